@@ -1,0 +1,53 @@
+#include "app/Desk.h"
+
+#include <QApplication>
+
+#include "admin/U_Head1.h"
+#include "admin/U_SetPathName.h"
+#include "app/U_Main2.h"
+#include "app/U_PW.h"
+#include "app/U_PassChk.h"
+#include "circulation/U_Fgyoumu1.h"
+#include "circulation/U_Name_Search.h"
+#include "circulation/U_kakunin.h"
+#include "reservations/U_Fgyoumu1_W2.h"
+#include "ui/Guard.h"
+
+Desk::Desk(const QString& workFolder) : dm(settings, clock), makeTable(dm) {
+    settings.workFolder = workFolder;
+    makeTable.showMessage = [this](const QString& text) { modal.info(nullptr, text); };
+}
+
+Desk::~Desk() {
+    // Windows go before the data module they use.
+    nameSearch.reset();
+    setPathName.reset();
+    pw.reset();
+    passChk.reset();
+    kakunin.reset();
+    head1.reset();
+    fgyoumu1W2.reset();
+    fgyoumu1.reset();
+    main.reset();
+}
+
+void Desk::create() {
+    ui::guard(modal, nullptr, [&] { dm.DataModuleCreate(); });
+    dm.showDataPathDialog = [this] {
+        TSetPathName dialog(*this);
+        modal.exec(&dialog);
+    };
+    dm.terminateApp = [this] {
+        if (main) main->close();
+        QCoreApplication::exit(0);
+    };
+    main = std::make_unique<TMain2>(*this);
+    fgyoumu1 = std::make_unique<TFgyoumu1>(*this);
+    fgyoumu1W2 = std::make_unique<TFgyoumu1_W2>(*this);
+    head1 = std::make_unique<THead1>(*this);
+    kakunin = std::make_unique<Tkakunin>(*this);
+    passChk = std::make_unique<TPassChk>(*this);
+    pw = std::make_unique<TPW>(*this);
+    setPathName = std::make_unique<TSetPathName>(*this);
+    nameSearch = std::make_unique<TName_Search>(*this);
+}

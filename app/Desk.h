@@ -1,0 +1,51 @@
+// The desk context: run-time settings, clock, modal seam, data module and
+// the long-lived windows, created once by main (or by a test over its own
+// temporary folders) and passed by reference. No hidden globals.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "store/Clock.h"
+#include "store/RunSettings.h"
+#include "store/U_DM.h"
+#include "store/U_MakeTable.h"
+#include "ui/Modal.h"
+
+class TMain2;
+class TFgyoumu1;
+class TFgyoumu1_W2;
+class THead1;
+class Tkakunin;
+class TPassChk;
+class TPW;
+class TSetPathName;
+class TName_Search;
+
+class Desk {
+public:
+    // workFolder: where HM.db3 and NDC.CSV live; the current directory when empty.
+    explicit Desk(const QString& workFolder = QString());
+    ~Desk();
+
+    RunSettings settings;
+    Clock clock;
+    ui::Modal modal;
+    TDM dm;
+    TMakeTable makeTable;
+
+    // Created by createWindows(), in the program's order.
+    std::unique_ptr<TMain2> main;
+    std::unique_ptr<TFgyoumu1> fgyoumu1;
+    std::unique_ptr<TFgyoumu1_W2> fgyoumu1W2;
+    std::unique_ptr<THead1> head1;
+    std::unique_ptr<Tkakunin> kakunin;
+    std::unique_ptr<TPassChk> passChk;
+    std::unique_ptr<TPW> pw;
+    std::unique_ptr<TSetPathName> setPathName;
+    std::unique_ptr<TName_Search> nameSearch;
+
+    // Creates the data module's connections (DataModuleCreate) and then the
+    // windows, all hidden.
+    void create();
+};

@@ -1,0 +1,3 @@
+#include "app/U_PassChk.h"
+
+bool TPassChk::StartInt2() { return false; }

@@ -1,0 +1,7 @@
+#include "circulation/U_kakunin.h"
+
+#include "app/Desk.h"
+
+Tkakunin::Tkakunin(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+    setObjectName(QStringLiteral("kakunin"));
+}

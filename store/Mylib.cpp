@@ -1,0 +1,4 @@
+#include "store/Mylib.h"
+
+void SplitCsvLine(const QString&, QStringList&) {}
+bool CreateFolderLevels(const QString&) { return false; }

@@ -1,0 +1,379 @@
+#include "store/Sql.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace store {
+
+DbError::DbError(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+
+// ---------------------------------------------------------------- Row
+
+Row::Row(QSharedPointer<const QStringList> names, QVector<QVariant> values)
+    : names_(std::move(names)), values_(std::move(values)) {}
+
+int Row::indexOf(const QString& field) const {
+    if (!names_) return -1;
+    for (int i = 0; i < names_->size(); ++i)
+        if (names_->at(i).compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QStringList Row::names() const { return names_ ? *names_ : QStringList(); }
+
+QVariant Row::value(const QString& field) const {
+    int i = indexOf(field);
+    if (i < 0) throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    return values_.at(i);
+}
+
+QVariant Row::value(int index) const {
+    if (index < 0 || index >= values_.size())
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(index));
+    return values_.at(index);
+}
+
+bool Row::isNull(const QString& field) const { return value(field).isNull(); }
+
+QString Row::text(const QString& f) const { return asText(value(f)); }
+QString Row::text(int i) const { return asText(value(i)); }
+qint64 Row::integer(const QString& f) const { return asInteger(value(f)); }
+qint64 Row::integer(int i) const { return asInteger(value(i)); }
+double Row::real(const QString& f) const { return asReal(value(f)); }
+bool Row::boolean(const QString& f) const { return asBoolean(value(f)); }
+QDate Row::date(const QString& f) const { return asDate(value(f)); }
+QDateTime Row::dateTime(const QString& f) const { return asDateTime(value(f)); }
+
+QString Row::asText(const QVariant& v) {
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+qint64 Row::asInteger(const QVariant& v) {
+    if (v.isNull()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: return v.toLongLong();
+    case QMetaType::Double: return static_cast<qint64>(v.toDouble());
+    default: break;
+    }
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty()) return 0;
+    bool ok = false;
+    qint64 n = s.toLongLong(&ok);
+    if (ok) return n;
+    double d = s.toDouble(&ok);
+    if (ok) return static_cast<qint64>(d);
+    throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+}
+
+double Row::asReal(const QVariant& v) {
+    if (v.isNull()) return 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) return v.toDouble();
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty()) return 0;
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    if (!ok) throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    return d;
+}
+
+bool Row::asBoolean(const QVariant& v) {
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) return v.toDouble() != 0;
+    const QString s = v.toString().trimmed().toLower();
+    if (s.isEmpty() || s == QLatin1String("false") || s == QLatin1String("0")) return false;
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    return ok ? d != 0 : true;
+}
+
+QDateTime Row::asDateTime(const QVariant& v) {
+    if (v.isNull()) return QDateTime();
+    QString s = asText(v).trimmed();
+    if (s.isEmpty()) return QDateTime();
+    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    for (const char* fmt : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                            "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"}) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(fmt));
+        if (dt.isValid()) return dt;
+    }
+    return QDateTime();
+}
+
+QDate Row::asDate(const QVariant& v) { return asDateTime(v).date(); }
+
+// ---------------------------------------------------------------- Rows
+
+bool Rows::hasColumn(const QString& name) const {
+    for (const QString& c : columns_)
+        if (c.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString isoDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString isoDateTime(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// ---------------------------------------------------------------- statements
+
+namespace {
+
+// A prepared statement that finalizes itself.
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+void bindValue(sqlite3_stmt* s, int i, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(s, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(s, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: sqlite3_bind_int64(s, i, v.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(s, i, v.toDouble()); return;
+    case QMetaType::QDate: {
+        QByteArray b = isoDate(v.toDate()).toUtf8();
+        sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        QByteArray b = isoDateTime(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(s, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                          sqlite3_column_bytes(s, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
+                                   sqlite3_column_bytes(s, i)));
+    default: return QVariant();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+Connection::~Connection() { close(); }
+
+void Connection::setDatabase(const QString& file) {
+    close();
+    file_ = file;
+}
+
+void Connection::open() {
+    if (db_) return;
+    if (file_.isEmpty()) throw DbError(QStringLiteral("No database file is set"));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file_.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(msg + QStringLiteral(" (") + file_ + QStringLiteral(")"), rc);
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, busyTimeout_);
+    sqlite3_extended_result_codes(db_, 0);
+    // Touch the file so that a folder that cannot hold it, or a file that
+    // is no database, fails at connect time and not at the first query.
+    char* err = nullptr;
+    rc = sqlite3_exec(db_, "PRAGMA schema_version;", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_free(err);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError(msg + QStringLiteral(" (") + file_ + QStringLiteral(")"), rc);
+    }
+}
+
+void Connection::close() {
+    if (!db_) return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void Connection::setBusyTimeout(int ms) {
+    busyTimeout_ = ms;
+    if (db_) sqlite3_busy_timeout(db_, ms);
+}
+
+void Connection::ensureOpen() {
+    if (!db_) open();
+}
+
+void Connection::fail(int rc, const QString& context) {
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    if (!context.isEmpty()) msg += QStringLiteral(" [") + context.simplified().left(200) + QStringLiteral("]");
+    throw DbError(msg, rc);
+}
+
+namespace {
+
+// Runs one batch; calls onRow for every row of every statement that
+// returns rows. Named parameters are matched without case.
+template <class OnColumns, class OnRow>
+int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns onColumns, OnRow onRow,
+             bool firstResultOnly) {
+    QMap<QString, QVariant> lower;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        QString k = it.key();
+        if (k.startsWith(QLatin1Char(':'))) k.remove(0, 1);
+        lower.insert(k.toLower(), it.value());
+    }
+    const QByteArray utf8 = batch.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    int changes = 0;
+    bool gotResult = false;
+    while (tail < end) {
+        Stmt st;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &st.s, &next);
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" [") +
+                              QString::fromUtf8(tail, int(next ? next - tail : end - tail)).simplified().left(200) +
+                              QStringLiteral("]"),
+                          rc);
+        tail = next;
+        if (!st.s) continue;  // whitespace or a comment
+        const int n = sqlite3_bind_parameter_count(st.s);
+        for (int i = 1; i <= n; ++i) {
+            const char* raw = sqlite3_bind_parameter_name(st.s, i);
+            if (!raw) throw DbError(QStringLiteral("Unnamed parameter in statement"));
+            QString name = QString::fromUtf8(raw + 1).toLower();
+            auto it = lower.constFind(name);
+            if (it == lower.constEnd())
+                throw DbError(QStringLiteral("Parameter '%1' has no value").arg(QString::fromUtf8(raw + 1)));
+            bindValue(st.s, i, it.value());
+        }
+        const int cols = sqlite3_column_count(st.s);
+        const bool wantRows = cols > 0 && !(firstResultOnly && gotResult);
+        if (wantRows) onColumns(st.s, cols);
+        for (;;) {
+            rc = sqlite3_step(st.s);
+            if (rc == SQLITE_ROW) {
+                if (wantRows) onRow(st.s, cols);
+                continue;
+            }
+            if (rc == SQLITE_DONE) break;
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+        }
+        if (wantRows) gotResult = true;
+        if (cols == 0) changes += sqlite3_changes(db);
+    }
+    return changes;
+}
+
+}  // namespace
+
+Rows Connection::query(const QString& sql, const Params& params) {
+    ensureOpen();
+    QStringList columns;
+    QSharedPointer<QStringList> names;
+    QVector<Row> rows;
+    runBatch(
+        db_, sql, params,
+        [&](sqlite3_stmt* s, int cols) {
+            columns.clear();
+            for (int i = 0; i < cols; ++i) columns << QString::fromUtf8(sqlite3_column_name(s, i));
+            names = QSharedPointer<QStringList>::create(columns);
+        },
+        [&](sqlite3_stmt* s, int cols) {
+            QVector<QVariant> values;
+            values.reserve(cols);
+            for (int i = 0; i < cols; ++i) values << columnValue(s, i);
+            rows.push_back(Row(names, std::move(values)));
+        },
+        true);
+    return Rows(columns, rows);
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params) {
+    Rows r = query(sql, params);
+    if (r.isEmpty() || r.first().size() == 0) return QVariant();
+    return r.first().value(0);
+}
+
+int Connection::execute(const QString& batch, const Params& params) {
+    ensureOpen();
+    return runBatch(
+        db_, batch, params, [](sqlite3_stmt*, int) {}, [](sqlite3_stmt*, int) {}, false);
+}
+
+void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
+void Connection::commit() { execute(QStringLiteral("COMMIT")); }
+void Connection::rollback() {
+    if (db_ && !sqlite3_get_autocommit(db_)) execute(QStringLiteral("ROLLBACK"));
+}
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+bool Connection::hasTable(const QString& table) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"),
+                  {{QStringLiteral("t"), table}})
+               .toLongLong() > 0;
+}
+
+bool Connection::hasColumn(const QString& table, const QString& column) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(:t) WHERE name=:c COLLATE NOCASE"),
+                  {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}})
+               .toLongLong() > 0;
+}
+
+QString Connection::declaredType(const QString& table, const QString& column) {
+    return Row::asText(scalar(QStringLiteral("SELECT type FROM pragma_table_info(:t) WHERE name=:c COLLATE NOCASE"),
+                              {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}}));
+}
+
+qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& c) : c_(c) { c_.begin(); }
+Transaction::~Transaction() {
+    if (done_) return;
+    try {
+        c_.rollback();
+    } catch (...) {
+    }
+}
+void Transaction::commit() {
+    c_.commit();
+    done_ = true;
+}
+
+}  // namespace store

@@ -1,0 +1,167 @@
+// The data-access unit: SQLite connections, statements and batches with
+// named parameters, rows read by the desk's NULL rules, transactions.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace store {
+
+// A database failure carrying SQLite's own message.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message, int code = 0);
+    QString message() const { return message_; }
+    int code() const { return code_; }
+
+private:
+    QString message_;
+    int code_;
+};
+
+// Named parameter values, keyed without the leading ':'. Names match
+// case-insensitively, so ":name_ID" and ":Name_ID" take the same value.
+// A QString binds as text, an int/qint64 as integer, a double as real,
+// a bool as 1/0, a QDate as YYYY-MM-DD, a QDateTime as YYYY-MM-DD HH:MM:SS,
+// a null QVariant as NULL.
+using Params = QMap<QString, QVariant>;
+
+// One result row. Fields are found by name (case-insensitive, first match)
+// or by position. NULL reads as "" (text), 0 (integer, real), false (boolean)
+// and an invalid date.
+class Row {
+public:
+    Row() = default;
+    Row(QSharedPointer<const QStringList> names, QVector<QVariant> values);
+
+    int indexOf(const QString& field) const;  // -1 when absent
+    bool has(const QString& field) const { return indexOf(field) >= 0; }
+    int size() const { return values_.size(); }
+    QStringList names() const;
+
+    QVariant value(const QString& field) const;  // throws DbError when absent
+    QVariant value(int index) const;
+    bool isNull(const QString& field) const;
+
+    QString text(const QString& field) const;
+    QString text(int index) const;
+    qint64 integer(const QString& field) const;
+    qint64 integer(int index) const;
+    double real(const QString& field) const;
+    bool boolean(const QString& field) const;
+    QDate date(const QString& field) const;
+    QDateTime dateTime(const QString& field) const;
+
+    // Conversions shared with grids and reports.
+    static QString asText(const QVariant& v);
+    static qint64 asInteger(const QVariant& v);
+    static double asReal(const QVariant& v);
+    static bool asBoolean(const QVariant& v);
+    static QDate asDate(const QVariant& v);
+    static QDateTime asDateTime(const QVariant& v);
+
+private:
+    QSharedPointer<const QStringList> names_;
+    QVector<QVariant> values_;
+};
+
+// The rows of one SELECT, in order.
+class Rows {
+public:
+    Rows() = default;
+    Rows(QStringList columns, QVector<Row> rows) : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+    const QStringList& columns() const { return columns_; }
+    bool hasColumn(const QString& name) const;
+    int size() const { return rows_.size(); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    const Row& at(int i) const { return rows_.at(i); }
+    const Row& first() const { return rows_.first(); }
+    const Row& last() const { return rows_.last(); }
+    QVector<Row>::const_iterator begin() const { return rows_.begin(); }
+    QVector<Row>::const_iterator end() const { return rows_.end(); }
+
+private:
+    QStringList columns_;
+    QVector<Row> rows_;
+};
+
+// Text forms in which dates reach the database.
+QString isoDate(const QDate& d);
+QString isoDateTime(const QDateTime& dt);
+
+// One SQLite database file. Rollback journal (never WAL, the file may lie
+// on a network share) and a busy timeout, so that a desk waits briefly for
+// another desk's write before failing. Any statement on a closed connection
+// opens it first; SQLite creates a missing file.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setDatabase(const QString& file);  // closes the connection first
+    QString database() const { return file_; }
+    void open();
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return busyTimeout_; }
+
+    // Runs a SELECT and returns its rows.
+    Rows query(const QString& sql, const Params& params = {});
+    // The first column of the first row, or a null QVariant.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    // Runs every statement of a batch (separated by ';', comments allowed),
+    // each named parameter bound wherever it occurs. Returns the number of
+    // rows changed by the batch.
+    int execute(const QString& batch, const Params& params = {});
+
+    // BEGIN IMMEDIATE: the desk holds the write lock from its first read.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Upgrade probes.
+    bool hasTable(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
+    QString declaredType(const QString& table, const QString& column);  // "" when absent
+    qint64 lastInsertId() const;
+
+    sqlite3* handle() { return db_; }
+
+private:
+    void ensureOpen();
+    [[noreturn]] void fail(int rc, const QString& context = QString());
+
+    sqlite3* db_ = nullptr;
+    QString file_;
+    int busyTimeout_ = 5000;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+}  // namespace store

@@ -1,0 +1,46 @@
+// The test side of the modal seam: records every message and answers it
+// from a queue, and hands every modal window to a handler registered for
+// its object name.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QQueue>
+#include <QStringList>
+#include <functional>
+
+#include "ui/Modal.h"
+
+struct ScriptedModal : ui::Modal::Script {
+    struct Message {
+        ui::MsgKind kind;
+        QString text;
+        ui::Buttons buttons;
+    };
+    QVector<Message> messages;       // every message shown, in order
+    QQueue<ui::Answer> answers;      // answers to give; when empty: OK, or Yes for a question
+    QStringList windows;             // object names of the windows shown, in order
+    QHash<QString, std::function<void(QDialog*)>> onWindowNamed;
+
+    ui::Answer onMessage(ui::MsgKind kind, const QString& text, ui::Buttons buttons) override {
+        messages.push_back({kind, text, buttons});
+        if (!answers.isEmpty()) return answers.dequeue();
+        return buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
+    }
+    void onWindow(QDialog* w) override {
+        windows << w->objectName();
+        auto it = onWindowNamed.find(w->objectName());
+        if (it != onWindowNamed.end()) it.value()(w);
+    }
+
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& m : messages) t << m.text;
+        return t;
+    }
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    void clear() {
+        messages.clear();
+        windows.clear();
+    }
+};

@@ -1,0 +1,26 @@
+// Runs a handler body and turns a database error that nobody caught into
+// the error box with the database's own message. No exception crosses the
+// event loop.
+#pragma once
+
+#include <exception>
+
+#include "store/Sql.h"
+#include "ui/Modal.h"
+
+namespace ui {
+
+template <class Body>
+bool guard(Modal& modal, QWidget* parent, Body&& body) {
+    try {
+        body();
+        return true;
+    } catch (const store::DbError& e) {
+        modal.error(parent, e.message());
+    } catch (const std::exception& e) {
+        modal.error(parent, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,67 @@
+#include "ui/Modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+QString Modal::caption(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Information: return QStringLiteral("情報");
+    case MsgKind::Confirmation: return QStringLiteral("確認");
+    case MsgKind::Warning: return QStringLiteral("警告");
+    case MsgKind::Error: return QStringLiteral("エラー");
+    }
+    return QString();
+}
+
+Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons) {
+    if (script_) return script_->onMessage(kind, text, buttons);
+
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(caption(kind));
+    box.setText(text);
+    switch (kind) {
+    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    }
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    switch (buttons) {
+    case Buttons::Ok: ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole); break;
+    case Buttons::OkCancel:
+        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        break;
+    case Buttons::YesNo:
+        yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        box.setEscapeButton(no);
+        break;
+    }
+    box.setDefaultButton(ok ? ok : yes);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == yes) return Answer::Yes;
+    if (clicked && clicked == ok) return Answer::Ok;
+    if (buttons == Buttons::YesNo) return Answer::No;
+    if (clicked && clicked == cancel) return Answer::Cancel;
+    return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+int Modal::exec(QDialog* window) {
+    if (!script_) return window->exec();
+    window->setResult(QDialog::Rejected);
+    window->show();
+    script_->onWindow(window);
+    if (window->isVisible()) window->reject();  // as by the close box
+    return window->result();
+}
+
+}  // namespace ui

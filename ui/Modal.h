@@ -1,0 +1,49 @@
+// Every message box and every modal window of the desk is shown through
+// this one place. In the program it runs the box or window modally; a test
+// installs a script that records each message and answers it, and drives
+// each window without a nested event loop.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+enum class MsgKind { Information, Confirmation, Warning, Error };
+enum class Buttons { Ok, YesNo, OkCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+class Modal {
+public:
+    struct Script {
+        virtual ~Script() = default;
+        virtual Answer onMessage(MsgKind kind, const QString& text, Buttons buttons) = 0;
+        // The window has been shown (showEvent ran). Drive it: fill boxes,
+        // click buttons. A window still open afterwards is closed as by its
+        // close box.
+        virtual void onWindow(QDialog* window) = 0;
+    };
+
+    Answer message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons = Buttons::Ok);
+    void info(QWidget* parent, const QString& text) { message(parent, MsgKind::Information, text); }
+    void error(QWidget* parent, const QString& text) { message(parent, MsgKind::Error, text); }
+    // A question with はい/いいえ; true only for Yes.
+    bool ask(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
+        return message(parent, kind, text, Buttons::YesNo) == Answer::Yes;
+    }
+
+    // Shows a window modally and returns its result (QDialog::Accepted ...).
+    int exec(QDialog* window);
+
+    void setScript(Script* s) { script_ = s; }
+    Script* script() const { return script_; }
+
+    static QString caption(MsgKind kind);
+
+private:
+    Script* script_ = nullptr;
+};
+
+}  // namespace ui

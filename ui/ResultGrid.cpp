@@ -1,0 +1,221 @@
+#include "ui/ResultGrid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+QString formatted(const QVariant& v, const QString& format) {
+    if (format.isEmpty() || v.isNull()) return store::Row::asText(v);
+    bool ok = false;
+    qint64 n = store::Row::asText(v).toLongLong(&ok);
+    if (!ok) return store::Row::asText(v);
+    return QStringLiteral("%1").arg(n, format.size(), 10, QLatin1Char('0'));
+}
+
+// Limits the editor of the editable column to the field's width.
+class LimitDelegate : public QStyledItemDelegate {
+public:
+    LimitDelegate(ResultModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            int max = model_->columns().value(i.column()).maxLength;
+            if (max > 0) e->setMaxLength(max);
+        }
+        return w;
+    }
+
+private:
+    ResultModel* model_;
+};
+
+}  // namespace
+
+void ResultModel::setColumns(QVector<GridColumn> columns) {
+    beginResetModel();
+    columns_ = std::move(columns);
+    edits_.clear();
+    endResetModel();
+}
+
+void ResultModel::setRows(const store::Rows& rows) {
+    beginResetModel();
+    rows_ = rows;
+    edits_ = QVector<QVector<QVariant>>(rows_.size(), QVector<QVariant>(columns_.size()));
+    endResetModel();
+}
+
+QString ResultModel::displayText(int row, int column) const {
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_.size()) return QString();
+    const GridColumn& c = columns_.at(column);
+    const store::Row& r = rows_.at(row);
+    if (c.calc) return c.calc(r);
+    const QVariant edited = edits_.value(row).value(column);
+    if (edited.isValid()) return edited.toString();
+    int i = r.indexOf(c.field);
+    return i < 0 ? QString() : formatted(r.value(i), c.format);
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const GridColumn& c = columns_.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return displayText(index.row(), index.column());
+    case Qt::TextAlignmentRole: return QVariant::fromValue(c.align);
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+        if (rowColour) {
+            if (auto colours = rowColour(rows_.at(index.row())))
+                return role == Qt::BackgroundRole ? colours->background : colours->text;
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < columns_.size())
+        return columns_.at(section).caption;
+    if (o == Qt::Vertical && role == Qt::DisplayRole) return QVariant();
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && columns_.at(index.column()).editable && onEdit) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !onEdit) return false;
+    const GridColumn& c = columns_.at(index.column());
+    if (!c.editable) return false;
+    QString text = value.toString();
+    if (c.maxLength > 0) text = text.left(c.maxLength);
+    if (text == displayText(index.row(), index.column())) return false;
+    if (!onEdit(rows_.at(index.row()), c.field, text)) return false;
+    edits_[index.row()][index.column()] = text;
+    emit dataChanged(index, index);
+    return true;
+}
+
+ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent), model_(new ResultModel(this)) {
+    view_ = new QTableView(this);
+    view_->setModel(model_);
+    view_->setItemDelegate(new LimitDelegate(model_, view_));
+    view_->verticalHeader()->setDefaultSectionSize(22);
+    view_->verticalHeader()->setFixedWidth(14);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    footer_ = new QLabel(this);
+    footer_->setObjectName(QStringLiteral("footer"));
+    footer_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    layout->addWidget(footer_);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGrid::titleClicked);
+    connect(view_, &QTableView::activated, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+}
+
+void ResultGrid::setColumns(QVector<GridColumn> columns) {
+    model_->setColumns(std::move(columns));
+    for (int i = 0; i < model_->columns().size(); ++i) {
+        const GridColumn& c = model_->columns().at(i);
+        view_->setColumnHidden(i, !c.visible);
+        if (c.width > 0) view_->setColumnWidth(i, c.width);
+    }
+    updateFooter();
+}
+
+int ResultGrid::columnCount() const { return model_->columnCount(); }
+GridColumn& ResultGrid::column(int i) { return model_->columns()[i]; }
+
+void ResultGrid::setColumnVisible(int i, bool visible) {
+    model_->columns()[i].visible = visible;
+    view_->setColumnHidden(i, !visible);
+}
+
+bool ResultGrid::isColumnVisible(int i) const { return !view_->isColumnHidden(i); }
+
+void ResultGrid::setRows(const store::Rows& rows) {
+    model_->setRows(rows);
+    for (int i = 0; i < model_->columns().size(); ++i) view_->setColumnHidden(i, !model_->columns().at(i).visible);
+    open_ = true;
+    if (rows.size() > 0) view_->setCurrentIndex(model_->index(0, firstVisible()));
+    updateFooter();
+}
+
+int ResultGrid::firstVisible() const {
+    for (int i = 0; i < model_->columnCount(); ++i)
+        if (!view_->isColumnHidden(i)) return i;
+    return 0;
+}
+
+void ResultGrid::clear() {
+    model_->setRows(store::Rows());
+    open_ = false;
+    updateFooter();
+}
+
+int ResultGrid::currentRow() const {
+    QModelIndex i = view_->currentIndex();
+    return i.isValid() ? i.row() : (model_->rowCount() > 0 ? 0 : -1);
+}
+
+void ResultGrid::setCurrentRow(int row) {
+    if (row >= 0 && row < model_->rowCount()) view_->setCurrentIndex(model_->index(row, firstVisible()));
+}
+
+const store::Row* ResultGrid::current() const {
+    int r = currentRow();
+    return r < 0 ? nullptr : &model_->rows().at(r);
+}
+
+QVariant ResultGrid::cellBackground(int row, int column) const {
+    return model_->data(model_->index(row, column), Qt::BackgroundRole);
+}
+
+void ResultGrid::setRowColour(std::function<std::optional<RowColours>(const store::Row&)> rule) {
+    model_->rowColour = std::move(rule);
+}
+
+void ResultGrid::setOnEdit(std::function<bool(const store::Row&, const QString&, const QString&)> write) {
+    model_->onEdit = std::move(write);
+}
+
+void ResultGrid::setFooterColumn(int column) {
+    footerColumn_ = column;
+    updateFooter();
+}
+
+QString ResultGrid::footerText() const { return footer_->text(); }
+
+void ResultGrid::updateFooter() {
+    footer_->setVisible(footerColumn_ >= 0);
+    footer_->setText(footerColumn_ >= 0 ? QString::number(model_->rowCount()) : QString());
+}
+
+void ResultGrid::setReadOnly(bool readOnly) {
+    view_->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed);
+}
+
+void ResultGrid::setWholeRowSelection(bool on) {
+    view_->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+}  // namespace ui

@@ -1,0 +1,116 @@
+// A read-mostly grid over the rows of one query: captions, display formats,
+// hidden and calculated columns, a per-row colour rule, a row-count footer,
+// title clicks reported to the owner, and at most one editable column
+// written back on Enter. Every grid of the desk is one of these.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "store/Sql.h"
+
+class QLabel;
+class QTableView;
+
+namespace ui {
+
+struct GridColumn {
+    QString field;    // field of the rows; may be empty for a calculated column
+    QString caption;  // title shown
+    int width = 0;    // pixels; 0 leaves the view's default
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    QString format;   // "0000000": an integer shown with leading zeros to that many digits
+    bool visible = true;
+    bool editable = false;
+    int maxLength = 0;                                 // for the editable column
+    std::function<QString(const store::Row&)> calc;   // calculated display text
+};
+
+struct RowColours {
+    QColor background;
+    QColor text;
+};
+
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(QVector<GridColumn> columns);
+    QVector<GridColumn>& columns() { return columns_; }
+    void setRows(const store::Rows& rows);
+    const store::Rows& rows() const { return rows_; }
+    QString displayText(int row, int column) const;
+
+    std::function<std::optional<RowColours>(const store::Row&)> rowColour;
+    // Writes an edit back; returns false (after telling the user) when it
+    // could not be stored. Must not throw.
+    std::function<bool(const store::Row&, const QString& field, const QString& value)> onEdit;
+
+    int rowCount(const QModelIndex& = {}) const override { return rows_.size(); }
+    int columnCount(const QModelIndex& = {}) const override { return columns_.size(); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    QVector<GridColumn> columns_;
+    store::Rows rows_;
+    QVector<QVector<QVariant>> edits_;  // values written back, by row and column
+};
+
+class ResultGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultGrid(QWidget* parent = nullptr);
+
+    void setColumns(QVector<GridColumn> columns);
+    int columnCount() const;
+    GridColumn& column(int i);
+    void setColumnVisible(int i, bool visible);
+    bool isColumnVisible(int i) const;
+
+    // Opening shows the rows; closing empties the grid.
+    void setRows(const store::Rows& rows);
+    void clear();
+    bool isOpen() const { return open_; }
+    const store::Rows& rows() const { return model_->rows(); }
+    int rowCount() const { return model_->rowCount(); }
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    const store::Row* current() const;
+    QString displayText(int row, int column) const { return model_->displayText(row, column); }
+    QVariant cellBackground(int row, int column) const;
+
+    void setRowColour(std::function<std::optional<RowColours>(const store::Row&)> rule);
+    void setOnEdit(std::function<bool(const store::Row&, const QString&, const QString&)> write);
+    void setFooterColumn(int column);  // shows the row count under the grid; -1 hides it
+    QString footerText() const;
+    void setReadOnly(bool readOnly);
+    void setWholeRowSelection(bool on);
+
+    QTableView* view() const { return view_; }
+    ResultModel* model() const { return model_; }
+
+signals:
+    void titleClicked(int column);
+    void rowActivated(int row);
+
+private:
+    void updateFooter();
+    int firstVisible() const;
+
+    ResultModel* model_;
+    QTableView* view_;
+    QLabel* footer_;
+    int footerColumn_ = -1;
+    bool open_ = false;
+};
+
+}  // namespace ui
