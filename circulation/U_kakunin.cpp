@@ -5,3 +5,5 @@
 Tkakunin::Tkakunin(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("kakunin"));
 }
+
+void Tkakunin::showMessage(const QString&, const QColor&) { desk_.modal.exec(this); }
