@@ -5,10 +5,12 @@
 #include <QStringList>
 
 // Splits one line at every comma after removing all double quotes; pieces
-// are appended to the caller's slots (grown as needed), not cleared.
-void SplitCsvLine(const QString& line, QStringList& slots);
+// are appended to the caller's slots (grown as needed), not cleared. The
+// scan stops at a character with code 0.
+void SplitCsvLine(const QString& line, QStringList& pieces);
 
 // Creates every folder level of a path, one level per separator ('\\' and
-// the platform's own); the part after the last separator is not created.
-// True when at least one folder was created.
+// '/'; on Linux a '\\' names the same level as '/'); the part after the
+// last separator is not created. A level that exists or cannot be made is
+// passed over. True when at least one folder was created.
 bool CreateFolderLevels(const QString& path);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class TDM;
@@ -21,6 +23,21 @@ public:
     void MakeHead();  // workstation database
     void MakeTBL();   // library database at settings.dataPath
 
+    // The 21 colours seeded into ColorTbl, by ID 0 to 20.
+    static const qint64* colorTable();
+
+    // The lines of NDC.CSV as text. A byte-order mark decides between UTF-8
+    // and UTF-16; without one the file is UTF-8 when its bytes are valid
+    // UTF-8, otherwise Shift_JIS (CP932), the code page the catalogue tools
+    // write on Japanese Windows.
+    static QStringList readNdcLines(const QString& file);
+    static QStringList decodeNdcText(const QByteArray& bytes);
+    // The NDC class number of a line's first piece; DbError when it is none.
+    static double ndcNumber(const QString& piece);
+
 private:
+    void seed();
+    void upgrade();
+
     TDM& dm_;
 };
