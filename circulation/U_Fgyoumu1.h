@@ -1,14 +1,108 @@
+// The circulation window "貸出・返却": the header panel (close button, daily
+// report buttons, guide link, lending date and due date) and the tab control
+// with the tabs 貸出, 返却, 予約 and 予約状況. The window is created once per
+// run and shown modally, maximised, from the main window. It owns the
+// working values the tabs share, the work list WK01 of the workstation
+// database and the outstanding-loans display of both circulation tabs.
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
+#include <functional>
+
+#include "circulation/WorkValues.h"
+#include "store/Sql.h"
 
 class Desk;
+class LendingTab;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class ReservationStatusTab;
+class ReservationTab;
+class ReturnsTab;
+namespace circ {
+class ClickLabel;
+}
 
 class TFgyoumu1 : public QDialog {
     Q_OBJECT
 public:
     explicit TFgyoumu1(Desk& desk, QWidget* parent = nullptr);
 
+    // Indexes of the tabs of PageControl1.
+    enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3 };
+
+    // The guide about lending, returns and reservations (Panel12).
+    static const QString GuideUrl;
+    // How Panel12 opens the guide: QDesktopServices::openUrl in the program;
+    // a test replaces it so that no browser starts.
+    std::function<bool(const QUrl&)> openUrl;
+
+    // ---- What the tabs use -------------------------------------------------
+
+    // The desk (data module, clock, modal seam, settings).
+    Desk& desk() { return desk_; }
+    // The working values of the window, reset at every opening.
+    WorkValues& work() { return work_; }
+    // The lending date (DateEdit1) and the due date (DateEdit2) as they stand
+    // now; both are read when a lending is committed.
+    QDate lendingDate() const;
+    QDate dueDate() const;
+
+    LendingTab* lendingTab() const { return TabSheet1; }
+    ReturnsTab* returnsTab() const { return TabSheet2; }
+    ReservationTab* reservationTab() const { return TabSheet3; }
+    ReservationStatusTab* reservationStatusTab() const { return TabSheet4; }
+
+    // The outstanding-loans query of one user (NAME_ID), shown by DBGrid3
+    // (lending tab) and DBGrid4 (returns tab) alike; returns the number of
+    // loans listed. closeOutstandingLoans empties both grids.
+    int openOutstandingLoans(const QString& nameId);
+    void closeOutstandingLoans();
+
+    // Selects a tab from code and runs PageControl1Change, as the control
+    // words "RETURN" and "LENDING" do. Selecting a tab by hand runs it too.
+    void selectTab(int index);
+    int currentTab() const;
+
+    // ---- Handlers --------------------------------------------------------
+    void FormShow();
+    void FormClose();
+    void PageControl1Change();
+    void Panel12Click();
+    void Label6DblClick();
+
+    // ---- Controls (object names as in the system) --------------------------
+    QWidget* Panel1;
+    QPushButton* BitBtn1;
+    QPushButton* Button3;  // 貸出日報印刷 (daily lending list)
+    QPushButton* Button4;  // 返却日報印刷 (daily return list)
+    circ::ClickLabel* Panel12;
+    QLabel* Label5;
+    QDateEdit* DateEdit1;
+    circ::ClickLabel* Label6;
+    QDateEdit* DateEdit2;
+    QLabel* Label53;
+    QLabel* Label54;
+    QTabWidget* PageControl1;
+    LendingTab* TabSheet1;
+    ReturnsTab* TabSheet2;
+    ReservationTab* TabSheet3;
+    ReservationStatusTab* TabSheet4;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // Every way of closing (BitBtn1, Esc, the close box) ends here.
+    void done(int result) override;
+
 private:
+    void showFixedDue(bool fixed);
+
     Desk& desk_;
+    WorkValues work_;
+    bool open_ = false;          // between FormShow and FormClose
 };

@@ -1,7 +1,123 @@
 #include "circulation/U_Name_Search.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 #include "app/Desk.h"
+#include "circulation/Controls.h"
+#include "ui/Guard.h"
+#include "ui/ResultGrid.h"
+
+const QString TName_Search::SearchSql = QStringLiteral(
+    "Select Name_ID, seito_No, Name, Tel from Name"
+    " where Name Like :PM1"
+    " Order By Name_ID");
+
+namespace {
+enum { ColNumber = 0, ColName = 1, ColTel = 2 };
+}
 
 TName_Search::TName_Search(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Name_Search"));
+    setWindowTitle(QStringLiteral("Name_Search"));
+    resize(520, 560);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    circ::setPanelColour(Panel1, QColor(0xA3, 0xCD, 0xAE));
+    Label1 = new QLabel(QStringLiteral("氏名検索"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    circ::setBold(Label1);
+    Label2 = new QLabel(QStringLiteral("氏名の一部を入れて、Enter Keyを押す。"), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    // Names are typed in Japanese: the input method stays available.
+    Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), Panel1);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("キャンセル"), Panel1);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    // Enter belongs to the search box, not to a default button.
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+
+    auto* top = new QVBoxLayout(Panel1);
+    top->setContentsMargins(10, 8, 10, 8);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(Label1);
+    titleRow->addSpacing(12);
+    titleRow->addWidget(Label2, 1);
+    top->addLayout(titleRow);
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(Edit1, 1);
+    entryRow->addWidget(BitBtn1);
+    entryRow->addWidget(BitBtn2);
+    top->addLayout(entryRow);
+
+    XDBGrid1 = new ui::ResultGrid(this);
+    XDBGrid1->setObjectName(QStringLiteral("XDBGrid1"));
+    ui::GridColumn number;
+    number.caption = QStringLiteral("利用者番号");
+    number.width = 100;
+    // The user number shown follows the desk's user-number scheme.
+    number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
+    ui::GridColumn name;
+    name.field = QStringLiteral("Name");
+    name.caption = QStringLiteral("Name");
+    name.width = 220;
+    ui::GridColumn tel;
+    tel.field = QStringLiteral("Tel");
+    tel.caption = QStringLiteral("Tel");
+    tel.width = 130;
+    XDBGrid1->setColumns({number, name, tel});
+    XDBGrid1->setReadOnly(true);
+    XDBGrid1->setWholeRowSelection(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel1);
+    layout->addWidget(XDBGrid1, 1);
+
+    connect(Edit1, &QLineEdit::returnPressed, this, &TName_Search::Edit1KeyDown);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Double-clicking (or Enter on) a row chooses it, as OK does.
+    connect(XDBGrid1, &ui::ResultGrid::rowActivated, this, [this](int) { accept(); });
+}
+
+QString TName_Search::selectedNameId() const {
+    const store::Row* r = XDBGrid1->current();
+    return r ? r->text(QStringLiteral("Name_ID")) : QString();
+}
+
+void TName_Search::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    FormShow();
+    FormActivate();
+}
+
+void TName_Search::FormShow() {
+    const int scheme = desk_.settings.userScheme;
+    if (scheme == 5)
+        XDBGrid1->setColumnVisible(ColTel, true);
+    else if (scheme == 4)
+        XDBGrid1->setColumnVisible(ColTel, false);
+}
+
+void TName_Search::FormActivate() {
+    XDBGrid1->clear();
+    Edit1->setFocus();
+}
+
+void TName_Search::Edit1KeyDown() {
+    ui::guard(desk_.modal, this, [&] {
+        XDBGrid1->setRows(desk_.dm.FDConnectionMain.query(
+            SearchSql, {{QStringLiteral("PM1"), QStringLiteral("%") + Edit1->text() + QStringLiteral("%")}}));
+    });
 }

@@ -1,11 +1,14 @@
 // The confirmation window shown after a lending (due date) and after a
-// return or cancellation.
+// return or cancellation. It stays until the librarian presses "はい(&Y)"
+// (a scanner's Enter on the focused button does it).
 #pragma once
 
 #include <QColor>
 #include <QDialog>
 
 class Desk;
+class QLabel;
+class QPushButton;
 
 class Tkakunin : public QDialog {
     Q_OBJECT
@@ -14,6 +17,12 @@ public:
 
     // Sets Label1's text and the background, then shows the window modally.
     void showMessage(const QString& text, const QColor& background);
+
+    QLabel* Label1;
+    QPushButton* BitBtn1;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     Desk& desk_;
