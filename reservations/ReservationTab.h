@@ -2,9 +2,17 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+
+#include "reservations/ReservationList.h"
 
 class Desk;
 struct WorkValues;
+class QLabel;
+class QLineEdit;
+namespace ui {
+class ResultGrid;
+}
 
 class ReservationTab : public QWidget {
     Q_OBJECT
@@ -21,7 +29,38 @@ public:
     // Under user-number scheme 5 the column 予約者 of DBGrid5 is hidden.
     void applyScheme(int scheme);
 
+    // Enter in Edit11 (and in Edit15, Edit10): confirm the book.
+    void Edit11KeyPress();
+    // Enter in Edit8: reserve the confirmed book for the user.
+    void Edit8KeyPress();
+
+    // Runs after the next reservation number has been read and before the
+    // row is written. Another desk may write in between; tests use this to
+    // let a second connection do so.
+    std::function<void()> beforeInsert;
+
+protected:
+    // The boxes act on Enter; the key goes no further than the tab, so it
+    // never presses a default button of the window.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
+    void openList(const reservations::ReservationList& list);
+    void reopenList();
+    void closeList();
+    bool storeMemo(const store::Row& row, const QString& memo);
+
     Desk& desk_;
     WorkValues& work_;
+    reservations::ReservationList list_;
+
+    QLabel* Label17;
+    QLineEdit* Edit11;
+    QLineEdit* Edit15;
+    QLabel* Label12;
+    QLineEdit* Edit8;
+    QLineEdit* Edit10;
+    QLineEdit* Edit13;
+    QLabel* Label36;
+    ui::ResultGrid* DBGrid5;
 };

@@ -5,11 +5,22 @@
 #include <QDialog>
 
 class Desk;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+namespace ui {
+class ResultGrid;
+}
 
 class TFgyoumu1_W2 : public QDialog {
     Q_OBJECT
 public:
     explicit TFgyoumu1_W2(Desk& desk, QWidget* parent = nullptr);
+
+    // The window's own query: the reservations of a copy (PM1) and of every
+    // copy with the same non-empty ISBN key (PM2), oldest first.
+    static const QString YoyakuFindQrySql;
 
     // Set by the caller before every showing: PM1 the book number, PM2 its
     // ISBN key; showLend shows "貸出する" (Button1) and its note (Label2).
@@ -17,8 +28,29 @@ public:
     // Shows the window modally; QDialog::Accepted only through "貸出する".
     int showModal();
 
+    // "書名の印刷": true for "する" (the notice sheet prints the title).
+    bool printTitle() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
+    void FormShow();
+    void showCurrentTitle();
+
     Desk& desk_;
     qint64 pm1_ = 0;
     QString pm2_;
+
+    QLabel* Label1;
+    QLabel* DBText1;
+    QLabel* Label2;
+    QGroupBox* RadioGroup1;
+    QButtonGroup* radioGroup1Items;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button1;
+    QPushButton* BitBtn2;
+    ui::ResultGrid* LibxGrid1;
 };
