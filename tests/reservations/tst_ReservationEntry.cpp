@@ -2,6 +2,7 @@
 // reserving it for users in a row, the waiting list across copies of a
 // title, memo edits and two desks racing for the same number.
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -35,6 +36,7 @@ struct Entry {
     void enter(const char* name, const QString& text) {
         QLineEdit* e = box(name);
         e->setFocus();
+        e->clear();
         QTest::keyClicks(e, text);
         QTest::keyClick(e, Qt::Key_Return);
     }
@@ -460,11 +462,15 @@ void tst_ReservationEntry::memoEditStored() {
         const QModelIndex memo = e.grid()->model()->index(row, 3);
         view->setCurrentIndex(memo);
         view->edit(memo);
-        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(memo));
         QVERIFY(editor);
+        // Japanese text arrives from the input method as committed text.
         editor->selectAll();
-        QTest::keyClicks(editor, text);
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(editor, &typed);
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the view commits the editor's data queued
     };
     editMemo(1, QStringLiteral("窓口で受け取り"));
     auto memoOf = [&](int no) {
