@@ -1,6 +1,8 @@
 #include "reservations/ReservationTab.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,11 +67,12 @@ ReservationTab::ReservationTab(Desk& desk, WorkValues& work, QWidget* parent)
     ui::GridColumn number{QString(), QStringLiteral("利用者番号"), 90, centred};
     number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
     ui::GridColumn name{QStringLiteral("NAME"), QStringLiteral("予約者"), 180};
-    ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ"), 320};
+    ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ")};
     memo.editable = true;
     memo.maxLength = 40;
     DBGrid5->setColumns({when, number, name, memo});
     DBGrid5->setFooterColumn(0);
+    DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
     DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) { return storeMemo(r, value); });
 
     Edit11->setFixedWidth(110);

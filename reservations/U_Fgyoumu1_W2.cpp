@@ -4,6 +4,7 @@
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -83,9 +84,10 @@ TFgyoumu1_W2::TFgyoumu1_W2(Desk& desk, QWidget* parent) : QDialog(parent), desk_
     ui::GridColumn number{QString(), QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
     number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
     ui::GridColumn name{QStringLiteral("NAME"), QStringLiteral("氏名"), 180};
-    ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ"), 250};
+    ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ")};
     LibxGrid1->setColumns({when, number, name, memo});
     LibxGrid1->setReadOnly(true);
+    LibxGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     LibxGrid1->setWholeRowSelection(true);
     connect(LibxGrid1->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { showCurrentTitle(); });
