@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "CirculationFixture.h"
+#include "circulation/U_Name_Search.h"
 #include "ui/ResultGrid.h"
 
 class tst_borrower : public QObject {
@@ -11,6 +12,14 @@ class tst_borrower : public QObject {
 private slots:
     void lookup_data();
     void lookup();
+    void databaseErrorGivesBusyMessage_data();
+    void databaseErrorGivesBusyMessage();
+    void returnSwitchesToReturnsTab();
+    void clickingUserBoxStartsNewUser();
+    void outstandingLoansAndOverdueColour();
+    void nameSearch_data();
+    void nameSearch();
+    void nameSearchCancelled();
 };
 
 void tst_borrower::lookup_data() {
@@ -60,6 +69,182 @@ void tst_borrower::lookup() {
         QCOMPARE(f.w().work().loanCount, loans);
         QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
     }
+}
+
+void tst_borrower::databaseErrorGivesBusyMessage_data() {
+    QTest::addColumn<bool>("lockedByAnotherDesk");
+    QTest::newRow("another desk holds the write lock") << true;
+    QTest::newRow("user table missing") << false;
+}
+
+void tst_borrower::databaseErrorGivesBusyMessage() {
+    QFETCH(bool, lockedByAnotherDesk);
+    CirculationFixture f;
+    QVERIFY(f.open());
+    store::Connection other;
+    if (lockedByAnotherDesk) {
+        f.t.lib().setBusyTimeout(50);
+        other.setDatabase(f.t.lib().database());
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.execute(QStringLiteral("UPDATE Reg SET A1='B' WHERE ID=1"));
+    } else {
+        f.t.lib().execute(QStringLiteral("DROP TABLE Name"));
+    }
+
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。")});
+    QCOMPARE(f.lending().Edit6->text(), QString());
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    if (lockedByAnotherDesk) {
+        other.rollback();
+        // Once the other desk is done, the same card is read again.
+        f.t.script.clear();
+        f.lending().Edit3->clear();
+        CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+        QCOMPARE(f.messages(), QStringList());
+        QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
+    }
+}
+
+void tst_borrower::returnSwitchesToReturnsTab() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    // Typed in lower case: the user box is upper case.
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("return"));
+    QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabReturns));
+    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(QApplication::focusWidget(), f.returns().Edit5);
+    QVERIFY(f.w().Button4->isVisible());
+    QVERIFY(!f.w().Button3->isVisible());
+}
+
+void tst_borrower::clickingUserBoxStartsNewUser() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+    f.pick(45, QStringLiteral("返された本"));
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+
+    QTest::mouseClick(f.lending().Edit3, Qt::LeftButton);
+
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(f.workRows(), 0);
+    QCOMPARE(f.lending().workListCount(), 0);
+    // The previous user stays on screen until the next lookup.
+    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 3);
+
+    // Focus coming back after a message box is not the librarian moving in.
+    f.pick(45, QStringLiteral("返された本"));
+    f.lending().Edit3->setText(QStringLiteral("000123"));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.hide();
+    QApplication::setActiveWindow(&f.w());
+    QVERIFY(QTest::qWaitForWindowActive(&f.w()));
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(f.workRows(), 1);
+    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("000123"));
+}
+
+void tst_borrower::outstandingLoansAndOverdueColour() {
+    CirculationFixture f;
+    f.t.desk->clock.set(QDateTime(QDate(2025, 6, 10), QTime(23, 59)));
+    QVERIFY(f.open());
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+
+    for (ui::ResultGrid* g : {f.lending().DBGrid3, f.returns().DBGrid4}) {
+        QCOMPARE(g->rowCount(), 3);  // the returned loan is not listed
+        QCOMPARE(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("登録番号"));
+        QCOMPARE(g->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("書　　名"));
+        QCOMPARE(g->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("返却予定日"));
+        QCOMPARE(g->column(1).width, 216);
+        // Earliest due date first; book numbers with seven digits.
+        QCOMPARE(g->displayText(0, 0), QStringLiteral("0000042"));
+        QCOMPARE(g->displayText(0, 1), QStringLiteral("はらぺこあおむし"));
+        QCOMPARE(g->displayText(0, 2), QStringLiteral("2025/06/09"));
+        QCOMPARE(g->displayText(1, 0), QStringLiteral("0000043"));
+        QCOMPARE(g->displayText(2, 0), QStringLiteral("0000044"));
+        // Due yesterday: overdue; due today or later: normal.
+        QCOMPARE(g->cellBackground(0, 1).value<QColor>(), QColor(0xFF, 0x80, 0x80));
+        QCOMPARE(g->model()->data(g->model()->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+        QVERIFY(!g->cellBackground(1, 1).isValid());
+        QVERIFY(!g->cellBackground(2, 1).isValid());
+    }
+    // Past midnight the book due on the 10th is overdue too.
+    f.t.desk->clock.set(QDateTime(QDate(2025, 6, 11), QTime(0, 0)));
+    QCOMPARE(f.lending().DBGrid3->cellBackground(1, 0).value<QColor>(), QColor(0xFF, 0x80, 0x80));
+    QVERIFY(!f.lending().DBGrid3->cellBackground(2, 0).isValid());
+
+    // A user without loans: an empty list and 0 (NULL counts as 0).
+    f.lending().focusUserBox();
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("004568"));
+    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("鈴木一郎"));
+    QCOMPARE(f.lending().Edit7->text(), QStringLiteral("0"));
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    QVERIFY(f.lending().DBGrid3->isOpen());
+}
+
+void tst_borrower::nameSearch_data() {
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<bool>("telShown");
+    QTest::newRow("empty text lists everyone, scheme 4")
+        << 4 << "" << QStringList{"01234", "12345", "12346"} << false;
+    QTest::newRow("part of the name, scheme 5") << 5 << "郎" << QStringList{"000123", "004568"} << true;
+}
+
+void tst_borrower::nameSearch() {
+    QFETCH(int, scheme);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, numbers);
+    QFETCH(bool, telShown);
+    CirculationFixture f(scheme);
+    QVERIFY(f.open());
+    QStringList listed;
+    bool telVisible = !telShown;
+    int emptyAtStart = -1;
+    f.t.script.onWindowNamed[QStringLiteral("Name_Search")] = [&](QDialog* d) {
+        auto* s = static_cast<TName_Search*>(d);
+        QCOMPARE(s->windowTitle(), QStringLiteral("Name_Search"));
+        emptyAtStart = s->XDBGrid1->rowCount();
+        s->Edit1->setText(typed);  // typed through the input method
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        for (int i = 0; i < s->XDBGrid1->rowCount(); ++i) listed << s->XDBGrid1->displayText(i, 0);
+        telVisible = s->XDBGrid1->isColumnVisible(2);
+        s->XDBGrid1->setCurrentRow(0);
+        QTest::mouseClick(s->BitBtn1, Qt::LeftButton);
+    };
+    QTest::mouseClick(f.lending().Button7, Qt::LeftButton);
+
+    QCOMPARE(emptyAtStart, 0);
+    QCOMPARE(listed, numbers);
+    QCOMPARE(telVisible, telShown);
+    // OK looks the chosen user up by NAME_ID.
+    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("000123"));
+    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 3);
+    QCOMPARE(f.messages(), QStringList());
+}
+
+void tst_borrower::nameSearchCancelled() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("7654321"));  // digits but no user
+    f.lending().Edit6->setText(QStringLiteral("x"));
+    f.lending().Edit1->setText(QStringLiteral("y"));
+    // No handler: the window is closed as by its close box.
+    QTest::mouseClick(f.lending().Button7, Qt::LeftButton);
+    QCOMPARE(f.t.script.windows, QStringList{QStringLiteral("Name_Search")});
+    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(f.lending().Edit6->text(), QString());
+    QCOMPARE(f.lending().Edit1->text(), QString());
 }
 
 QTEST_MAIN(tst_borrower)
