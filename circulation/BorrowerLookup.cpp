@@ -1,6 +1,7 @@
 // Borrower identification on the lending tab: the user box, the lookup by
 // card or number, the name search and the outstanding-loans display.
 #include <QLineEdit>
+#include <QTableView>
 
 #include "app/Desk.h"
 #include "circulation/LendingTab.h"
@@ -121,7 +122,9 @@ void LendingTab::setOutstandingColumns(ui::ResultGrid* grid) {
     };
     grid->setColumns({id, title, due});
     grid->setReadOnly(true);
-    grid->setWholeRowSelection(true);
+    // Nothing is chosen in these lists; a highlighted row would hide the
+    // overdue colour of the first (earliest) loan.
+    grid->view()->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 void LendingTab::applyOverdueColours(ui::ResultGrid* grid, Desk& desk) {

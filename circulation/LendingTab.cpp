@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/Desk.h"
@@ -135,7 +136,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
         DBGrid1->setColumns({id, title});
     }
     DBGrid1->setReadOnly(true);
-    DBGrid1->setWholeRowSelection(true);
+    DBGrid1->view()->setSelectionMode(QAbstractItemView::NoSelection);
 
     Label4 = label(QStringLiteral("Label4"), QStringLiteral("未返図書"), this);
     Edit7 = box(QStringLiteral("Edit7"), this, true);

@@ -105,7 +105,7 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     keep.setRetainSizeWhenHidden(true);
     Label54->setSizePolicy(keep);
     DateEdit2 = makeDatePicker(QStringLiteral("DateEdit2"), dueBox);
-    Label54->setMinimumSize(DateEdit2->sizeHint() + QSize(12, 10));
+    Label54->setMinimumSize(DateEdit2->sizeHint() + QSize(28, 14));
     dueGrid->addWidget(Label54, 0, 0);
     dueGrid->addWidget(DateEdit2, 0, 0, Qt::AlignCenter);
     DateEdit2->raise();

@@ -1,0 +1,334 @@
+// The circulation window as a whole: opening and closing with the stored
+// options, the work list, tab switching and its refusal, the fixed due
+// date, the loan limit text, the guide link and the confirmation window.
+#include <QtTest>
+
+#include <QDateEdit>
+#include <QTabBar>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "CirculationFixture.h"
+#include "circulation/Controls.h"
+#include "circulation/U_kakunin.h"
+#include "ui/ResultGrid.h"
+
+class tst_circulation_window : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsOfTheLendingAndReturnsTabs();
+    void openingRebuildsWorkListAndReadsOptions();
+    void closingStoresOptions_data();
+    void closingStoresOptions();
+    void tabChangeRefusedWhileUserShown_data();
+    void tabChangeRefusedWhileUserShown();
+    void tabChangeClearsTheDesk();
+    void fixedDueDate();
+    void loanLimitText();
+    void schemeFiveHidesOperationalNumber();
+    void guideOpensInBrowser();
+    void confirmationWindow();
+};
+
+void tst_circulation_window::controlsOfTheLendingAndReturnsTabs() {
+    CirculationFixture f;
+    TFgyoumu1& w = f.w();
+    QCOMPARE(w.windowTitle(), QStringLiteral("貸出・返却"));
+    QStringList tabs;
+    for (int i = 0; i < w.PageControl1->count(); ++i) tabs << w.PageControl1->tabText(i);
+    QCOMPARE(tabs, (QStringList{"貸出", "返却", "予約", "予約状況"}));
+
+    auto edit = [&](const char* name) {
+        auto* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));
+        if (!e) qWarning() << "missing" << name;
+        return e;
+    };
+    // Entry boxes: lengths, upper case, no input method, tab stops, hints.
+    QLineEdit* e3 = edit("Edit3");
+    QCOMPARE(e3->maxLength(), 13);
+    QCOMPARE(e3->focusPolicy(), Qt::ClickFocus);
+    QVERIFY(!e3->testAttribute(Qt::WA_InputMethodEnabled));
+    e3->setText(QStringLiteral("return"));
+    QCOMPARE(e3->text(), QStringLiteral("RETURN"));
+    e3->clear();
+    const QString hint = QStringLiteral("図書登録を手入力する場合は、先頭に0を付けて７桁にしてください。");
+    for (const char* name : {"Edit4", "Edit5", "Edit20"}) {
+        QCOMPARE(edit(name)->maxLength(), 15);
+        QCOMPARE(edit(name)->toolTip(), hint);
+        QVERIFY(!edit(name)->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+    for (const char* name : {"Edit6", "Edit1", "Edit7", "Edit2", "Edit9", "Edit16", "Edit17", "Edit18", "Edit19",
+                             "Edit21", "Edit22", "Edit23"})
+        QVERIFY2(edit(name)->isReadOnly(), name);
+    for (const char* name : {"Edit2", "Edit9", "Edit16", "Edit17", "Edit18", "Edit19", "Edit21"}) {
+        QCOMPARE(circ::boxColour(edit(name)), QColor(0xCF, 0xF9, 0xFC));
+        QVERIFY(edit(name)->font().bold());
+    }
+    for (const char* name : {"Edit7", "Edit22", "Edit23"}) QCOMPARE(circ::boxColour(edit(name)), circ::Silver);
+
+    auto button = [&](const char* name) { return w.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    QCOMPARE(button("Button1")->text(), QStringLiteral("&F1 貸出実行"));
+    QCOMPARE(button("Button2")->text(), QStringLiteral("&F2 取　消"));
+    QCOMPARE(button("Button7")->toolTip(), QStringLiteral("利用者カードを忘れた場合の名前検索"));
+    for (const char* name : {"BitBtn1", "Button1", "Button2"})
+        QCOMPARE(button(name)->focusPolicy(), Qt::ClickFocus);
+    // The printing of the desk is not part of this window yet.
+    for (const char* name : {"Button3", "Button4", "Button6"}) QVERIFY(!button(name)->isEnabled());
+    for (const char* name : {"Label24", "Label3", "Label9", "Label10", "Label59", "Label33", "Label4", "Label11",
+                             "Label8", "Label7", "Label27", "Label31", "Label52", "Label29", "Label28", "Label15",
+                             "Image2", "Image3", "Label53", "Label54", "Label5", "Label6", "Panel12"})
+        QVERIFY2(w.findChild<QLabel*>(QString::fromLatin1(name)), name);
+    for (const char* name : {"Panel1", "Panel7", "Panel2", "RadioGroup1", "RadioGroup6", "RadioGroup7", "RadioGroup2",
+                             "DBGrid1", "DBGrid3", "DBGrid4", "DateEdit1", "DateEdit2"})
+        QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(name)), name);
+    QVERIFY(!w.findChild<QLabel*>("Image2")->pixmap().isNull());
+}
+
+void tst_circulation_window::openingRebuildsWorkListAndReadsOptions() {
+    CirculationFixture f;
+    // A work list left from an earlier run, with another layout.
+    f.t.hm().execute(QStringLiteral("CREATE TABLE WK01 (x TEXT); INSERT INTO WK01 VALUES ('old')"));
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=7, kashisuu=4"));
+    f.t.lib().execute(QStringLiteral("UPDATE Reg SET N1=3, N2=0, D2=NULL WHERE ID=2"));
+    QVERIFY(!f.t.hm().query(QStringLiteral("SELECT * FROM Regist WHERE ID=50")).size());
+
+    QVERIFY(f.open());
+
+    QCOMPARE(f.workRows(), 0);
+    QVERIFY(f.t.hm().hasColumn(QStringLiteral("WK01"), QStringLiteral("BOOK_ID")));
+    QVERIFY(f.t.hm().hasColumn(QStringLiteral("WK01"), QStringLiteral("syomei")));
+    QCOMPARE(f.w().work().loanPeriod, 7);
+    QCOMPARE(f.w().work().loanLimit, 4);
+    QCOMPARE(f.w().work().embargoDays, 3);
+    QCOMPARE(f.w().lendingDate(), QDate(2025, 6, 10));
+    QCOMPARE(f.w().dueDate(), QDate(2025, 6, 17));
+    QVERIFY(f.w().Label54->isHidden());
+    QVERIFY(f.w().Label53->isHidden());
+    QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    // No row 50 yet: both confirmations are shown.
+    QCOMPARE(f.lending().RadioGroup6->itemIndex(), 0);
+    QCOMPARE(f.returns().RadioGroup7->itemIndex(), 0);
+    QVERIFY(f.w().Button3->isVisible());
+    QVERIFY(!f.w().Button4->isVisible());
+}
+
+void tst_circulation_window::closingStoresOptions_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "BitBtn1";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close";
+}
+
+void tst_circulation_window::closingStoresOptions() {
+    QFETCH(QString, how);
+    CirculationFixture f;
+    QVERIFY(f.open());
+    f.lending().RadioGroup6->setItemIndex(1);
+    f.w().DateEdit2->setDate(QDate(2025, 7, 1));
+    if (how == QLatin1String("BitBtn1"))
+        QTest::mouseClick(f.w().BitBtn1, Qt::LeftButton);
+    else if (how == QLatin1String("Esc"))
+        QTest::keyClick(f.lending().Edit3, Qt::Key_Escape);
+    else
+        f.w().close();
+    QVERIFY(!f.w().isVisible());
+
+    store::Rows regist = f.t.hm().query(QStringLiteral("SELECT P1, P2, P3 FROM Regist WHERE ID=50"));
+    QCOMPARE(regist.size(), 1);
+    QCOMPARE(regist.first().integer(0), 1);
+    QCOMPARE(regist.first().integer(1), 1);
+    QCOMPARE(regist.first().integer(2), 0);
+    // The due date shown is kept even when it is not fixed.
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT D2 FROM Reg WHERE ID=2")).toString(), QStringLiteral("2025-07-01"));
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT N2 FROM Reg WHERE ID=2")).toInt(), 0);
+
+    // The next opening reads the options back.
+    f.t.hm().execute(QStringLiteral("UPDATE Regist SET P2=0, P3=1 WHERE ID=50"));
+    QVERIFY(f.open());
+    QCOMPARE(f.lending().RadioGroup6->itemIndex(), 0);
+    QCOMPARE(f.returns().RadioGroup7->itemIndex(), 1);
+}
+
+void tst_circulation_window::tabChangeRefusedWhileUserShown_data() {
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("loans");
+    QTest::newRow("user shown") << "000123" << "山田太郎" << 3;
+    // Digits without a user count as a user shown; the focus stays in Edit3.
+    QTest::newRow("7 digits, no user") << "1234567" << "" << 0;
+}
+
+void tst_circulation_window::tabChangeRefusedWhileUserShown() {
+    QFETCH(QString, card);
+    QFETCH(QString, name);
+    QFETCH(int, loans);
+    CirculationFixture f;
+    QVERIFY(f.open());
+    CirculationFixture::scan(f.lending().Edit3, card);
+    f.pick(45, QStringLiteral("返された本"));
+    f.lending().Edit4->setText(QStringLiteral("00000"));
+    f.w().DateEdit2->setDate(QDate(2025, 6, 30));
+
+    for (int tab : {TFgyoumu1::TabReturns, TFgyoumu1::TabReservation, TFgyoumu1::TabReservationStatus}) {
+        f.t.script.clear();
+        f.w().PageControl1->tabBar()->setCurrentIndex(tab);  // as a click on the tab
+        QCOMPARE(f.messages(),
+                 QStringList{QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。")});
+        QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
+        QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+    }
+    // Nothing is cleared: the user, the picked books and the dates stay.
+    QCOMPARE(f.lending().Edit3->text(), card);
+    QCOMPARE(f.lending().Edit6->text(), name);
+    QCOMPARE(f.lending().Edit4->text(), QStringLiteral("00000"));
+    QCOMPARE(f.lending().DBGrid3->rowCount(), loans);
+    QCOMPARE(f.workRows(), 1);
+    QCOMPARE(f.lending().workListCount(), 1);
+    QCOMPARE(f.w().dueDate(), QDate(2025, 6, 30));
+}
+
+void tst_circulation_window::tabChangeClearsTheDesk() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    f.w().selectTab(TFgyoumu1::TabReturns);
+    QCOMPARE(QApplication::focusWidget(), f.returns().Edit5);
+    // The returns tab as a return leaves it.
+    f.returns().RadioGroup2->setItemIndex(1);
+    f.returns().Label31->setText(QStringLiteral("貸出後取消図書の確認"));
+    for (QLineEdit* e : {f.returns().Edit2, f.returns().Edit9, f.returns().Edit16, f.returns().Edit22})
+        e->setText(QStringLiteral("x"));
+    circ::setBoxColour(f.returns().Edit22, Qt::red);
+    f.returns().Label52->show();
+    f.w().openOutstandingLoans(QStringLiteral("000123"));
+    QCOMPARE(f.returns().DBGrid4->rowCount(), 3);
+    f.pick(45, QStringLiteral("返された本"));
+
+    f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabReservation);
+    QVERIFY(!f.w().Button3->isVisible());
+    QVERIFY(!f.w().Button4->isVisible());
+    QCOMPARE(f.returns().Edit9->text(), QString());
+    QCOMPARE(circ::boxColour(f.returns().Edit22), circ::Silver);
+    QVERIFY(f.returns().Label52->isHidden());
+    QCOMPARE(f.returns().DBGrid4->rowCount(), 0);
+
+    f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabReturns);
+    QCOMPARE(f.returns().RadioGroup2->itemIndex(), 0);
+    QCOMPARE(f.returns().Label31->text(), QStringLiteral("返却図書の確認"));
+    QVERIFY(f.w().Button4->isVisible());
+
+    // Back on the lending tab: the work list and the user box are emptied.
+    f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabLending);
+    QCOMPARE(f.workRows(), 0);
+    QCOMPARE(f.lending().workListCount(), 0);
+    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QVERIFY(f.w().Button3->isVisible());
+    QVERIFY(!f.w().Button4->isVisible());
+    QCOMPARE(f.messages(), QStringList());
+}
+
+void tst_circulation_window::fixedDueDate() {
+    CirculationFixture f;
+    // Fixed at a date already past: the window still starts with it.
+    f.t.lib().execute(QStringLiteral("UPDATE Reg SET N2=1, D2='2025-05-01' WHERE ID=2"));
+    QVERIFY(f.open());
+    TFgyoumu1& w = f.w();
+    QCOMPARE(w.dueDate(), QDate(2025, 5, 1));
+    QVERIFY(w.Label53->isVisible());
+    QVERIFY(w.Label54->isVisible());
+
+    // Un-fixing recomputes from the lending date shown, not from today.
+    w.DateEdit1->setDate(QDate(2025, 6, 20));
+    QTest::mouseDClick(w.Label6, Qt::LeftButton);
+    QVERIFY(!w.Label53->isVisible());
+    QVERIFY(!w.Label54->isVisible());
+    QCOMPARE(w.work().fixedDueFlag, 0);
+    QCOMPARE(w.dueDate(), QDate(2025, 6, 20).addDays(w.work().loanPeriod));
+
+    // Fixing again brings back the date read at opening.
+    QTest::mouseDClick(w.Label6, Qt::LeftButton);
+    QVERIFY(w.Label54->isVisible());
+    QCOMPARE(w.work().fixedDueFlag, 1);
+    QCOMPARE(w.dueDate(), QDate(2025, 5, 1));
+    w.DateEdit2->setDate(QDate(2025, 8, 1));
+    w.close();
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT N2 FROM Reg WHERE ID=2")).toInt(), 1);
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT D2 FROM Reg WHERE ID=2")).toString(), QStringLiteral("2025-08-01"));
+
+    // Fixed with no date stored: today.
+    f.t.lib().execute(QStringLiteral("UPDATE Reg SET N2=1, D2=NULL WHERE ID=2"));
+    QVERIFY(f.open());
+    QCOMPARE(w.dueDate(), QDate(2025, 6, 10));
+    QVERIFY(w.Label54->isVisible());
+}
+
+void tst_circulation_window::loanLimitText() {
+    CirculationFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET kashisuu=5"));
+    QVERIFY(f.open());
+    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　5 冊"));
+    QTest::mouseClick(f.lending().RadioGroup1->button(1), Qt::LeftButton);
+    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　制限なし"));
+    // The choice outlives the window: it is kept for the whole run.
+    f.w().close();
+    QVERIFY(f.open());
+    QCOMPARE(f.lending().RadioGroup1->itemIndex(), 1);
+    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　制限なし"));
+    QTest::mouseClick(f.lending().RadioGroup1->button(0), Qt::LeftButton);
+    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　5 冊"));
+
+    // RadioGroup6: the focus goes to the book box while a user is shown.
+    QTest::mouseClick(f.lending().RadioGroup6->button(1), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+    QTest::mouseClick(f.lending().RadioGroup6->button(0), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+}
+
+void tst_circulation_window::schemeFiveHidesOperationalNumber() {
+    CirculationFixture f(5);
+    QVERIFY(f.open());
+    QVERIFY(f.lending().Panel7->isHidden());
+    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("12345"));  // 5 digits: still seito_No
+    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("004567"));
+}
+
+void tst_circulation_window::guideOpensInBrowser() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.w().Panel12->text(), QStringLiteral("貸出・返却と予約について"));
+    QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
+    QCOMPARE(f.openedUrls, QList<QUrl>{QUrl(TFgyoumu1::GuideUrl)});
+}
+
+void tst_circulation_window::confirmationWindow() {
+    CirculationFixture f;
+    Tkakunin& k = *f.t.desk->kakunin;
+    QCOMPARE(k.windowTitle(), QStringLiteral("貸出確認"));
+    QCOMPARE(k.Label1->text(), QStringLiteral("貸出処理が完了しました。"));
+    QCOMPARE(k.Label1->font().pointSize(), 21);
+    QVERIFY(k.Label1->font().families().contains(QStringLiteral("メイリオ")));
+    QCOMPARE(k.BitBtn1->text(), QStringLiteral("はい(&Y)"));
+    bool focused = false;
+    QString text;
+    QColor background;
+    f.t.script.onWindowNamed[QStringLiteral("kakunin")] = [&](QDialog* d) {
+        auto* kk = static_cast<Tkakunin*>(d);
+        QApplication::setActiveWindow(kk);
+        QVERIFY(QTest::qWaitForWindowActive(kk));
+        focused = kk->BitBtn1->hasFocus();
+        text = kk->Label1->text();
+        background = kk->palette().color(QPalette::Window);
+        QTest::keyClick(kk->BitBtn1, Qt::Key_Space);  // the button closes the window
+        QVERIFY(!kk->isVisible());
+    };
+    k.showMessage(QStringLiteral("貸出確認　\r\n返却日は2025/06/15です。"), QColor(0x80, 0xFF, 0x80));
+    QVERIFY(focused);
+    QCOMPARE(text, QStringLiteral("貸出確認　\r\n返却日は2025/06/15です。"));
+    QCOMPARE(background, QColor(0x80, 0xFF, 0x80));
+    QCOMPARE(k.result(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(tst_circulation_window)
+#include "tst_circulation_window.moc"
