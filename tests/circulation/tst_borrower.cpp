@@ -14,6 +14,8 @@ private slots:
     void lookup();
     void databaseErrorGivesBusyMessage_data();
     void databaseErrorGivesBusyMessage();
+    void enterInReadOnlyBoxesLooksUp_data();
+    void enterInReadOnlyBoxesLooksUp();
     void returnSwitchesToReturnsTab();
     void clickingUserBoxStartsNewUser();
     void outstandingLoansAndOverdueColour();
@@ -57,6 +59,7 @@ void tst_borrower::lookup() {
 
     CirculationFixture::scan(f.lending().Edit3, scanned);
 
+    QVERIFY(f.w().isVisible());  // Enter never presses a button of the window
     QCOMPARE(f.lending().Edit3->text(), edit3);
     QCOMPARE(f.lending().Edit6->text(), name);
     QCOMPARE(f.lending().Edit1->text(), seitoNo);
@@ -105,6 +108,25 @@ void tst_borrower::databaseErrorGivesBusyMessage() {
         QCOMPARE(f.messages(), QStringList());
         QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
     }
+}
+
+void tst_borrower::enterInReadOnlyBoxesLooksUp_data() {
+    QTest::addColumn<QString>("box");
+    for (const char* name : {"Edit1", "Edit6", "Edit7", "Edit23"}) QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_borrower::enterInReadOnlyBoxesLooksUp() {
+    QFETCH(QString, box);
+    CirculationFixture f;
+    QVERIFY(f.open());
+    // Enter in these boxes acts as Enter in the user box, whatever tab
+    // the box is on.
+    f.lending().Edit3->setText(QStringLiteral("12345"));
+    auto* e = f.w().findChild<QLineEdit*>(box);
+    QVERIFY(e && e->isReadOnly());
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("004567"));
+    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("佐藤花子"));
 }
 
 void tst_borrower::returnSwitchesToReturnsTab() {
