@@ -1,0 +1,381 @@
+// The lending commit and the cancel on the lending tab: what reaches the
+// ledger, the flags and the counts, the confirmation, and that a commit
+// that cannot finish leaves nothing written and the desk ready to repeat.
+#include <QDateEdit>
+#include <QtTest>
+
+#include "LendingFixture.h"
+
+namespace {
+
+const QString Failed = QStringLiteral("貸出処理が正常に出来なかったので、もう一度実行してください。");
+const QString NoUserNumber = QStringLiteral("利用者番号を入れてエンターキーを押して下さい。");
+const QString NoList = QStringLiteral("貸出図書のリストがありません。");
+const QString BookGone = QStringLiteral("図書データが見つからないので貸出処理が出来ません。");
+
+const QString Yamada = QStringLiteral("000123");  // holds 3 books
+
+// Three books of the library; 5001 and 5002 are copies of one title.
+struct CommitFixture : LendingFixture {
+    explicit CommitFixture(int loanLimit = 10) : LendingFixture(loanLimit) {
+        book(5001, QStringLiteral("かいけつゾロリ"), QStringLiteral("9784591000011"));
+        book(5002, QStringLiteral("かいけつゾロリ"), QStringLiteral("9784591000011"));
+        book(5003, QStringLiteral("エルマーのぼうけん"), QStringLiteral("9784834000134"));
+        recordConfirmation();
+    }
+
+    // 山田 picks the three books, in the order scanned.
+    bool pickThree() {
+        if (!openFor(Yamada)) return false;
+        for (const char* b : {"5003", "5001", "5002"}) scanBook(QLatin1String(b));
+        return workRows() == 3 && messages().isEmpty();
+    }
+
+    void commitWithF1() { QTest::keyClick(lending().Edit4, Qt::Key_F1); }
+
+    // Nothing of the lending is on the ledger, the books or the user.
+    void verifyNothingWritten() {
+        QCOMPARE(openLoansOf(Yamada), qint64(3));
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM kashibo")), qint64(4));
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE BOOK_ID>5000 AND kashidashiF=1")), qint64(0));
+        QCOMPARE(notReturned(Yamada), qint64(3));
+    }
+    // The user and the picked books are still there for another F1.
+    void verifyReadyToRepeat() {
+        QCOMPARE(lending().Edit3->text(), Yamada);
+        QCOMPARE(lending().Edit6->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(workList(), (QList<qint64>{5001, 5002, 5003}));
+        QCOMPARE(lending().DBGrid3->rowCount(), 3);
+        QVERIFY(confirmations.isEmpty());
+    }
+};
+
+}  // namespace
+
+class tst_lendingCommit : public QObject {
+    Q_OBJECT
+private slots:
+    void commitThree_data();
+    void commitThree();
+    void countNeverSet();
+    void ownReservation_data();
+    void ownReservation();
+    void isbnKey_data();
+    void isbnKey();
+    void changedDates();
+    void noConfirmation();
+    void refusedBeforeWriting();
+    void failureInTheMiddle();
+    void lentByAnotherDesk_data();
+    void lentByAnotherDesk();
+    void anotherDeskWriting();
+    void bookGone();
+    void cancel_data();
+    void cancel();
+};
+
+// Three books in one commit: the same dates, the flags, the count +3, the
+// confirmation, and the tab ready for the next user.
+void tst_lendingCommit::commitThree_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("button") << "button";
+    QTest::newRow("ACTION") << "ACTION";
+}
+
+void tst_lendingCommit::commitThree() {
+    QFETCH(QString, how);
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+
+    if (how == QLatin1String("F1"))
+        f.commitWithF1();
+    else if (how == QLatin1String("button"))
+        f.lending().Button1->click();
+    else
+        f.scanBook(how);
+
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join(QLatin1Char('|'))));
+    const store::Rows rows = f.t.lib().query(QStringLiteral(
+        "SELECT BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg, henkyakubi, ISBN_ID, "
+        "typeof(henkyakuyotei) AS t FROM kashibo WHERE NAME_ID='000123' AND BOOK_ID>5000 ORDER BY AutoID"));
+    QCOMPARE(rows.size(), 3);
+    const qint64 order[] = {5001, 5002, 5003};
+    for (int i = 0; i < 3; ++i) {
+        const store::Row& r = rows.at(i);
+        QCOMPARE(r.integer(QStringLiteral("BOOK_ID")), order[i]);
+        QCOMPARE(r.text(QStringLiteral("seitoNo")), QStringLiteral("01234"));
+        QCOMPARE(r.text(QStringLiteral("kashidashibi")), QStringLiteral("2025-06-10"));
+        QCOMPARE(r.text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-06-24"));
+        QCOMPARE(r.text(QStringLiteral("t")), QStringLiteral("text"));
+        QCOMPARE(r.text(QStringLiteral("kashiFlg")), QStringLiteral("1"));
+        QVERIFY(r.isNull(QStringLiteral("henkyakubi")));
+        QCOMPARE(f.bookFlag(order[i], "kashidashiF"), qint64(1));
+    }
+    QCOMPARE(rows.at(2).text(QStringLiteral("ISBN_ID")), QStringLiteral("9784834000134"));
+    QCOMPARE(f.notReturned(Yamada), qint64(6));
+    // The write probe stays as the system has it.
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).toString(), QStringLiteral("A"));
+
+    QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出確認　\r\n返却日は2025/06/24です。")});
+    QCOMPARE(f.confirmationColour, QColor(0x80, 0xFF, 0x80));
+
+    for (QLineEdit* e : {f.lending().Edit1, f.lending().Edit3, f.lending().Edit4, f.lending().Edit6, f.lending().Edit7})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    QCOMPARE(f.workRows(), 0);
+    QCOMPARE(f.lending().workListCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+}
+
+// A user whose count of books not returned was never set gets 1, not NULL.
+void tst_lendingCommit::countNeverSet() {
+    CommitFixture f;
+    QVERIFY(f.openFor(QStringLiteral("004568")));
+    f.scanBook(QStringLiteral("5003"));
+    f.commitWithF1();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='004568'")), QVariant(1));
+}
+
+// The borrower's own reservations of the title are removed; the copy's
+// flag follows the reservations left for it; others' reservations stay.
+void tst_lendingCommit::ownReservation_data() {
+    QTest::addColumn<bool>("othersWaitOnSecondCopy");
+    QTest::newRow("only the borrower's") << false;
+    QTest::newRow("another user waits for the second copy") << true;
+}
+
+void tst_lendingCommit::ownReservation() {
+    QFETCH(bool, othersWaitOnSecondCopy);
+    CommitFixture f;
+    const QString isbn = QStringLiteral("9784591000011");
+    f.reservation(5001, 1, Yamada, QStringLiteral("2025-06-01 10:00:00"), isbn);
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=5001"));
+    if (othersWaitOnSecondCopy) {
+        f.reservation(5002, 1, QStringLiteral("004567"), QStringLiteral("2025-06-02 10:00:00"), isbn);
+        f.t.lib().execute(QStringLiteral("UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=5002"));
+    }
+    QVERIFY(f.openFor(Yamada));
+    f.scanBook(QStringLiteral("5001"));
+    QCOMPARE(f.noticeShown, 0);
+    f.commitWithF1();
+
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.openLoansOf(Yamada), qint64(4));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='000123'")), qint64(0));
+    QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(0));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(othersWaitOnSecondCopy ? 1 : 0));
+    QCOMPARE(f.bookFlag(5002, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
+}
+
+// The ledger keeps the ISBN key: a 13-character ISBN cut to 12 under key
+// length 12, anything else as stored.
+void tst_lendingCommit::isbnKey_data() {
+    QTest::addColumn<int>("keyLength");
+    QTest::addColumn<QString>("isbn");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("12: 13 digits cut") << 12 << "9784834000134" << "978483400013";
+    QTest::newRow("13: 13 digits kept") << 13 << "9784834000134" << "9784834000134";
+    QTest::newRow("12: ISBN-10 kept") << 12 << "4834000133" << "4834000133";
+    QTest::newRow("12: no ISBN") << 12 << "" << "";
+}
+
+void tst_lendingCommit::isbnKey() {
+    QFETCH(int, keyLength);
+    QFETCH(QString, isbn);
+    QFETCH(QString, key);
+    CommitFixture f;
+    f.t.desk->settings.isbnKeyLength = keyLength;
+    f.book(6001, QStringLiteral("ISBNの本"), isbn);
+    QVERIFY(f.openFor(Yamada));
+    f.scanBook(QStringLiteral("6001"));
+    f.commitWithF1();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT ISBN_ID FROM kashibo WHERE BOOK_ID=6001")).toString(), key);
+}
+
+// Dates changed by hand before the commit are the ones written and confirmed.
+void tst_lendingCommit::changedDates() {
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+    f.w().DateEdit1->setDate(QDate(2025, 6, 9));
+    f.w().DateEdit2->setDate(QDate(2025, 7, 1));
+    f.commitWithF1();
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID>5000 AND "
+                                     "kashidashibi='2025-06-09' AND henkyakuyotei='2025-07-01'")),
+             qint64(3));
+    QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出確認　\r\n返却日は2025/07/01です。")});
+}
+
+// "貸出確認の表示" at "なし": lent, nothing shown, the tab cleared at once.
+void tst_lendingCommit::noConfirmation() {
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+    f.lending().RadioGroup6->button(1)->click();
+    f.commitWithF1();
+    QVERIFY(f.confirmations.isEmpty());
+    QVERIFY(f.t.script.windows.isEmpty());
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.openLoansOf(Yamada), qint64(6));
+    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(f.workRows(), 0);
+}
+
+// No known user, or no books: said before anything is written.
+void tst_lendingCommit::refusedBeforeWriting() {
+    CommitFixture f;
+    QVERIFY(f.openFor(QStringLiteral("1234567")) == false);  // 7 digits: the box keeps them, no user
+    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("1234567"));
+    f.scanBook(QStringLiteral("5001"));
+    QCOMPARE(f.workRows(), 1);
+    f.commitWithF1();
+    QCOMPARE(f.messages(), QStringList{NoUserNumber});
+    QCOMPARE(f.workRows(), 1);
+
+    f.t.script.clear();
+    f.lending().focusUserBox();
+    f.scan(f.lending().Edit3, Yamada);
+    QCOMPARE(f.workRows(), 0);
+    f.commitWithF1();
+    QCOMPARE(f.messages(), QStringList{NoList});
+    QCOMPARE(f.lending().Edit3->text(), Yamada);
+    QVERIFY(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).isNull());
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo")), qint64(4));
+}
+
+// The third insert fails: none of the list is written, and once the fault
+// is gone the same F1 lends all three.
+void tst_lendingCommit::failureInTheMiddle() {
+    CommitFixture f;
+    const QString isbn = QStringLiteral("9784591000011");
+    f.reservation(5001, 1, Yamada, QStringLiteral("2025-06-01 10:00:00"), isbn);
+    f.t.lib().execute(QStringLiteral(
+        "CREATE TRIGGER refuse5003 BEFORE INSERT ON kashibo WHEN NEW.BOOK_ID=5003 "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    QVERIFY(f.pickThree());
+
+    f.commitWithF1();
+
+    QCOMPARE(f.messages(), QStringList{Failed});
+    f.verifyNothingWritten();
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(1));
+    f.verifyReadyToRepeat();
+    QVERIFY(!f.t.lib().inTransaction());
+
+    f.t.lib().execute(QStringLiteral("DROP TRIGGER refuse5003"));
+    f.t.script.clear();
+    f.commitWithF1();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.openLoansOf(Yamada), qint64(6));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(0));
+}
+
+// Another desk lends a picked book between the pick and the commit: the
+// commit gives up as a whole, so the book never has two open loans.
+void tst_lendingCommit::lentByAnotherDesk_data() {
+    QTest::addColumn<bool>("flagToo");
+    QTest::newRow("ledger and flag") << true;
+    QTest::newRow("ledger row only") << false;
+}
+
+void tst_lendingCommit::lentByAnotherDesk() {
+    QFETCH(bool, flagToo);
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+
+    store::Connection other;
+    other.setDatabase(f.t.lib().database());
+    other.execute(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg) "
+                                 "VALUES (5002, '004567', '12345', '2025-06-24', '2025-06-10', '1')"));
+    if (flagToo) other.execute(QStringLiteral("UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=5002"));
+    other.close();
+
+    f.commitWithF1();
+
+    QCOMPARE(f.messages(), QStringList{Failed});
+    QCOMPARE(f.openLoansOf(Yamada), qint64(3));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=5002 AND kashiFlg='1'")), qint64(1));
+    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
+    QCOMPARE(f.notReturned(Yamada), qint64(3));
+    f.verifyReadyToRepeat();
+}
+
+// Another desk holds the write lock: the commit fails at once with its
+// message, writes nothing, and succeeds when pressed again later.
+void tst_lendingCommit::anotherDeskWriting() {
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+    f.t.lib().setBusyTimeout(100);
+
+    store::Connection other;
+    other.setDatabase(f.t.lib().database());
+    other.begin();
+    other.execute(QStringLiteral("UPDATE Reg SET A2='X' WHERE ID=1"));
+
+    f.commitWithF1();
+
+    QCOMPARE(f.messages(), QStringList{Failed});
+    QVERIFY(!f.t.lib().inTransaction());
+    other.rollback();
+    f.verifyNothingWritten();
+    QVERIFY(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).isNull());
+    f.verifyReadyToRepeat();
+
+    f.t.script.clear();
+    f.commitWithF1();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.openLoansOf(Yamada), qint64(6));
+}
+
+// A picked book deleted from the catalogue before the commit: nothing of
+// the list is written, the list stays.
+void tst_lendingCommit::bookGone() {
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+    f.t.lib().execute(QStringLiteral("DELETE FROM Book WHERE BOOK_ID=5002"));
+
+    f.commitWithF1();
+
+    QCOMPARE(f.messages(), QStringList{BookGone});
+    QCOMPARE(f.openLoansOf(Yamada), qint64(3));
+    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
+    QCOMPARE(f.notReturned(Yamada), qint64(3));
+    QVERIFY(!f.t.lib().inTransaction());
+    QCOMPARE(f.lending().Edit3->text(), Yamada);
+    QCOMPARE(f.workRows(), 3);
+}
+
+// The cancel discards the user and the picked books; nothing is written.
+void tst_lendingCommit::cancel_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F2") << "F2";
+    QTest::newRow("button") << "button";
+    QTest::newRow("CANCEL") << "CANCEL";
+}
+
+void tst_lendingCommit::cancel() {
+    QFETCH(QString, how);
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+
+    if (how == QLatin1String("F2"))
+        QTest::keyClick(f.lending().Edit4, Qt::Key_F2);
+    else if (how == QLatin1String("button"))
+        f.lending().Button2->click();
+    else
+        f.scanBook(how);
+
+    QVERIFY(f.messages().isEmpty());
+    QVERIFY(f.t.script.windows.isEmpty());
+    f.verifyNothingWritten();
+    QVERIFY(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).isNull());
+    for (QLineEdit* e : {f.lending().Edit1, f.lending().Edit3, f.lending().Edit4, f.lending().Edit6, f.lending().Edit7})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QCOMPARE(f.workRows(), 0);
+    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+}
+
+QTEST_MAIN(tst_lendingCommit)
+#include "tst_lendingCommit.moc"
