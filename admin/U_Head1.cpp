@@ -1,7 +1,391 @@
 #include "admin/U_Head1.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "admin/HeadRecord.h"
 #include "app/Desk.h"
+#include "store/Mylib.h"
+#include "ui/Guard.h"
+
+namespace {
+class StarEcho : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+constexpr int kLabelWidth = 190;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, int maxLength, bool imeOff) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (imeOff) {
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->setInputMethodHints(Qt::ImhPreferLatin);
+    }
+    return e;
+}
+
+bool endsWithSeparator(const QString& path) {
+    return path.endsWith(QDir::separator()) || path.endsWith(QLatin1Char('/'));
+}
+
+// The data folders of the previous generation of the system were named
+// BOOK; their layout does not fit this version.
+bool isOldGenerationPath(const QString& path) {
+    const QString up = path.toUpper();
+    if (up.contains(QStringLiteral("\\BOOK"))) return true;
+    return QDir::separator() == QLatin1Char('/') && up.contains(QStringLiteral("/BOOK"));
+}
+
+QString integerText(const store::Row& r, const QString& column) {
+    return r.isNull(column) ? QString() : QString::number(r.integer(column));
+}
+}  // namespace
 
 THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Head1"));
+    setWindowTitle(QStringLiteral("初期設定"));
+
+    chooseFolder = [](QWidget* p, const QString& title, const QString& root) {
+        return QFileDialog::getExistingDirectory(p, title, root, QFileDialog::ShowDirsOnly);
+    };
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 12);
+
+    auto* Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    auto* p1 = new QHBoxLayout(Panel1);
+    p1->addStretch();
+    Button2 = new QPushButton(QStringLiteral("閉じる(&C)"), Panel1);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    Button2->setMinimumWidth(110);
+    p1->addWidget(Button2);
+    top->addWidget(Panel1);
+    connect(Button2, &QPushButton::clicked, this, &THead1::Button2Click);
+
+    auto* body = new QWidget(this);
+    auto* g = new QGridLayout(body);
+    g->setContentsMargins(20, 8, 20, 0);
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(8);
+    g->setColumnMinimumWidth(0, kLabelWidth);
+    g->setColumnStretch(3, 1);
+    top->addWidget(body);
+
+    int row = 0;
+    g->addWidget(label(body, "Label6", QStringLiteral("西暦年度")), row, 0);
+    RDBEdit1 = field(body, "RDBEdit1", 0, true);
+    RDBEdit1->setFixedWidth(80);
+    g->addWidget(RDBEdit1, row, 1);
+    g->addWidget(label(body, "Label8", QStringLiteral("年")), row++, 2);
+
+    g->addWidget(label(body, "Label7", QStringLiteral("図書貸出期間")), row, 0);
+    RDBEdit9 = field(body, "RDBEdit9", 4, true);
+    RDBEdit9->setFixedWidth(80);
+    g->addWidget(RDBEdit9, row, 1);
+    g->addWidget(label(body, "Label12", QStringLiteral("日")), row++, 2);
+
+    g->addWidget(label(body, "Label16", QStringLiteral("貸出図書数")), row, 0);
+    RDBEdit11 = field(body, "RDBEdit11", 4, true);
+    RDBEdit11->setFixedWidth(80);
+    g->addWidget(RDBEdit11, row++, 1);
+
+    // The embargo row appears once its library-wide value has been loaded.
+    Panel2 = new QWidget(body);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    {
+        auto* h = new QHBoxLayout(Panel2);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        QLabel* l5 = label(Panel2, "Label5", embargoFieldCaption());
+        l5->setFixedWidth(kLabelWidth);
+        h->addWidget(l5);
+        RDBEdit2 = field(Panel2, "RDBEdit2", 4, false);
+        RDBEdit2->setFixedWidth(80);
+        h->addWidget(RDBEdit2);
+        h->addWidget(label(Panel2, "Label13", QStringLiteral("日")));
+        h->addStretch();
+    }
+    QSizePolicy keep = Panel2->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    Panel2->setSizePolicy(keep);
+    g->addWidget(Panel2, row++, 0, 1, 4);
+
+    g->addWidget(label(body, "Label9", QStringLiteral("ユーザパスワード")), row, 0);
+    RDBEdit7 = field(body, "RDBEdit7", 4, false);
+    auto* echo = new StarEcho;
+    echo->setParent(RDBEdit7);
+    RDBEdit7->setStyle(echo);
+    RDBEdit7->setEchoMode(QLineEdit::Password);
+    RDBEdit7->setFixedWidth(80);
+    g->addWidget(RDBEdit7, row, 1);
+    g->addWidget(label(body, "Label11", QStringLiteral("4桁のパスワード（数値）を入れてください。")), row++, 2, 1, 2);
+    g->addWidget(label(body, "Label18", QStringLiteral("空白の場合は、パスワード無しでソフトが起動します。")), row++, 1, 1, 3);
+
+    Panel3 = new QFrame(body);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    static_cast<QFrame*>(Panel3)->setFrameShape(QFrame::StyledPanel);
+    {
+        auto* pg = new QGridLayout(Panel3);
+        pg->setContentsMargins(8, 8, 8, 8);
+        pg->setHorizontalSpacing(10);
+        pg->addWidget(label(Panel3, "Label10", QStringLiteral("データパス名")), 0, 0);
+        RDBEdit8 = field(Panel3, "RDBEdit8", 0, true);
+        RDBEdit8->setMinimumWidth(360);
+        pg->addWidget(RDBEdit8, 0, 1);
+        Button3 = new QPushButton(QStringLiteral("参照"), Panel3);
+        Button3->setObjectName(QStringLiteral("Button3"));
+        Button3->setAutoDefault(false);
+        connect(Button3, &QPushButton::clicked, this, &THead1::Button3Click);
+        pg->addWidget(Button3, 0, 2);
+#ifdef Q_OS_WIN
+        const QString local = QStringLiteral("例1）ローカルパスの場合　C:\\KivoBook\\");
+        const QString network = QStringLiteral("例2）ネットワークの場合　\\\\ネットワークパス名\\KivoBook\\");
+        const QString mapped = QStringLiteral("ただし、ネットワークドライブの割り当て(Z:など)を行う方法もあります。");
+#else
+        // The examples in this system's own paths.
+        const QString local = QStringLiteral("例1）ローカルパスの場合　") + TDM::defaultDataPath();
+        const QString network = QStringLiteral("例2）ネットワークの場合　/mnt/ネットワークパス名/KivoBook/");
+        const QString mapped = QStringLiteral("ただし、ネットワーク共有をマウントして(/mnt/…など)指定します。");
+#endif
+        pg->addWidget(label(Panel3, "Label15", local), 1, 1, 1, 2);
+        pg->addWidget(label(Panel3, "Label14", network), 2, 1, 1, 2);
+        pg->addWidget(label(Panel3, "Label17", mapped), 3, 1, 1, 2);
+        pg->setColumnStretch(1, 1);
+    }
+    g->addWidget(Panel3, row++, 0, 1, 4);
+
+    Label4 = label(body, "Label4", QString());
+    Label4->setWordWrap(true);
+    {
+        QPalette p = Label4->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        Label4->setPalette(p);
+    }
+    g->addWidget(Label4, row++, 0, 1, 4);
+
+    Label1 = label(body, "Label1", QString());
+    g->addWidget(Label1, row++, 0, 1, 4);
+    g->addWidget(label(body, "Label2", QStringLiteral("ユーザーID")), row, 0);
+    DBEdit1 = field(body, "DBEdit1", 0, false);
+    DBEdit1->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
+    g->addWidget(DBEdit1, row++, 1, 1, 3);
+    g->addWidget(label(body, "Label3", QStringLiteral("パスワード")), row, 0);
+    DBEdit2 = field(body, "DBEdit2", 0, false);
+    DBEdit2->setFocusPolicy(Qt::ClickFocus);
+    g->addWidget(DBEdit2, row++, 1, 1, 3);
+
+    setTabOrder(RDBEdit1, RDBEdit9);
+    setTabOrder(RDBEdit9, RDBEdit11);
+    setTabOrder(RDBEdit11, RDBEdit2);
+    setTabOrder(RDBEdit2, RDBEdit7);
+    setTabOrder(RDBEdit7, RDBEdit8);
+    setTabOrder(RDBEdit8, Button3);
+    setTabOrder(Button3, Button2);
+
+    RDBEdit7->installEventFilter(this);
+    RDBEdit8->installEventFilter(this);
+}
+
+void THead1::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FormShow();
+    FormActivate();
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    RDBEdit1->setFocus();
+}
+
+void THead1::FormShow() {
+    // The panel of the SQLite file, the only kind of database of this system.
+    Panel3->show();
+    Label1->setText(QStringLiteral("日書連MARCを使う場合は\nユーザIDとパスワードを入れてください。"));
+}
+
+void THead1::FormActivate() {
+    Label4->setText(QStringLiteral("指定した場所にデータフォルダがない場合は、\n新規にデータフォルダが作成されます。"));
+    ui::guard(desk_.modal, this, [&] {
+        store::Rows head = HeadRecord::read(
+            desk_.dm.FDConnectionHM,
+            {QStringLiteral("nendo"), QStringLiteral("PM1"), QStringLiteral("kashisuu"), QStringLiteral("PM4"),
+             QStringLiteral("PM5"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
+             QStringLiteral("PathName4")});
+        const store::Row r = head.isEmpty() ? store::Row() : head.first();
+        const bool have = !head.isEmpty();
+        RDBEdit1->setText(have ? integerText(r, QStringLiteral("nendo")) : QString());
+        RDBEdit9->setText(have ? integerText(r, QStringLiteral("PM1")) : QString());
+        RDBEdit11->setText(have ? integerText(r, QStringLiteral("kashisuu")) : QString());
+        RDBEdit2->setText(have ? integerText(r, QStringLiteral("PM4")) : QString());
+        // The code is shown as it has to be typed at start-up: four digits.
+        RDBEdit7->setText(have && !r.isNull(QStringLiteral("PM5"))
+                              ? QString::asprintf("%.4lld", static_cast<long long>(r.integer(QStringLiteral("PM5"))))
+                              : QString());
+        QString path = have ? r.text(QStringLiteral("PathName1")) : QString();
+        if (path.isEmpty()) path = TDM::defaultDataPath();
+        RDBEdit8->setText(path);
+        DBEdit1->setText(have ? r.text(QStringLiteral("PathName3")) : QString());
+        DBEdit2->setText(have ? r.text(QStringLiteral("PathName4")) : QString());
+
+        // The embargo days in force are the library's, shared by every desk.
+        Panel2->hide();
+        store::Rows reg = desk_.dm.FDConnectionMain.query(QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"),
+                                                          {{QStringLiteral("ID"), qint64(2)}});
+        RDBEdit2->setText(reg.isEmpty() ? QString() : reg.first().text(0));
+        Panel2->show();
+    });
+}
+
+void THead1::keyPressEvent(QKeyEvent* e) {
+    // Enter moves on to the next field.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        focusNextChild();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool THead1::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusOut && !checking_) {
+        // Only a move to another control of this window counts as leaving
+        // the field, not a message box or another window taking the focus.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+            if (watched == RDBEdit7) RDBEdit7Exit();
+            if (watched == RDBEdit8) RDBEdit8Exit();
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+bool THead1::accessCodeOk() {
+    const QString t = RDBEdit7->text();
+    if (t.isEmpty() || t.size() == 4) return true;
+    checking_ = true;
+    desk_.modal.info(this, QStringLiteral("空白にするか【４桁】にしてください。"));
+    RDBEdit7->clear();
+    RDBEdit7->setFocus();
+    checking_ = false;
+    return false;
+}
+
+bool THead1::dataPathOk() {
+    if (!isOldGenerationPath(RDBEdit8->text())) return true;
+    checking_ = true;
+    desk_.modal.info(this, QStringLiteral("このデータパス名は改訂6版用のものですので、使用できません。"));
+    RDBEdit8->setFocus();
+    checking_ = false;
+    return false;
+}
+
+void THead1::RDBEdit7Exit() { accessCodeOk(); }
+void THead1::RDBEdit8Exit() { dataPathOk(); }
+
+bool THead1::storeRecord() {
+    store::Params values;
+    struct NumberField {
+        QLineEdit* edit;
+        const char* column;
+    };
+    const NumberField numbers[] = {{RDBEdit1, "nendo"}, {RDBEdit9, "PM1"}, {RDBEdit11, "kashisuu"},
+                                   {RDBEdit2, "PM4"},   {RDBEdit7, "PM5"}};
+    for (const NumberField& f : numbers) {
+        const QString t = f.edit->text().trimmed();
+        if (t.isEmpty()) {
+            values.insert(QLatin1String(f.column), QVariant());
+            continue;
+        }
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok) {
+            desk_.modal.error(this, QStringLiteral("'%1' は有効な整数値ではありません").arg(f.edit->text()));
+            f.edit->setFocus();
+            return false;
+        }
+        values.insert(QLatin1String(f.column), n);
+    }
+    values.insert(QStringLiteral("PathName1"), RDBEdit8->text());
+    values.insert(QStringLiteral("PathName3"), DBEdit1->text());
+    values.insert(QStringLiteral("PathName4"), DBEdit2->text());
+    HeadRecord::write(desk_.dm.FDConnectionHM, values);
+    return true;
+}
+
+void THead1::Button3Click() {
+    ui::guard(desk_.modal, this, [&] {
+        const QString crlf = QStringLiteral("\r\n");
+        const QString question = QStringLiteral(" 現在のデータパス名は") + crlf + RDBEdit8->text() + crlf +
+                                 QStringLiteral("です。") + crlf + crlf +
+                                 QStringLiteral("必ず、現在のデータパス名をメモしてから、この処理を実行してください。");
+        if (!desk_.modal.ask(this, question)) return;
+        QString dir = chooseFolder(this, QStringLiteral("KivoBookフォルダの選択"), QDir::rootPath());
+        if (dir.isEmpty()) return;
+        // Stored without the trailing separator; closing the window adds it.
+        dir = QDir::toNativeSeparators(QDir::cleanPath(dir));
+        RDBEdit8->setText(dir);
+        storeRecord();
+    });
+}
+
+void THead1::Button2Click() {
+    ui::guard(desk_.modal, this, [&] {
+        // The field checks also stand when the field was never left.
+        if (!accessCodeOk() || !dataPathOk()) return;
+        if (!storeRecord()) return;
+
+        QString path = RDBEdit8->text();
+        if (!path.isEmpty() && !endsWithSeparator(path)) path += QDir::separator();
+        desk_.settings.dataPath = path;
+
+        const QString days = RDBEdit2->text().trimmed();
+        desk_.dm.FDConnectionMain.execute(
+            QStringLiteral("INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
+                           "UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
+            {{QStringLiteral("ID"), qint64(2)},
+             {QStringLiteral("N1"), days.isEmpty() ? QVariant() : QVariant(days.toLongLong())}});
+
+        if (!QFile::exists(path + TDM::dbFileName())) {
+            if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
+                                 ui::MsgKind::Warning))
+                return;
+            // What the question promises: the folder is there for the
+            // library database when the main window opens it.
+            CreateFolderLevels(path);
+        }
+
+        HeadRecord::write(desk_.dm.FDConnectionHM, {{QStringLiteral("PathName1"), path},
+                                                    {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
+        RDBEdit8->setText(path);
+        accept();
+    });
 }

@@ -1,14 +1,68 @@
+// The initial settings window: school year, loan period, loan limit,
+// new-book embargo (shared by every desk through Reg row 2), start-up
+// access code, data path and the 日書連MARC account. Its fields edit the
+// first Head record; only "閉じる(&C)" stores them and closes.
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class Desk;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
 
 class THead1 : public QDialog {
     Q_OBJECT
 public:
     explicit THead1(Desk& desk, QWidget* parent = nullptr);
 
+    // 1 when opened from the main window.
+    int Flg = 0;
+
+    // The folder chooser; tests replace it. Returns the chosen folder or
+    // an empty text when nothing was chosen.
+    std::function<QString(QWidget* parent, const QString& title, const QString& root)> chooseFolder;
+
+    QPushButton* Button2 = nullptr;  // 閉じる(&C)
+    QLineEdit* RDBEdit1 = nullptr;   // nendo
+    QLineEdit* RDBEdit9 = nullptr;   // PM1
+    QLineEdit* RDBEdit11 = nullptr;  // kashisuu
+    QWidget* Panel2 = nullptr;
+    QLineEdit* RDBEdit2 = nullptr;   // PM4
+    QLineEdit* RDBEdit7 = nullptr;   // PM5
+    QWidget* Panel3 = nullptr;
+    QLineEdit* RDBEdit8 = nullptr;   // PathName1
+    QPushButton* Button3 = nullptr;  // 参照
+    QLabel* Label4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* DBEdit1 = nullptr;    // PathName3
+    QLineEdit* DBEdit2 = nullptr;    // PathName4
+
+    static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
+
+public slots:
+    void Button2Click();  // save and close
+    void Button3Click();  // choose the data folder
+    // The checks run when the field is left.
+    void RDBEdit7Exit();
+    void RDBEdit8Exit();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void FormShow();
+    void FormActivate();
+    bool accessCodeOk();
+    bool dataPathOk();
+    // Writes the fields into the Head record; false (with the conversion
+    // message, focus on the field) when a numeric field holds no number.
+    bool storeRecord();
+
     Desk& desk_;
+    bool checking_ = false;
 };

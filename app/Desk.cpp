@@ -34,12 +34,14 @@ Desk::~Desk() {
 void Desk::create() {
     ui::guard(modal, nullptr, [&] { dm.DataModuleCreate(); });
     dm.showDataPathDialog = [this] {
-        TSetPathName dialog(*this);
+        TSetPathName dialog(*this, main.get());
         modal.exec(&dialog);
     };
+    // The program ends by closing its main window; the application quits
+    // when its last window has closed.
     dm.terminateApp = [this] {
-        if (main) main->close();
-        QCoreApplication::exit(0);
+        if (main) main->endProgram();
+        else QCoreApplication::exit(0);
     };
     main = std::make_unique<TMain2>(*this);
     fgyoumu1 = std::make_unique<TFgyoumu1>(*this);
@@ -50,4 +52,11 @@ void Desk::create() {
     pw = std::make_unique<TPW>(*this);
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
+}
+
+void Desk::applyFont() {
+    QFont f = QApplication::font();
+    f.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    f.setPointSize(10);
+    QApplication::setFont(f);
 }

@@ -48,4 +48,8 @@ public:
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.
     void create();
+
+    // The desk's Japanese face for every window (IPAex Gothic, Noto Sans
+    // CJK JP as fallback). Call after the QApplication exists.
+    static void applyFont();
 };

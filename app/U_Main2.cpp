@@ -1,7 +1,253 @@
 #include "app/U_Main2.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include "admin/U_Head1.h"
+#include "admin/U_SetPathName.h"
 #include "app/Desk.h"
+#include "app/U_PassChk.h"
+#include "circulation/U_Fgyoumu1.h"
+#include "ui/Guard.h"
+
+namespace {
+QFont faceOf(const QStringList& families, int pointSize, bool bold) {
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+void setColours(QWidget* w, const QColor& background, const QColor& text) {
+    QPalette p = w->palette();
+    if (background.isValid()) {
+        p.setColor(QPalette::Window, background);
+        p.setColor(QPalette::Base, background);
+        w->setAutoFillBackground(true);
+    }
+    if (text.isValid()) {
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Text, text);
+    }
+    w->setPalette(p);
+}
+}  // namespace
 
 TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     setObjectName(QStringLiteral("Main2"));
+    setWindowTitle(QStringLiteral("貸出・返却"));
+    // Fixed frame with the system menu only: no minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(690, 402);
+
+    const QStringList mincho{QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")};
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 690, 96);
+    setColours(Panel1, QColor(0, 0, 128), QColor());
+
+    Title = new QLabel(QStringLiteral("貸　出　と　返　却"), Panel1);
+    Title->setObjectName(QStringLiteral("Title"));
+    Title->setFont(faceOf(mincho, 28, true));
+    setColours(Title, QColor(), Qt::yellow);
+    Title->setGeometry(24, 30, 420, 56);
+
+    L3 = new QLabel(Panel1);
+    L3->setObjectName(QStringLiteral("L3"));
+    L3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setColours(L3, QColor(), Qt::white);
+    L3->setGeometry(400, 6, 280, 22);
+
+    Label3 = new QLabel(QStringLiteral("改訂7.2版"), Panel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(faceOf(QApplication::font().families(), 14, true));
+    setColours(Label3, QColor(), Qt::yellow);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setGeometry(480, 44, 190, 36);
+
+    L1 = new QLabel(QStringLiteral("　　　　　"), Panel1);
+    L1->setObjectName(QStringLiteral("L1"));
+    L1->setGeometry(8, 6, 100, 20);
+
+    Label1 = new QLabel(QStringLiteral("データパス名"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(24, 112, 110, 26);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setFrame(false);
+    Edit1->setFocusPolicy(Qt::NoFocus);
+    setColours(Edit1, Qt::yellow, Qt::black);
+    Edit1->setGeometry(136, 112, 530, 26);
+
+    Button2 = new QPushButton(QStringLiteral("実　　　行"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setFont(faceOf(QApplication::font().families(), 20, true));
+    Button2->setGeometry(195, 170, 300, 90);
+    connect(Button2, &QPushButton::clicked, this, &TMain2::Button2Click);
+
+    // An empty area at the right edge: double-clicking it reveals 初期設定.
+    Label5 = new QLabel(this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(640, 150, 50, 180);
+    Label5->installEventFilter(this);
+
+    Button1 = new QPushButton(QStringLiteral("初期設定"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(24, 348, 110, 36);
+    Button1->setVisible(false);
+    connect(Button1, &QPushButton::clicked, this, &TMain2::Button1Click);
+
+    PanelHP = new QFrame(this);
+    PanelHP->setObjectName(QStringLiteral("PanelHP"));
+    setColours(PanelHP, QColor(0xc0, 0xf0, 0xc0), QColor());
+    PanelHP->setGeometry(150, 342, 190, 48);
+
+    BtnUP = new QPushButton(QStringLiteral("バージョンアップ"), PanelHP);
+    BtnUP->setObjectName(QStringLiteral("BtnUP"));
+    BtnUP->setGeometry(8, 6, 174, 36);
+    // Fetching the update program is not part of this version.
+    BtnUP->setEnabled(false);
+    const QString noUpdate = QStringLiteral("このバージョンでは、バージョンアップは利用できません。");
+    BtnUP->setToolTip(noUpdate);
+    PanelHP->setToolTip(noUpdate);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる(&C)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(548, 348, 118, 36);
+    connect(BitBtn1, &QPushButton::clicked, this, &TMain2::BitBtn1Click);
+
+    FormCreate();
 }
+
+void TMain2::FormCreate() { desk_.settings.startupMarker = 0; }
+
+void TMain2::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    // Queued, so that the window is painted before the first dialog.
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TMain2::closeEvent(QCloseEvent* e) {
+    programEnded_ = true;
+    e->accept();
+}
+
+bool TMain2::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Label5 && e->type() == QEvent::MouseButtonDblClick) {
+        Label5DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TMain2::endProgram() {
+    programEnded_ = true;
+    close();
+}
+
+void TMain2::FormActivate() {
+    // The main window becomes active again after every modal window; the
+    // sequence belongs to the first time only.
+    if (desk_.settings.startupMarker != 0) return;
+    desk_.settings.startupMarker = 1;
+    // A database error nobody caught ends the sequence with the error box;
+    // the main window stays open.
+    ui::guard(desk_.modal, this, [&] { startupSequence(); });
+}
+
+void TMain2::startupSequence() {
+    TDM& dm = desk_.dm;
+    RunSettings& s = desk_.settings;
+
+    dm.SetDatabase();
+    if (programEnded_ || s.quitRequest) return;  // the data path dialog was cancelled
+
+    L3->setText(updatedText());
+
+    // The workstation database again, from the working folder; without its
+    // settings table the desk cannot run.
+    try {
+        dm.FDConnectionHM.setDatabase(s.workFolder + QStringLiteral("HM.db3"));
+        dm.FDConnectionHM.query(QStringLiteral("SELECT * FROM Head LIMIT 1"));
+    } catch (const store::DbError&) {
+        desk_.modal.info(this, QStringLiteral("実行できる環境ではありませんので、終了します。"));
+        endProgram();
+        return;
+    }
+
+    desk_.makeTable.MakeHead();
+
+    if (!desk_.passChk->StartInt2()) {
+        endProgram();  // a wrong code ends the run without a word
+        return;
+    }
+
+    SetPath();
+
+    if (!QFile::exists(dm.libraryFile())) desk_.modal.exec(desk_.setPathName.get());
+    if (programEnded_) return;
+    if (s.dataPath.isEmpty()) {
+        endProgram();
+        return;
+    }
+
+    SetPath();
+
+    store::Rows reg = dm.FDConnectionMain.query(QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"),
+                                                {{QStringLiteral("ID"), qint64(10)}});
+    s.userScheme = reg.isEmpty() ? 4 : int(reg.first().integer(0));
+}
+
+void TMain2::SetPath() {
+    TDM& dm = desk_.dm;
+    store::Rows head = dm.FDConnectionHM.query(QStringLiteral("SELECT PathName1 FROM Head ORDER BY rowid LIMIT 1"));
+    desk_.settings.dataPath = head.isEmpty() ? QString() : head.first().text(0);
+    Edit1->setText(desk_.settings.dataPath);
+    // The data path ends with the separator: the file name is simply appended.
+    dm.FDConnectionMain.setDatabase(dm.libraryFile());
+    desk_.makeTable.MakeTBL();
+    Edit1->setText(desk_.settings.dataPath);
+}
+
+void TMain2::Label5DblClick() { Button1->setVisible(true); }
+
+void TMain2::Button1Click() {
+    ui::guard(desk_.modal, this, [&] {
+        desk_.head1->Flg = 1;
+        desk_.modal.exec(desk_.head1.get());
+        if (!desk_.settings.dataPath.isEmpty())
+            SetPath();
+        else
+            endProgram();
+    });
+}
+
+void TMain2::Button2Click() {
+    ui::guard(desk_.modal, this, [&] {
+        TFgyoumu1* w = desk_.fgyoumu1.get();
+        w->setWindowState(w->windowState() | Qt::WindowMaximized);
+        desk_.modal.exec(w);
+    });
+}
+
+void TMain2::BitBtn1Click() { endProgram(); }

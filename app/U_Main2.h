@@ -1,14 +1,67 @@
+// The main window: the first window of the program. Its first activation
+// runs the start-up sequence (workstation database, access code, data
+// path, library database, user-number scheme); closing it ends the run.
 #pragma once
 
 #include <QWidget>
 
 class Desk;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 class TMain2 : public QWidget {
     Q_OBJECT
 public:
     explicit TMain2(Desk& desk, QWidget* parent = nullptr);
 
+    QFrame* Panel1 = nullptr;
+    QLabel* Title = nullptr;  // 貸　出　と　返　却
+    QLabel* L3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* L1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QFrame* PanelHP = nullptr;
+    QPushButton* BtnUP = nullptr;
+
+    static QString updatedText() { return QStringLiteral("最新更新日2025年01月29日"); }
+
+    // The start-up sequence; runs once per run (the start-up marker), later
+    // calls do nothing. The first showing queues it, so that the window is
+    // on screen before the first dialog appears.
+    void FormActivate();
+
+    // Points the library connection at the data path stored in Head and
+    // runs the library schema step. Database errors propagate.
+    void SetPath();
+
+    // Ends the program: the main window closes (the application quits when
+    // its last window closes). programEnded() tells it afterwards.
+    void endProgram();
+    bool programEnded() const { return programEnded_; }
+
+public slots:
+    void Button1Click();
+    void Button2Click();
+    void Label5DblClick();
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void FormCreate();
+    void startupSequence();
+
     Desk& desk_;
+    bool shown_ = false;
+    bool programEnded_ = false;
 };

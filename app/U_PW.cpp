@@ -1,7 +1,73 @@
 #include "app/U_PW.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+
 #include "app/Desk.h"
+#include "store/AccessCodes.h"
+#include "ui/Guard.h"
+
+namespace {
+// Every character of the code is shown as "*", whatever the platform's
+// own password character is.
+class StarEcho : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+}  // namespace
 
 TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("PW"));
+    setWindowTitle(QStringLiteral("ユーザーパスワード入力"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(345, 146);
+
+    Label1 = new QLabel(QStringLiteral("４桁のパスワード（数値）を入れてください。"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(16, 12, 320, 24);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(16, 38, 320, 24);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(4);
+    auto* echo = new StarEcho;
+    echo->setParent(Edit1);
+    Edit1->setStyle(echo);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setInputMethodHints(Qt::ImhDigitsOnly);
+    Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    Edit1->setGeometry(16, 78, 120, 30);
+
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn1->setGeometry(230, 100, 100, 34);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TPW::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    ui::guard(desk_.modal, this, [&] {
+        const QString code = AccessCodes::defaultCode(desk_.dm.FDConnectionHM);
+        Label2->setText(QStringLiteral("パスワードの既定値は'") + code + QStringLiteral("'です。"));
+        Edit1->setText(code);
+    });
+    Edit1->selectAll();
+    Edit1->setFocus();
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }

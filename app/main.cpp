@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Desk::applyFont();
     Desk desk;
     desk.create();
     desk.main->show();
