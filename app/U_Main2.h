@@ -41,6 +41,10 @@ public:
     // runs the library schema step. Database errors propagate.
     void SetPath();
 
+    // The user-number scheme from Reg row 10 (4 when the row is missing),
+    // the last step of the start-up sequence.
+    void readUserScheme();
+
     // Ends the program: the main window closes (the application quits when
     // its last window closes). programEnded() tells it afterwards.
     void endProgram();

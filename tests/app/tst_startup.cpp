@@ -1,0 +1,400 @@
+// Program start-up: the objects, the start-up sequence, the access code
+// check, the data path dialog on a failed connection and the main window.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "admin/U_Head1.h"
+#include "app/U_Main2.h"
+#include "app/U_PW.h"
+#include "store/AccessCodes.h"
+#include "support/Layout.h"
+#include "support/TestDesk.h"
+
+namespace {
+
+const QStringList kLibraryTables{"ColorTbl", "Book", "HKN",   "kashibo", "Name",   "NDC",  "Reg",
+                                 "SYOZOKU",  "UKEIRE", "WK01", "ZAIGEN",  "yoyaku", "Book2"};
+
+// A desk with its windows; the access code window is answered with
+// `code` (a null text keeps what the window offers) and closed with OK
+// or, when `ok` is false, as by its close box.
+struct StartDesk : TestDesk {
+    StartDesk() : TestDesk(true) { answerCode(QString()); }
+
+    void answerCode(const QString& code, bool ok = true) {
+        script.onWindowNamed[QStringLiteral("PW")] = [code, ok](QDialog* w) {
+            if (!code.isNull()) w->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code);
+            if (ok) w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        };
+    }
+    // A settings record that MakeHead leaves alone (it has a name).
+    void setHead(const QString& path, const QVariant& pm5 = 1234) {
+        hm().execute(QStringLiteral("INSERT INTO Head (ID, meisyou, PathName1, PM5) VALUES (1, 'テスト', :p, :pm5)"),
+                     {{QStringLiteral("p"), path}, {QStringLiteral("pm5"), pm5}});
+    }
+    TMain2& main() { return *desk->main; }
+    void start() { main().FormActivate(); }
+};
+
+}  // namespace
+
+class tst_startup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void freshDeskReachesIdleMainWindow_data();
+    void freshDeskReachesIdleMainWindow();
+    void accessCode_data();
+    void accessCode();
+    void accessCodesAreSettings();
+    void sequenceRunsOnce();
+    void firstShowingStartsTheSequence();
+    void failedConnectionShowsDataPathDialog();
+    void cancelInDataPathDialogEndsProgram();
+    void userScheme_data();
+    void userScheme();
+    void mainWindowControls();
+    void executeOpensCirculationMaximised();
+    void settingsWindowThenSetPath();
+    void emptyPathAfterSettingsEndsProgram();
+    void errorInSetPathKeepsMainWindow();
+    void closeButtonEndsProgram();
+
+private:
+    std::unique_ptr<QTemporaryDir> home_;
+};
+
+void tst_startup::init() {
+    // The default data folder lies in the home folder: never the real one.
+    home_ = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home_->path().toUtf8());
+}
+
+void tst_startup::freshDeskReachesIdleMainWindow_data() {
+    QTest::addColumn<bool>("defaultFolder");
+    QTest::newRow("empty settings: default data folder") << true;
+    QTest::newRow("fresh data folder") << false;
+}
+
+void tst_startup::freshDeskReachesIdleMainWindow() {
+    QFETCH(bool, defaultFolder);
+    StartDesk t;
+    if (!defaultFolder) t.setHead(t.dataFolder(), QVariant());
+    const QString expected = defaultFolder ? QDir::toNativeSeparators(home_->path() + "/KivoBook/") : t.dataFolder();
+
+    t.start();
+
+    QVERIFY(!t.main().programEnded());
+    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(t.script.windows, QStringList{"PW"});
+    QCOMPARE(t.desk->settings.dataPath, expected);
+    QCOMPARE(t.main().Edit1->text(), expected);
+    QCOMPARE(t.main().L3->text(), QStringLiteral("最新更新日2025年01月29日"));
+    QVERIFY(QFile::exists(expected + "KivoData.db3"));
+    QCOMPARE(t.lib().database(), expected + "KivoData.db3");
+    for (const QString& table : kLibraryTables) QVERIFY2(t.lib().hasTable(table), qPrintable(table));
+    QCOMPARE(t.lib().scalar("SELECT COUNT(*) FROM Reg").toInt(), 10);
+    QCOMPARE(t.desk->settings.userScheme, 4);
+    QCOMPARE(t.desk->settings.isbnKeyLength, 13);
+    // The settings record got its defaults and keeps the data path.
+    QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), expected);
+    QCOMPARE(t.hm().scalar("SELECT COUNT(*) FROM Head").toInt(), 1);
+}
+
+void tst_startup::accessCode_data() {
+    QTest::addColumn<QVariant>("pm5");
+    QTest::addColumn<QString>("entered");  // null: what the window offers
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<bool>("starts");
+
+    const QString offered;
+    QTest::newRow("NULL, offered default, OK") << QVariant() << offered << false << true;
+    QTest::newRow("NULL, offered default, close box") << QVariant() << offered << true << true;
+    QTest::newRow("0, offered default, close box") << QVariant(0) << offered << true << true;
+    QTest::newRow("0, typed default") << QVariant(0) << "1234" << false << true;
+    QTest::newRow("0, other code") << QVariant(0) << "4321" << false << false;
+    QTest::newRow("123 needs leading zero") << QVariant(123) << "123" << false << false;
+    QTest::newRow("123 as 0123") << QVariant(123) << "0123" << false << true;
+    QTest::newRow("5678") << QVariant(5678) << "5678" << false << true;
+    QTest::newRow("5678, offered default") << QVariant(5678) << offered << false << false;
+    QTest::newRow("5678, empty") << QVariant(5678) << "" << false << false;
+    QTest::newRow("marker means default") << QVariant(99999) << "1234" << false << true;
+    QTest::newRow("other five digits") << QVariant(12345) << "1234" << false << false;
+    QTest::newRow("master over five digits") << QVariant(12345) << "7391" << false << true;
+    QTest::newRow("master over 5678") << QVariant(5678) << "7391" << false << true;
+    QTest::newRow("master over NULL, close box") << QVariant() << "7391" << true << true;
+    QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << true;
+}
+
+void tst_startup::accessCode() {
+    QFETCH(QVariant, pm5);
+    QFETCH(QString, entered);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, starts);
+    StartDesk t;
+    t.setHead(t.dataFolder(), pm5);
+    t.answerCode(entered, !closeBox);
+
+    t.start();
+
+    QCOMPARE(t.script.windows, QStringList{"PW"});
+    QCOMPARE(t.main().programEnded(), !starts);
+    QCOMPARE(t.script.texts(), QStringList());  // a wrong code ends without a word
+    // The library is opened and the scheme read only after the check.
+    QCOMPARE(t.desk->settings.userScheme, starts ? 4 : 0);
+    QCOMPARE(t.desk->pw->Edit1->maxLength(), 4);
+}
+
+void tst_startup::accessCodesAreSettings() {
+    StartDesk t;
+    t.setHead(t.dataFolder(), 0);
+    // The delivered codes are seeded into the workstation database; the
+    // master code only as a salted hash.
+    AccessCodes::ensure(t.hm());
+    QCOMPARE(t.hm().scalar("SELECT S1 FROM Regist WHERE ID=51").toString(), QStringLiteral("1234"));
+    const QString stored = t.hm().scalar("SELECT S2 FROM Regist WHERE ID=51").toString();
+    QVERIFY(!stored.contains("7391"));
+    QVERIFY(QRegularExpression("^[0-9a-f]+\\$[0-9a-f]{64}$").match(stored).hasMatch());
+    QVERIFY(AccessCodes::isMasterCode(t.hm(), "7391"));
+    QVERIFY(!AccessCodes::isMasterCode(t.hm(), "1234"));
+    QVERIFY(!AccessCodes::isMasterCode(t.hm(), ""));
+
+    // A desk with codes of its own: the window offers its default, the old
+    // values no longer open the program.
+    t.hm().execute("UPDATE Regist SET S1='4321' WHERE ID=51");
+    AccessCodes::setMasterCode(t.hm(), "2468");
+    QVERIFY(!AccessCodes::isMasterCode(t.hm(), "7391"));
+    t.answerCode("1234");
+    t.start();
+    QVERIFY(t.main().programEnded());
+    QCOMPARE(t.desk->pw->Label2->text(), QStringLiteral("パスワードの既定値は'4321'です。"));
+
+    StartDesk u;
+    u.setHead(u.dataFolder(), 5678);
+    AccessCodes::ensure(u.hm());
+    AccessCodes::setMasterCode(u.hm(), "2468");
+    u.answerCode("2468");
+    u.start();
+    QVERIFY(!u.main().programEnded());
+}
+
+void tst_startup::sequenceRunsOnce() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    t.start();
+    t.start();
+    QCOMPARE(t.script.windows, QStringList{"PW"});
+    QVERIFY(!t.main().programEnded());
+}
+
+void tst_startup::firstShowingStartsTheSequence() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.main().show();
+    QVERIFY(t.script.windows.isEmpty());  // queued: the window is up first
+    QTRY_COMPARE(t.script.windows, QStringList{"PW"});
+    QTRY_COMPARE(t.desk->settings.userScheme, 4);
+    t.main().hide();
+    t.main().show();
+    QTest::qWait(20);
+    QCOMPARE(t.script.windows, QStringList{"PW"});
+}
+
+void tst_startup::failedConnectionShowsDataPathDialog() {
+    StartDesk t;
+    // A data folder that does not exist: the library cannot be opened.
+    const QString missing = QDir::toNativeSeparators(t.dir.path() + "/gone/");
+    t.setHead(missing);
+    const QString nested = QDir::toNativeSeparators(t.dir.path() + "/new/lib/");
+    // Below a plain file no folder can be made, not even by root.
+    QFile blocker(t.dir.path() + "/file");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = QDir::toNativeSeparators(t.dir.path() + "/file/x/");
+    int shown = 0;
+    t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+        ++shown;
+        auto* edit = w->findChild<QLineEdit*>("DBEdit1");
+        QCOMPARE(edit->text(), shown == 1 ? missing : impossible);
+        // First a path that cannot be made either, then a good one.
+        edit->setText(shown == 1 ? impossible : nested);
+        w->findChild<QPushButton*>("Button1")->click();
+    };
+
+    t.start();
+
+    QCOMPARE(shown, 2);
+    QCOMPARE(t.script.windows, (QStringList{"SetPathName", "SetPathName", "PW"}));
+    QCOMPARE(t.script.texts(), QStringList());
+    QVERIFY(!t.main().programEnded());
+    QCOMPARE(t.desk->settings.dataPath, nested);
+    QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), nested);
+    QVERIFY(QFile::exists(nested + "KivoData.db3"));
+    QVERIFY(t.lib().hasTable("yoyaku"));
+}
+
+void tst_startup::cancelInDataPathDialogEndsProgram() {
+    StartDesk t;
+    const QString missing = QDir::toNativeSeparators(t.dir.path() + "/gone/");
+    t.setHead(missing);
+    t.main().show();
+    t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+        w->findChild<QLineEdit*>("DBEdit1")->setText(QDir::toNativeSeparators(t.dir.path() + "/changed/"));
+        w->findChild<QPushButton*>("BitBtn1")->click();
+    };
+
+    t.start();
+
+    QVERIFY(t.desk->settings.quitRequest);
+    QVERIFY(t.main().programEnded());
+    QVERIFY(!t.main().isVisible());
+    QCOMPARE(t.script.windows, QStringList{"SetPathName"});  // no access code asked
+    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), missing);  // nothing stored
+    QVERIFY(!QDir(t.dir.path() + "/changed").exists());
+}
+
+void tst_startup::userScheme_data() {
+    QTest::addColumn<int>("row10");  // -1: row missing
+    QTest::addColumn<int>("scheme");
+    QTest::newRow("row missing") << -1 << 4;
+    QTest::newRow("4") << 4 << 4;
+    QTest::newRow("5") << 5 << 5;
+}
+
+void tst_startup::userScheme() {
+    QFETCH(int, row10);
+    QFETCH(int, scheme);
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    if (row10 < 0)
+        t.lib().execute("DELETE FROM Reg WHERE ID=10");
+    else
+        t.lib().execute("UPDATE Reg SET N1=:n WHERE ID=10", {{"n", row10}});
+    t.desk->settings.userScheme = 0;
+    t.main().readUserScheme();
+    QCOMPARE(t.desk->settings.userScheme, scheme);
+}
+
+void tst_startup::mainWindowControls() {
+    StartDesk t;
+    TMain2& m = t.main();
+    QCOMPARE(m.windowTitle(), QStringLiteral("貸出・返却"));
+    QCOMPARE(m.size(), QSize(690, 402));
+    QCOMPARE(m.minimumSize(), m.maximumSize());
+    QVERIFY(!(m.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(m.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(m.Title->text(), QStringLiteral("貸　出　と　返　却"));
+    QCOMPARE(m.Label3->text(), QStringLiteral("改訂7.2版"));
+    QCOMPARE(m.L1->text(), QStringLiteral("　　　　　"));
+    QCOMPARE(m.Label1->text(), QStringLiteral("データパス名"));
+    QCOMPARE(m.Button2->text(), QStringLiteral("実　　　行"));
+    QCOMPARE(m.Button1->text(), QStringLiteral("初期設定"));
+    QCOMPARE(m.BtnUP->text(), QStringLiteral("バージョンアップ"));
+    QVERIFY(!m.BtnUP->isEnabled());
+    QVERIFY(!m.BtnUP->toolTip().isEmpty());
+    QVERIFY(m.Edit1->isReadOnly());
+    for (const char* name : {"Panel1", "L3", "Label3", "L1", "Button1", "Label5", "Button2", "BitBtn1", "Label1", "Edit1",
+                             "PanelHP", "BtnUP"})
+        QVERIFY2(m.findChild<QWidget*>(name), name);
+
+    m.show();
+    m.L3->setText(TMain2::updatedText());
+    QVERIFY(!m.Button1->isVisible());
+    QTest::mouseDClick(m.Label5, Qt::LeftButton);
+    QVERIFY(m.Button1->isVisible());
+    QCOMPARE(clippedControls(&m), QStringList());
+
+    t.desk->pw->show();
+    QCOMPARE(t.desk->pw->size(), QSize(345, 146));
+    QCOMPARE(t.desk->pw->windowTitle(), QStringLiteral("ユーザーパスワード入力"));
+    QCOMPARE(t.desk->pw->Label1->text(), QStringLiteral("４桁のパスワード（数値）を入れてください。"));
+    QCOMPARE(t.desk->pw->Label2->text(), QStringLiteral("パスワードの既定値は'1234'です。"));
+    QCOMPARE(t.desk->pw->Edit1->text(), QStringLiteral("1234"));
+    QCOMPARE(t.desk->pw->Edit1->echoMode(), QLineEdit::Password);
+    QVERIFY(!t.desk->pw->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(t.desk->pw->BitBtn1->isDefault());
+    QCOMPARE(clippedControls(t.desk->pw.get()), QStringList());
+    t.desk->pw->hide();
+    m.hide();
+}
+
+void tst_startup::executeOpensCirculationMaximised() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    bool maximised = false;
+    t.script.onWindowNamed["Fgyoumu1"] = [&](QDialog* w) { maximised = w->windowState() & Qt::WindowMaximized; };
+    t.main().Button2->click();
+    QCOMPARE(t.script.windows, (QStringList{"PW", "Fgyoumu1"}));
+    QVERIFY(maximised);
+    QVERIFY(!t.main().programEnded());
+}
+
+void tst_startup::settingsWindowThenSetPath() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    const QString other = QDir::toNativeSeparators(t.dir.path() + "/other");
+    int flg = 0;
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        flg = static_cast<THead1*>(w)->Flg;
+        w->findChild<QLineEdit*>("RDBEdit8")->setText(other);
+        w->findChild<QPushButton*>("Button2")->click();
+    };
+    t.main().Button1Click();
+    QCOMPARE(flg, 1);
+    // New-folder question answered Yes: the library now lives there.
+    QCOMPARE(t.script.texts(), QStringList{"データパス名で指定した場所に新しいデータフォルダが作成されます"});
+    const QString path = other + QDir::separator();
+    QCOMPARE(t.desk->settings.dataPath, path);
+    QCOMPARE(t.main().Edit1->text(), path);
+    QCOMPARE(t.lib().database(), path + "KivoData.db3");
+    QVERIFY(t.lib().hasTable("Book"));
+    QVERIFY(!t.main().programEnded());
+}
+
+void tst_startup::emptyPathAfterSettingsEndsProgram() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        w->findChild<QLineEdit*>("RDBEdit8")->clear();
+        w->findChild<QPushButton*>("Button2")->click();
+    };
+    t.main().Button1Click();
+    QVERIFY(t.main().programEnded());
+}
+
+void tst_startup::errorInSetPathKeepsMainWindow() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    // A data path below a plain file: no folder, no database can be made.
+    QFile blocker(t.dir.path() + "/file");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        w->findChild<QLineEdit*>("RDBEdit8")->setText(QDir::toNativeSeparators(t.dir.path() + "/file/lib/"));
+        w->findChild<QPushButton*>("Button2")->click();
+    };
+    t.main().Button1Click();
+    QCOMPARE(t.script.messages.size(), 2);
+    QCOMPARE(t.script.messages.last().kind, ui::MsgKind::Error);
+    QVERIFY(!t.main().programEnded());
+}
+
+void tst_startup::closeButtonEndsProgram() {
+    StartDesk t;
+    t.main().show();
+    t.main().BitBtn1->click();
+    QVERIFY(t.main().programEnded());
+    QVERIFY(!t.main().isVisible());
+}
+
+QTEST_MAIN(tst_startup)
+#include "tst_startup.moc"
