@@ -6,8 +6,8 @@
 
 namespace store {
 
-DbError::DbError(const QString& message, int code)
-    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+DbError::DbError(const QString& message, int code, const QString& statement)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code), statement_(statement) {}
 
 // ---------------------------------------------------------------- Row
 
@@ -146,11 +146,19 @@ void bindValue(sqlite3_stmt* s, int i, const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Float: sqlite3_bind_double(s, i, v.toDouble()); return;
     case QMetaType::QDate: {
+        if (!v.toDate().isValid()) {
+            sqlite3_bind_null(s, i);
+            return;
+        }
         QByteArray b = isoDate(v.toDate()).toUtf8();
         sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
         return;
     }
     case QMetaType::QDateTime: {
+        if (!v.toDateTime().isValid()) {
+            sqlite3_bind_null(s, i);
+            return;
+        }
         QByteArray b = isoDateTime(v.toDateTime()).toUtf8();
         sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
         return;
@@ -203,21 +211,29 @@ void Connection::open() {
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        throw DbError(msg + QStringLiteral(" (") + file_ + QStringLiteral(")"), rc);
+        throw DbError(msg, rc, file_);
     }
     db_ = db;
     sqlite3_busy_timeout(db_, busyTimeout_);
     sqlite3_extended_result_codes(db_, 0);
     // Touch the file so that a folder that cannot hold it, or a file that
     // is no database, fails at connect time and not at the first query.
-    char* err = nullptr;
-    rc = sqlite3_exec(db_, "PRAGMA schema_version;", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_free(err);
+    // The file may lie on a network share, where a write-ahead log is not
+    // safe: a file another tool left in WAL mode goes back to the rollback
+    // journal when this desk is the only one holding it.
+    try {
+        execute(QStringLiteral("PRAGMA schema_version"));
+        const QString mode = Row::asText(scalar(QStringLiteral("PRAGMA journal_mode"))).toLower();
+        if (mode == QLatin1String("wal")) {
+            try {
+                execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            } catch (const DbError&) {
+            }
+        }
+    } catch (const DbError& e) {
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError(msg + QStringLiteral(" (") + file_ + QStringLiteral(")"), rc);
+        throw DbError(e.message(), e.code(), file_);
     }
 }
 
@@ -237,9 +253,7 @@ void Connection::ensureOpen() {
 }
 
 void Connection::fail(int rc, const QString& context) {
-    QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-    if (!context.isEmpty()) msg += QStringLiteral(" [") + context.simplified().left(200) + QStringLiteral("]");
-    throw DbError(msg, rc);
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), rc, context);
 }
 
 namespace {
@@ -265,20 +279,19 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
         const char* next = nullptr;
         int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &st.s, &next);
         if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" [") +
-                              QString::fromUtf8(tail, int(next ? next - tail : end - tail)).simplified().left(200) +
-                              QStringLiteral("]"),
-                          rc);
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc,
+                          QString::fromUtf8(tail, int(next && next > tail ? next - tail : end - tail)).trimmed());
         tail = next;
         if (!st.s) continue;  // whitespace or a comment
         const int n = sqlite3_bind_parameter_count(st.s);
         for (int i = 1; i <= n; ++i) {
             const char* raw = sqlite3_bind_parameter_name(st.s, i);
-            if (!raw) throw DbError(QStringLiteral("Unnamed parameter in statement"));
+            if (!raw) throw DbError(QStringLiteral("Unnamed parameter in statement"), SQLITE_ERROR, QString::fromUtf8(sqlite3_sql(st.s)));
             QString name = QString::fromUtf8(raw + 1).toLower();
             auto it = lower.constFind(name);
             if (it == lower.constEnd())
-                throw DbError(QStringLiteral("Parameter '%1' has no value").arg(QString::fromUtf8(raw + 1)));
+                throw DbError(QStringLiteral("Parameter '%1' has no value").arg(QString::fromUtf8(raw + 1)), SQLITE_ERROR,
+                              QString::fromUtf8(sqlite3_sql(st.s)));
             bindValue(st.s, i, it.value());
         }
         const int cols = sqlite3_column_count(st.s);
@@ -291,7 +304,7 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
                 continue;
             }
             if (rc == SQLITE_DONE) break;
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc);
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc, QString::fromUtf8(sqlite3_sql(st.s)));
         }
         if (wantRows) gotResult = true;
         if (cols == 0) changes += sqlite3_changes(db);

@@ -19,20 +19,22 @@ namespace store {
 // A database failure carrying SQLite's own message.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0);
-    QString message() const { return message_; }
+    explicit DbError(const QString& message, int code = 0, const QString& statement = QString());
+    QString message() const { return message_; }  // SQLite's own text, shown as it is
     int code() const { return code_; }
+    QString statement() const { return statement_; }  // the failing statement, when known
 
 private:
     QString message_;
     int code_;
+    QString statement_;
 };
 
 // Named parameter values, keyed without the leading ':'. Names match
 // case-insensitively, so ":name_ID" and ":Name_ID" take the same value.
 // A QString binds as text, an int/qint64 as integer, a double as real,
 // a bool as 1/0, a QDate as YYYY-MM-DD, a QDateTime as YYYY-MM-DD HH:MM:SS,
-// a null QVariant as NULL.
+// a null QVariant, an invalid date and an invalid date-time as NULL.
 using Params = QMap<QString, QVariant>;
 
 // One result row. Fields are found by name (case-insensitive, first match)

@@ -40,7 +40,7 @@ void TDM::DataModuleCreate() {
     FDConnectionHM.open();
     // A fresh workstation has no Head yet; the start-up reads it before the
     // schema step, so the workstation tables are made here.
-    FDConnectionHM.execute(TMakeTable::workstationScript());
+    TMakeTable::createWorkstationTables(FDConnectionHM);
 }
 
 bool TDM::SetDatabase() {
@@ -58,8 +58,9 @@ bool TDM::SetDatabase() {
                 FDConnectionHM.execute(QStringLiteral("INSERT INTO Head (PathName1) VALUES (:p)"),
                                        {{QStringLiteral("p"), settings.dataPath}});
             else
-                FDConnectionHM.execute(QStringLiteral("UPDATE Head SET PathName1=:p"),
-                                       {{QStringLiteral("p"), settings.dataPath}});
+                FDConnectionHM.execute(
+                    QStringLiteral("UPDATE Head SET PathName1=:p WHERE rowid=(SELECT rowid FROM Head LIMIT 1)"),
+                    {{QStringLiteral("p"), settings.dataPath}});
         }
         settings.dbKind = 0;
         try {
@@ -118,6 +119,11 @@ bool TDM::nameFind(const QString& num) {
 }
 
 bool TDM::hknFind(const QString& hkn_ID) {
+    // A book without a storage location passes its empty code: no location.
+    if (hkn_ID.trimmed().isEmpty()) {
+        hknFQry = Rows();
+        return false;
+    }
     hknFQry = FDConnectionMain.query(QStringLiteral("SELECT * FROM hkn WHERE hkn_ID=:PM1"),
                                      {{QStringLiteral("PM1"), asBookNumber(hkn_ID)}});
     return !hknFQry.isEmpty();

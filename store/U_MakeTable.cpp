@@ -199,7 +199,32 @@ int declaredWidth(const QString& type) {
     return type.mid(open + 1, close - open - 1).trimmed().toInt();
 }
 
+// Runs a creation script. A file that lacks some of its tables gets them in
+// one transaction (one write to the disk or share instead of one per
+// table); a complete file only reads, so it takes no write lock.
+void runScript(Connection& c, const QString& script, const QStringList& tables) {
+    bool complete = true;
+    for (const QString& t : tables) complete = complete && c.hasTable(t);
+    if (complete || c.inTransaction()) {
+        c.execute(script);
+        return;
+    }
+    store::Transaction t(c);
+    c.execute(script);
+    t.commit();
+}
+
+const QStringList kWorkstationTables{QStringLiteral("chk"), QStringLiteral("wk"), QStringLiteral("Head"),
+                                     QStringLiteral("Regist")};
+const QStringList kLibraryTables{QStringLiteral("ColorTbl"), QStringLiteral("Book"),   QStringLiteral("HKN"),
+                                 QStringLiteral("kashibo"),  QStringLiteral("Name"),   QStringLiteral("NDC"),
+                                 QStringLiteral("Reg"),      QStringLiteral("SYOZOKU"), QStringLiteral("UKEIRE"),
+                                 QStringLiteral("WK01"),     QStringLiteral("ZAIGEN"), QStringLiteral("yoyaku"),
+                                 QStringLiteral("Book2")};
+
 }  // namespace
+
+void TMakeTable::createWorkstationTables(Connection& hm) { runScript(hm, workstationScript(), kWorkstationTables); }
 
 const qint64* TMakeTable::colorTable() { return kColors; }
 
@@ -215,13 +240,16 @@ QString TMakeTable::libraryScript() {
 
 void TMakeTable::MakeHead() {
     Connection& hm = dm_.FDConnectionHM;
-    hm.execute(workstationScript());
+    createWorkstationTables(hm);
 
     // An older settings table without the key column: its columns are the
-    // current ones after ID, in the same order.
+    // current ones after ID, in the same order. One transaction, so that a
+    // failure leaves the old table in place for the next start instead of
+    // an empty new one.
     if (!hm.hasColumn(QStringLiteral("Head"), QStringLiteral("ID"))) {
+        store::Transaction t(hm);
         hm.execute(QStringLiteral("Alter Table Head Rename TO Head_aa"));
-        hm.execute(workstationScript());
+        createWorkstationTables(hm);
         const QStringList oldCols = columnsOf(hm, QStringLiteral("Head_aa"));
         const QStringList newCols = columnsOf(hm, QStringLiteral("Head"));
         const Rows old = hm.query(QStringLiteral("SELECT * FROM Head_aa LIMIT 1"));
@@ -238,6 +266,7 @@ void TMakeTable::MakeHead() {
         }
         hm.execute(QStringLiteral("INSERT INTO Head (%1) VALUES (%2)").arg(into.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
                    p);
+        t.commit();
     }
 
     // A settings record without an organisation name counts as new.
@@ -282,10 +311,11 @@ void TMakeTable::MakeTBL() {
 
     // 1. Tables. The indexes on Book wait for an old Book to get its columns.
     const bool oldBook = lib.hasTable(QStringLiteral("Book"));
-    lib.execute(libraryScriptWith([&](const QString& column) {
-        return !oldBook || lib.hasColumn(QStringLiteral("Book"), column);
-    }));
-    lib.execute(S(kLookupIndexes));
+    runScript(lib,
+              libraryScriptWith([&](const QString& column) {
+                  return !oldBook || lib.hasColumn(QStringLiteral("Book"), column);
+              }) + S(kLookupIndexes),
+              kLibraryTables);
 
     // 2. The last two columns of Book.
     {
@@ -304,10 +334,14 @@ void TMakeTable::MakeTBL() {
     }
 
     // 4. The option rows 1 to 10.
-    for (qint64 id = 1; id <= 10; ++id) {
-        const Params p{{QStringLiteral("ID"), id}};
-        if (lib.scalar(QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID=:ID"), p).toLongLong() == 0)
-            lib.execute(QStringLiteral("INSERT INTO Reg (ID) VALUES (:ID)"), p);
+    if (count(lib, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID BETWEEN 1 AND 10")) < 10) {
+        store::Transaction t(lib);
+        for (qint64 id = 1; id <= 10; ++id) {
+            const Params p{{QStringLiteral("ID"), id}};
+            if (lib.scalar(QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID=:ID"), p).toLongLong() == 0)
+                lib.execute(QStringLiteral("INSERT INTO Reg (ID) VALUES (:ID)"), p);
+        }
+        t.commit();
     }
 
     // 5. A library without books keeps full 13-character ISBN keys.
@@ -340,6 +374,10 @@ void TMakeTable::MakeTBL() {
 
 void TMakeTable::seed() {
     Connection& lib = dm_.FDConnectionMain;
+    // One transaction for the whole seeding. A bad line of NDC.CSV ends it:
+    // what was appended before that line stays, the rest waits for the
+    // next start.
+    store::Transaction t(lib);
 
     for (qint64 id = 0; id <= 20; ++id) {
         const Params p{{QStringLiteral("ID"), id}, {QStringLiteral("colorCD"), kColors[id]}};
@@ -347,7 +385,7 @@ void TMakeTable::seed() {
             lib.execute(QStringLiteral("INSERT INTO ColorTbl (ID, colorCD) VALUES (:ID, :colorCD)"), p);
     }
 
-    if (count(lib, QStringLiteral("SELECT COUNT(*) FROM NDC")) == 0) {
+    if (count(lib, QStringLiteral("SELECT COUNT(*) FROM NDC")) == 0) try {
         const QString file = dm_.settings.workFolder + QStringLiteral("NDC.CSV");
         if (QFile::exists(file)) {
             const QStringList lines = readNdcLines(file);
@@ -358,6 +396,9 @@ void TMakeTable::seed() {
                             {{QStringLiteral("NDC_ID"), ndcNumber(pieces.value(0))}, {QStringLiteral("NDC"), pieces.value(1)}});
             }
         }
+    } catch (const DbError&) {
+        t.commit();
+        throw;
     }
 
     struct Seed {
@@ -373,6 +414,7 @@ void TMakeTable::seed() {
         if (count(lib, QStringLiteral("SELECT COUNT(*) FROM ") + S(s.table)) != 0) continue;
         for (int i = 0; i < 3; ++i) dm_.insertCodeRow(S(s.table), i + 1, S(s.names[i]));
     }
+    t.commit();
 }
 
 void TMakeTable::upgrade() {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TDM;
+namespace store { class Connection; }
 
 class TMakeTable {
 public:
@@ -19,6 +20,8 @@ public:
 
     static QString workstationScript();  // chk, wk, Head, Regist
     static QString libraryScript();      // every library table and its indexes
+    // Runs the workstation script; a file that lacks tables gets them in one transaction.
+    static void createWorkstationTables(store::Connection& hm);
 
     void MakeHead();  // workstation database
     void MakeTBL();   // library database at settings.dataPath
