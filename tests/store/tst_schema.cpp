@@ -311,10 +311,14 @@ void tst_schema::headWithNarrowHostNameIsRebuilt() {
 
 void tst_schema::registGetsItsLaterColumns() {
     TestDesk t;
-    t.hm().execute("DROP TABLE Regist; CREATE TABLE Regist (ID INTEGER, P1 INTEGER, P2 INTEGER, P3 INTEGER, PRIMARY KEY (ID));"
+    // The older layout: every column but the last two.
+    QStringList cols;
+    const Columns regist = workstationTables()["Regist"];
+    for (const auto& c : regist.mid(0, regist.size() - 2)) cols << c.first + " " + c.second;
+    t.hm().execute("DROP TABLE Regist; CREATE TABLE Regist (" + cols.join(", ") + ", PRIMARY KEY (ID));"
                    "INSERT INTO Regist (ID, P2) VALUES (50, 1)");
     t.desk->makeTable.MakeHead();
-    QCOMPARE(columnsOf(t.hm(), "Regist").mid(4), (QStringList{"image", "Strtxt"}));
+    QCOMPARE(columnsOf(t.hm(), "Regist").mid(41), (QStringList{"image", "Strtxt"}));
     QCOMPARE(t.hm().scalar("SELECT P2 FROM Regist WHERE ID=50").toInt(), 1);
 }
 
