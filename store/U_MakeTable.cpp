@@ -355,8 +355,7 @@ void TMakeTable::MakeTBL() {
     lib.execute(QStringLiteral("UPDATE Reg SET N1=4 WHERE ID=10 AND (N1 IS NULL OR N1 NOT IN (4, 5))"));
 
     // 7. The ISBN key length.
-    dm_.settings.isbnKeyLength =
-        store::Row::asInteger(lib.scalar(QStringLiteral("SELECT N3 FROM Reg WHERE ID=2"))) == 13 ? 13 : 12;
+    dm_.settings.isbnKeyLength = count(lib, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID=2 AND N3=13")) ? 13 : 12;
 
     // 8. A new library gets its seed rows.
     if (count(lib, QStringLiteral("SELECT COUNT(*) FROM Book")) == 0 ||

@@ -167,6 +167,7 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     t.openLibrary();
     checkTables(t.lib(), libraryTables());
     checkTables(t.hm(), workstationTables());
+    QCOMPARE(t.lib().scalar("SELECT COUNT(*) FROM NDC").toInt(), 0);  // no NDC.CSV in the working folder
     QStringList indexes;
     for (const auto& r : t.lib().query("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY 1"))
         indexes << r.text(0);
@@ -426,6 +427,7 @@ void tst_schema::userScheme_data() {
     QTest::newRow("4 stays under 5 in memory") << QVariant(4) << 5 << 4;
     QTest::newRow("NULL becomes 4") << QVariant() << 0 << 4;
     QTest::newRow("other becomes 4") << QVariant(7) << 5 << 4;
+    QTest::newRow("empty text becomes 4") << QVariant("") << 0 << 4;
 }
 
 void tst_schema::userScheme() {
@@ -455,6 +457,7 @@ void tst_schema::isbnKeyLengthOfLibraryWithBooks_data() {
     QTest::newRow("12") << QVariant(12) << 12;
     QTest::newRow("NULL") << QVariant() << 12;
     QTest::newRow("7") << QVariant(7) << 12;
+    QTest::newRow("text") << QVariant("x") << 12;
 }
 
 void tst_schema::isbnKeyLengthOfLibraryWithBooks() {
@@ -465,7 +468,8 @@ void tst_schema::isbnKeyLengthOfLibraryWithBooks() {
     t.lib().execute("INSERT INTO Book (BOOK_ID) VALUES (1); UPDATE Reg SET N3=:n WHERE ID=2", {{"n", n3}});
     t.desk->makeTable.MakeTBL();
     QCOMPARE(t.desk->settings.isbnKeyLength, keyLength);
-    QCOMPARE(t.lib().scalar("SELECT N3 FROM Reg WHERE ID=2"), n3.isNull() ? QVariant() : QVariant(n3.toLongLong()));
+    QCOMPARE(t.lib().scalar("SELECT N3 FROM Reg WHERE ID=2"),
+             n3.isNull() ? QVariant() : n3.typeId() == QMetaType::QString ? n3 : QVariant(n3.toLongLong()));
 }
 
 void tst_schema::ndcFile_data() {
