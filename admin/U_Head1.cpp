@@ -218,6 +218,9 @@ void THead1::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     FormShow();
     FormActivate();
+    // The texts set just now take more room than the empty labels had.
+    layout()->activate();
+    adjustSize();
     if (QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());

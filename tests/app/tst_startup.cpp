@@ -43,6 +43,7 @@ struct StartDesk : TestDesk {
 class tst_startup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { Desk::applyFont(); }
     void init();
     void freshDeskReachesIdleMainWindow_data();
     void freshDeskReachesIdleMainWindow();
@@ -307,7 +308,7 @@ void tst_startup::mainWindowControls() {
     QVERIFY(!m.Button1->isVisible());
     QTest::mouseDClick(m.Label5, Qt::LeftButton);
     QVERIFY(m.Button1->isVisible());
-    QCOMPARE(clippedControls(&m), QStringList());
+    QCOMPARE(clippedControls(&m).join("; "), QString());
 
     t.desk->pw->show();
     QCOMPARE(t.desk->pw->size(), QSize(345, 146));
@@ -318,7 +319,7 @@ void tst_startup::mainWindowControls() {
     QCOMPARE(t.desk->pw->Edit1->echoMode(), QLineEdit::Password);
     QVERIFY(!t.desk->pw->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
     QVERIFY(t.desk->pw->BitBtn1->isDefault());
-    QCOMPARE(clippedControls(t.desk->pw.get()), QStringList());
+    QCOMPARE(clippedControls(t.desk->pw.get()).join("; "), QString());
     t.desk->pw->hide();
     m.hide();
 }

@@ -28,7 +28,7 @@ inline QStringList clippedControls(QWidget* root) {
             QString text = b->text();
             text.remove(QLatin1Char('&'));
             const QFontMetrics fm(b->font());
-            int width = fm.horizontalAdvance(text) + 12;
+            int width = fm.horizontalAdvance(text) + 6;
             if (!b->icon().isNull()) width += b->iconSize().width() + 4;
             need = QSize(width, fm.height() + 4);
         } else {

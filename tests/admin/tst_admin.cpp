@@ -1,0 +1,321 @@
+// The initial settings window and the data path dialog.
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "admin/U_Head1.h"
+#include "admin/U_SetPathName.h"
+#include "support/Layout.h"
+#include "support/TestDesk.h"
+
+namespace {
+
+struct AdminDesk : TestDesk {
+    AdminDesk() : TestDesk(true) {
+        openLibrary();
+        hm().execute(QStringLiteral("UPDATE Head SET meisyou='テスト', nendo=2025, PM1=14, kashisuu=5, PM4=1, PM5=123, "
+                                    "PathName3='user', PathName4='secret'"));
+        lib().execute(QStringLiteral("UPDATE Reg SET N1=7 WHERE ID=2"));
+    }
+    THead1& head1() { return *desk->head1; }
+    QLineEdit* edit(QDialog* w, const char* name) { return w->findChild<QLineEdit*>(QLatin1String(name)); }
+    void click(QDialog* w, const char* name) { w->findChild<QPushButton*>(QLatin1String(name))->click(); }
+    // Opens the settings window the way the main window does and drives it.
+    int openHead1(const std::function<void(QDialog*)>& drive) {
+        script.onWindowNamed[QStringLiteral("Head1")] = drive;
+        return desk->modal.exec(desk->head1.get());
+    }
+    QVariant head(const char* column) {
+        return hm().scalar(QStringLiteral("SELECT %1 FROM Head").arg(QLatin1String(column)));
+    }
+};
+
+}  // namespace
+
+class tst_admin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Desk::applyFont(); }
+    void settingsWindowLoadsRecord();
+    void accessCodeCheck_data();
+    void accessCodeCheck();
+    void dataPathCheck_data();
+    void dataPathCheck();
+    void closeStoresEverything();
+    void noToNewFolderKeepsWindowOpen();
+    void notANumberIsRefused();
+    void folderChooser();
+    void closeBoxStoresNothing();
+    void dataPathDialogCreatesLevels_data();
+    void dataPathDialogCreatesLevels();
+    void dataPathDialogCancel();
+};
+
+void tst_admin::settingsWindowLoadsRecord() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("初期設定"));
+        QCOMPARE(t.edit(w, "RDBEdit1")->text(), QStringLiteral("2025"));
+        QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("14"));
+        QCOMPARE(t.edit(w, "RDBEdit11")->text(), QStringLiteral("5"));
+        // The embargo in force is the library's, not this desk's copy.
+        QCOMPARE(t.edit(w, "RDBEdit2")->text(), QStringLiteral("7"));
+        QVERIFY(t.head1().Panel2->isVisible());
+        QCOMPARE(t.edit(w, "RDBEdit7")->text(), QStringLiteral("0123"));
+        QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), t.dataFolder());
+        QCOMPARE(t.edit(w, "DBEdit1")->text(), QStringLiteral("user"));
+        QCOMPARE(t.edit(w, "DBEdit2")->text(), QStringLiteral("secret"));
+        QCOMPARE(t.edit(w, "DBEdit1")->focusPolicy(), Qt::ClickFocus);
+        for (const char* name : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"})
+            QCOMPARE(t.edit(w, name)->maxLength(), 4);
+        QCOMPARE(t.head1().Label4->text(),
+                 QStringLiteral("指定した場所にデータフォルダがない場合は、\n新規にデータフォルダが作成されます。"));
+        QCOMPARE(t.head1().Label1->text(),
+                 QStringLiteral("日書連MARCを使う場合は\nユーザIDとパスワードを入れてください。"));
+        QCOMPARE(clippedControls(w).join("; "), QString());
+    });
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+void tst_admin::accessCodeCheck_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("three digits") << "123" << false;
+    QTest::newRow("one digit") << "7" << false;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("four digits") << "0042" << true;
+}
+
+void tst_admin::accessCodeCheck() {
+    QFETCH(QString, code);
+    QFETCH(bool, accepted);
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit7")->setText(code);
+        t.head1().RDBEdit7Exit();
+        QCOMPARE(t.script.texts(), accepted ? QStringList() : QStringList{"空白にするか【４桁】にしてください。"});
+        QCOMPARE(t.edit(w, "RDBEdit7")->text(), accepted ? code : QString());
+        // Closing stores what the field holds then.
+        t.click(w, "Button2");
+    });
+    const QVariant pm5 = t.head("PM5");
+    QCOMPARE(pm5.isNull(), !accepted || code.isEmpty());
+    if (!pm5.isNull()) QCOMPARE(pm5.toLongLong(), code.toLongLong());
+}
+
+void tst_admin::dataPathCheck_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("old data folder") << "/x/BOOK/" << true;
+    QTest::newRow("lower case, longer name") << "/x/book2/" << true;
+    QTest::newRow("backslash form") << "D:\\Book\\" << true;
+    QTest::newRow("KivoBook") << "/x/KivoBook/" << false;
+}
+
+void tst_admin::dataPathCheck() {
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit8")->setText(path);
+        t.head1().RDBEdit8Exit();
+        QCOMPARE(t.script.texts(),
+                 refused ? QStringList{"このデータパス名は改訂6版用のものですので、使用できません。"} : QStringList());
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), path);
+        // 閉じる does not carry a refused path past the check either.
+        if (refused) {
+            t.script.clear();
+            t.click(w, "Button2");
+            QVERIFY(w->isVisible());
+            QCOMPARE(t.script.texts(), QStringList{"このデータパス名は改訂6版用のものですので、使用できません。"});
+        }
+    });
+    if (refused) QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
+}
+
+void tst_admin::closeStoresEverything() {
+    AdminDesk t;
+    t.lib().execute("DELETE FROM Reg WHERE ID=2");  // a missing row is made
+    // The library folder without its trailing separator.
+    QString typed = t.dataFolder();
+    typed.chop(1);
+    const int result = t.openHead1([&](QDialog* w) {
+        QCOMPARE(t.edit(w, "RDBEdit2")->text(), QString());
+        t.edit(w, "RDBEdit1")->setText("2026");
+        t.edit(w, "RDBEdit9")->setText("10");
+        t.edit(w, "RDBEdit11")->setText("3");
+        t.edit(w, "RDBEdit2")->setText("3");
+        t.edit(w, "RDBEdit7")->setText("0456");
+        t.edit(w, "RDBEdit8")->setText(typed);
+        t.edit(w, "DBEdit1")->setText("marc-id");
+        t.edit(w, "DBEdit2")->setText("marc-pw");
+        t.click(w, "Button2");
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(t.script.texts(), QStringList());  // the library file is there: no question
+    QCOMPARE(t.head("nendo").toInt(), 2026);
+    QCOMPARE(t.head("PM1").toInt(), 10);
+    QCOMPARE(t.head("kashisuu").toInt(), 3);
+    QCOMPARE(t.head("PM4").toInt(), 3);
+    QCOMPARE(t.head("PM5").toInt(), 456);
+    QCOMPARE(t.head("PM2").toInt(), 0);
+    QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
+    QCOMPARE(t.head("PathName3").toString(), QStringLiteral("marc-id"));
+    QCOMPARE(t.head("PathName4").toString(), QStringLiteral("marc-pw"));
+    QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);
+
+    // An empty embargo field empties the library's value.
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(t.edit(w, "RDBEdit2")->text(), QStringLiteral("3"));
+        t.edit(w, "RDBEdit2")->clear();
+        t.click(w, "Button2");
+    });
+    QVERIFY(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").isNull());
+}
+
+void tst_admin::noToNewFolderKeepsWindowOpen() {
+    AdminDesk t;
+    const QString fresh = QDir::toNativeSeparators(t.dir.path() + "/fresh/lib");
+    t.script.answers.enqueue(ui::Answer::No);
+    t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit2")->setText("3");
+        t.edit(w, "RDBEdit8")->setText(fresh);
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), fresh);
+        QCOMPARE(t.script.messages.size(), 1);
+        QCOMPARE(t.script.messages[0].kind, ui::MsgKind::Warning);
+        QCOMPARE(t.script.messages[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(t.script.lastText(), QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"));
+        // What the first steps stored stays stored.
+        QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);
+        QCOMPARE(t.head("PathName1").toString(), fresh);
+        QVERIFY(!QDir(fresh).exists());
+
+        t.click(w, "Button2");  // Yes this time
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(t.head("PathName1").toString(), fresh + QDir::separator());
+    QVERIFY(QDir(fresh).exists());
+}
+
+void tst_admin::notANumberIsRefused() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit9")->setText("1O");
+        t.edit(w, "RDBEdit11")->setText("9");
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.script.messages.size(), 1);
+        QCOMPARE(t.script.messages[0].kind, ui::MsgKind::Error);
+        QVERIFY(t.script.lastText().contains("1O"));
+        QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("1O"));
+    });
+    QCOMPARE(t.head("PM1").toInt(), 14);
+    QCOMPARE(t.head("kashisuu").toInt(), 5);
+}
+
+void tst_admin::folderChooser() {
+    AdminDesk t;
+    const QString chosen = QDir::toNativeSeparators(t.dir.path() + "/chosen");
+    int asked = 0;
+    QString title;
+    t.head1().chooseFolder = [&](QWidget*, const QString& caption, const QString&) {
+        ++asked;
+        title = caption;
+        return t.dir.path() + "/chosen/";
+    };
+    t.script.answers.enqueue(ui::Answer::No);
+    t.openHead1([&](QDialog* w) {
+        t.head1().Button3Click();  // declined: no chooser
+        QCOMPARE(asked, 0);
+        t.head1().Button3Click();
+        QCOMPARE(asked, 1);
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), chosen);
+        // Stored at once, without the trailing separator.
+        QCOMPARE(t.head("PathName1").toString(), chosen);
+    });
+    QCOMPARE(title, QStringLiteral("KivoBookフォルダの選択"));
+    QCOMPARE(t.script.texts().size(), 2);
+    QCOMPARE(t.script.texts()[0], QStringLiteral(" 現在のデータパス名は\r\n") + t.dataFolder() +
+                                      QStringLiteral("\r\nです。\r\n\r\n必ず、現在のデータパス名をメモしてから、この処理を実行してください。"));
+}
+
+void tst_admin::closeBoxStoresNothing() {
+    AdminDesk t;
+    const int result = t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit9")->setText("30");
+        t.edit(w, "RDBEdit2")->setText("9");
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(t.head("PM1").toInt(), 14);
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 7);
+    // Shown again, the window reloads the record.
+    t.openHead1([&](QDialog* w) { QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("14")); });
+}
+
+void tst_admin::dataPathDialogCreatesLevels_data() {
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<QStringList>("notCreated");
+    QTest::newRow("nested with separator") << "/Lib/Data/Deep/" << QStringList{"Lib", "Lib/Data", "Lib/Data/Deep"}
+                                           << QStringList{};
+    QTest::newRow("no trailing separator") << "/Lib/Data" << QStringList{"Lib"} << QStringList{"Lib/Data"};
+}
+
+void tst_admin::dataPathDialogCreatesLevels() {
+    QFETCH(QString, tail);
+    QFETCH(QStringList, created);
+    QFETCH(QStringList, notCreated);
+    AdminDesk t;
+    const QString base = t.dir.path() + "/d";
+    const QString path = QDir::toNativeSeparators(base + tail);
+    t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+        QCOMPARE(w->windowTitle(), QStringLiteral("SetPathName"));
+        QCOMPARE(w->findChild<QLabel*>("Label1")->text(), QStringLiteral("データパス名"));
+        QCOMPARE(w->findChild<QLabel*>("Label2")->text(), QStringLiteral("設定例"));
+        QCOMPARE(w->findChild<QPushButton*>("Button1")->text(), QStringLiteral("閉じる"));
+        QCOMPARE(w->findChild<QPushButton*>("BitBtn1")->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(clippedControls(w).join("; "), QString());
+        QCOMPARE(t.edit(w, "DBEdit1")->text(), t.dataFolder());
+        t.edit(w, "DBEdit1")->setText(path);
+        t.click(w, "Button1");
+    };
+    QCOMPARE(t.desk->modal.exec(t.desk->setPathName.get()), int(QDialog::Accepted));
+    for (const QString& c : created) QVERIFY2(QDir(base + "/" + c).exists(), qPrintable(c));
+    for (const QString& c : notCreated) QVERIFY2(!QDir(base + "/" + c).exists(), qPrintable(c));
+    // Stored exactly as entered.
+    QCOMPARE(t.head("PathName1").toString(), path);
+    QCOMPARE(t.desk->settings.dataPath, path);
+    QVERIFY(!t.desk->settings.quitRequest);
+}
+
+void tst_admin::dataPathDialogCancel() {
+    AdminDesk t;
+    for (bool escape : {false, true}) {
+        t.desk->settings.quitRequest = false;
+        t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+            t.edit(w, "DBEdit1")->setText("/elsewhere/");
+            if (escape)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                t.click(w, "BitBtn1");
+        };
+        QCOMPARE(t.desk->modal.exec(t.desk->setPathName.get()), int(QDialog::Rejected));
+        QVERIFY(t.desk->settings.quitRequest);
+        QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
+        QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
+    }
+    // The close box only closes: the connection step asks again.
+    t.desk->settings.quitRequest = false;
+    t.script.onWindowNamed["SetPathName"] = [](QDialog*) {};
+    t.desk->modal.exec(t.desk->setPathName.get());
+    QVERIFY(!t.desk->settings.quitRequest);
+}
+
+QTEST_MAIN(tst_admin)
+#include "tst_admin.moc"
