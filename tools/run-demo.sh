@@ -6,9 +6,7 @@ cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-mkdir -p demo
-if [ -x build/tools/make_demo ]; then
-  build/tools/make_demo demo
-fi
+build/tools/make_demo demo
+echo "Access code of the demo desk: 1234 (already filled in; press OK)."
 cd demo
 exec ../build/kivodesk
