@@ -39,6 +39,7 @@ class tst_admin : public QObject {
 private slots:
     void initTestCase() { Desk::applyFont(); }
     void settingsWindowLoadsRecord();
+    void enterMovesOnAndLeavingChecks();
     void accessCodeCheck_data();
     void accessCodeCheck();
     void dataPathCheck_data();
@@ -78,6 +79,33 @@ void tst_admin::settingsWindowLoadsRecord() {
         QCOMPARE(clippedControls(w).join("; "), QString());
     });
     QCOMPARE(t.script.texts(), QStringList());
+}
+
+void tst_admin::enterMovesOnAndLeavingChecks() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        t.edit(w, "RDBEdit1")->setFocus();
+        for (const char* next : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"}) {
+            QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+            QCOMPARE(w->focusWidget()->objectName(), QString::fromLatin1(next));
+        }
+        QVERIFY(w->isVisible());  // Enter never closes the window
+        // Leaving the code field with three digits: message, cleared, back.
+        t.edit(w, "RDBEdit7")->setText("123");
+        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        QCOMPARE(t.script.texts(), QStringList{"空白にするか【４桁】にしてください。"});
+        QCOMPARE(t.edit(w, "RDBEdit7")->text(), QString());
+        QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("RDBEdit7"));
+        // Leaving the path field with an old data folder: message, text kept.
+        t.edit(w, "RDBEdit8")->setFocus();
+        t.edit(w, "RDBEdit8")->setText("/x/BOOK/");
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(t.script.lastText(), QStringLiteral("このデータパス名は改訂6版用のものですので、使用できません。"));
+        QCOMPARE(w->focusWidget()->objectName(), QStringLiteral("RDBEdit8"));
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), QStringLiteral("/x/BOOK/"));
+    });
 }
 
 void tst_admin::accessCodeCheck_data() {
