@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <functional>
 
 class Desk;
 class QLabel;
@@ -15,6 +16,9 @@ class QLineEdit;
 class TFgyoumu1;
 namespace circ {
 class RadioGroup;
+}
+namespace store {
+class Row;
 }
 namespace ui {
 class ResultGrid;
@@ -70,7 +74,16 @@ public:
     // The background of the detail boxes.
     static const QColor DetailColour;  // #CFF9FC
 
+    // Runs after a return or cancellation has found the open loan and
+    // before it writes. Another desk may take the book back in between;
+    // tests use this to let a second desk do so.
+    std::function<void()> beforeWrite;
+
 private:
+    // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
+    // when the due date is before today, silver otherwise.
+    void showLoanDates(const store::Row* loan);
+
     Desk& desk_;
     TFgyoumu1& form_;
 };
