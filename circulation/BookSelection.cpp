@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/Desk.h"
+#include "store/EntryRules.h"
 #include "circulation/Controls.h"
 #include "circulation/LendingTab.h"
 #include "circulation/U_Fgyoumu1.h"
@@ -36,32 +37,6 @@ QString workTitle(const QString& title) {
     QString t = title.left(WorkTitleLength);
     if (!t.isEmpty() && t.back().isHighSurrogate()) t.chop(1);
     return t;
-}
-
-QString asciiDigits(const QString& s) {
-    QString d;
-    for (QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
-    return d;
-}
-
-// The book-number rule of every book box: a 13-digit code keeps its last 9
-// digits; a 12-digit code becomes "1" and its digits 6 to 11; any other
-// code of 10 or more digits keeps its last 7.
-QString bookNumber(QString s) {
-    if (s.size() == 13) s = s.right(9);
-    if (s.size() == 12)
-        s = QStringLiteral("1") + s.mid(5, 6);
-    else if (s.size() >= 10)
-        s = s.right(7);
-    return s;
-}
-
-// Days, with fractions, from a registration date-time to midnight today.
-// Counted on the calendar, so that a registration at midnight seven days ago
-// is exactly 7.
-double daysSince(const QDateTime& registered, const QDate& today) {
-    return double(registered.date().daysTo(today)) - registered.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 }  // namespace
@@ -106,14 +81,14 @@ void LendingTab::Edit4KeyPress() {
     }
 
     // 4. Only the digits of what was read count.
-    const QString digits = asciiDigits(text);
+    const QString digits = entry::asciiDigits(text);
     if (digits.isEmpty()) {
         Edit4->clear();
         return;
     }
 
     // 5. The book number.
-    Edit4->setText(bookNumber(digits));
+    Edit4->setText(entry::bookNumberDigits(digits));
 
     // 6. A book the catalogue does not know.
     if (!desk_.dm.BookFind(Edit4->text())) {
@@ -129,7 +104,7 @@ void LendingTab::Edit4KeyPress() {
     // 8. New books stay in the library for the embargo's days. A book
     // without a registration date is an old one.
     const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
-    if (registered.isValid() && double(work.embargoDays) > daysSince(registered, desk_.clock.today())) {
+    if (registered.isValid() && double(work.embargoDays) > entry::daysSince(registered, desk_.clock.today())) {
         refuse(NewBookText);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "app/Desk.h"
+#include "store/EntryRules.h"
 #include "circulation/LendingTab.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_Name_Search.h"
@@ -14,13 +15,6 @@ namespace {
 
 const QString BusyText = QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。");
 const QString NoSuchUserText = QStringLiteral("該当する人はいません。");
-
-QString asciiDigits(const QString& s) {
-    QString d;
-    for (QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
-    return d;
-}
 
 }  // namespace
 
@@ -39,7 +33,7 @@ void LendingTab::Edit3KeyPress() {
             form_.selectTab(TFgyoumu1::TabReturns);
             return;
         }
-        QString digits = asciiDigits(Edit3->text());
+        QString digits = entry::asciiDigits(Edit3->text());
         if (digits.isEmpty()) {
             Edit3->clear();
             return;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "app/Desk.h"
+#include "store/EntryRules.h"
 #include "circulation/Controls.h"
 #include "circulation/ReturnsTab.h"
 #include "circulation/U_Fgyoumu1.h"
@@ -42,23 +43,6 @@ const QString DeleteLoanSql = QStringLiteral(
     "Delete From kashibo"
     " Where BOOK_ID=:PM1 and kashiFlg=1");
 
-QString asciiDigits(const QString& s) {
-    QString d;
-    for (QChar c : s)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
-    return d;
-}
-
-// The book-number rule of every book box: a 13-digit code carries the
-// number in its last 9 digits, a 12-digit one in digits 6 to 11 behind a
-// leading 1, any other code of 10 or more digits in its last 7.
-QString bookNumber(const QString& digits) {
-    if (digits.size() == 13) return digits.right(9);
-    if (digits.size() == 12) return QLatin1Char('1') + digits.mid(5, 6);
-    if (digits.size() >= 10) return digits.right(7);
-    return digits;
-}
-
 // A ledger date as the desk shows dates; text that is no date as it is.
 QString dateText(const store::Row& r, const QString& field) {
     const QDateTime dt = r.dateTime(field);
@@ -89,12 +73,12 @@ void ReturnsTab::Edit5KeyPress() {
             form_.selectTab(TFgyoumu1::TabLending);
             return;
         }
-        const QString digits = asciiDigits(Edit5->text());
+        const QString digits = entry::asciiDigits(Edit5->text());
         if (digits.isEmpty()) {
             Edit5->clear();
             return;
         }
-        Edit5->setText(bookNumber(digits));
+        Edit5->setText(entry::bookNumberDigits(digits));
         const QString number = Edit5->text();
         const qint64 bookId = number.toLongLong();  // at most 9 digits here
 
@@ -216,7 +200,7 @@ void ReturnsTab::Edit5KeyPress() {
 
 void ReturnsTab::Edit20KeyPress() {
     ui::guard(desk_.modal, this, [&] {
-        const QString digits = asciiDigits(Edit20->text());
+        const QString digits = entry::asciiDigits(Edit20->text());
         Edit20->setText(digits);
         bool ok = false;
         qint64 bookId = digits.toLongLong(&ok);

@@ -10,7 +10,7 @@
 
 #include "app/Desk.h"
 #include "circulation/WorkValues.h"
-#include "reservations/EntryRules.h"
+#include "store/EntryRules.h"
 #include "store/IsbnKey.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
@@ -31,15 +31,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
-}
-
-// Days from a registration date (and time, when one is stored) to the start
-// of today, with fractions; calendar days, whatever the clocks did in between.
-// A book without a readable registration date is not new.
-double daysSince(const QDateTime& registered, const QDate& today) {
-    if (!registered.isValid()) return 1e9;
-    return double(today.toJulianDay() - registered.date().toJulianDay()) -
-           registered.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 }  // namespace
@@ -137,7 +128,7 @@ void ReservationTab::closeList() { DBGrid5->clear(); }
 
 void ReservationTab::Edit11KeyPress() {
     ui::guard(desk_.modal, this, [&] {
-        const qint64 n = reservations::bookNumberOf(Edit11->text());
+        const qint64 n = entry::bookNumberOf(Edit11->text());
         Edit11->clear();
         openList(ReservationList::byBook(desk_.dm, n));
 
@@ -149,7 +140,8 @@ void ReservationTab::Edit11KeyPress() {
             return;
         }
         const store::Row& book = desk_.dm.bookFQry.first();
-        if (daysSince(book.dateTime(QStringLiteral("tourokubi")), desk_.clock.today()) < work_.embargoDays) {
+        const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
+        if (registered.isValid() && entry::daysSince(registered, desk_.clock.today()) < work_.embargoDays) {
             desk_.modal.info(this, QStringLiteral("この図書はまだ貸出が出来ません。"));
             closeList();
             return;
@@ -181,7 +173,7 @@ void ReservationTab::Edit8KeyPress() {
             isbnKey(desk_.dm.bookFQry.first().text(QStringLiteral("ISBN")), desk_.settings.isbnKeyLength);
         desk_.dm.yoyakuBook(QString::number(n));
 
-        const QString number = reservations::userNumberOf(Edit8->text());
+        const QString number = entry::userNumberOf(Edit8->text());
         Edit8->clear();
         if (number.size() != 5 && number.size() != 6) {
             reopenList();

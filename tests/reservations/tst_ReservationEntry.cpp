@@ -11,7 +11,7 @@
 
 #include "ReservationFixture.h"
 #include "circulation/WorkValues.h"
-#include "reservations/EntryRules.h"
+#include "store/EntryRules.h"
 #include "reservations/ReservationList.h"
 #include "reservations/ReservationTab.h"
 #include "ui/ResultGrid.h"
@@ -106,7 +106,7 @@ void tst_ReservationEntry::bookNumberRule_data() {
 void tst_ReservationEntry::bookNumberRule() {
     QFETCH(QString, typed);
     QFETCH(qint64, number);
-    QCOMPARE(reservations::bookNumberOf(typed), number);
+    QCOMPARE(entry::bookNumberOf(typed), number);
 }
 
 void tst_ReservationEntry::userNumberRule_data() {
@@ -121,7 +121,7 @@ void tst_ReservationEntry::userNumberRule_data() {
 void tst_ReservationEntry::userNumberRule() {
     QFETCH(QString, typed);
     QFETCH(QString, number);
-    QCOMPARE(reservations::userNumberOf(typed), number);
+    QCOMPARE(entry::userNumberOf(typed), number);
 }
 
 void tst_ReservationEntry::confirmShowsBookAndList_data() {

@@ -1,6 +1,6 @@
-#include "reservations/EntryRules.h"
+#include "store/EntryRules.h"
 
-namespace reservations {
+namespace entry {
 
 QString asciiDigits(const QString& text) {
     QString d;
@@ -9,15 +9,18 @@ QString asciiDigits(const QString& text) {
     return d;
 }
 
-qint64 bookNumberOf(const QString& text) {
-    QString d = asciiDigits(text);
+QString bookNumberDigits(QString d) {
     if (d.size() == 13) d = d.right(9);
     if (d.size() == 12)
         d = QLatin1Char('1') + d.mid(5, 6);
     else if (d.size() >= 10)
         d = d.right(7);
+    return d;
+}
+
+qint64 bookNumberOf(const QString& text) {
     bool ok = false;
-    const qint64 n = d.toLongLong(&ok);
+    const qint64 n = bookNumberDigits(asciiDigits(text)).toLongLong(&ok);
     return ok ? n : 0;
 }
 
@@ -27,4 +30,8 @@ QString userNumberOf(const QString& text) {
     return d;
 }
 
-}  // namespace reservations
+double daysSince(const QDateTime& registered, const QDate& today) {
+    return double(registered.date().daysTo(today)) - registered.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+}  // namespace entry
