@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -19,24 +18,10 @@
 #include "app/Desk.h"
 #include "store/Mylib.h"
 #include "ui/Guard.h"
+#include "ui/Widgets.h"
 
 namespace {
-class StarEcho : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
 constexpr int kLabelWidth = 190;
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 QLineEdit* field(QWidget* parent, const char* name, int maxLength, bool imeOff) {
     auto* e = new QLineEdit(parent);
@@ -100,19 +85,19 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     top->addWidget(body);
 
     int row = 0;
-    g->addWidget(label(body, "Label6", QStringLiteral("西暦年度")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label6", QStringLiteral("西暦年度")), row, 0);
     RDBEdit1 = field(body, "RDBEdit1", 0, true);
     RDBEdit1->setFixedWidth(80);
     g->addWidget(RDBEdit1, row, 1);
-    g->addWidget(label(body, "Label8", QStringLiteral("年")), row++, 2);
+    g->addWidget(ui::namedLabel(body, "Label8", QStringLiteral("年")), row++, 2);
 
-    g->addWidget(label(body, "Label7", QStringLiteral("図書貸出期間")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label7", QStringLiteral("図書貸出期間")), row, 0);
     RDBEdit9 = field(body, "RDBEdit9", 4, true);
     RDBEdit9->setFixedWidth(80);
     g->addWidget(RDBEdit9, row, 1);
-    g->addWidget(label(body, "Label12", QStringLiteral("日")), row++, 2);
+    g->addWidget(ui::namedLabel(body, "Label12", QStringLiteral("日")), row++, 2);
 
-    g->addWidget(label(body, "Label16", QStringLiteral("貸出図書数")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label16", QStringLiteral("貸出図書数")), row, 0);
     RDBEdit11 = field(body, "RDBEdit11", 4, true);
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
@@ -124,13 +109,13 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
         auto* h = new QHBoxLayout(Panel2);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        QLabel* l5 = label(Panel2, "Label5", embargoFieldCaption());
+        QLabel* l5 = ui::namedLabel(Panel2, "Label5", embargoFieldCaption());
         l5->setFixedWidth(kLabelWidth);
         h->addWidget(l5);
         RDBEdit2 = field(Panel2, "RDBEdit2", 4, false);
         RDBEdit2->setFixedWidth(80);
         h->addWidget(RDBEdit2);
-        h->addWidget(label(Panel2, "Label13", QStringLiteral("日")));
+        h->addWidget(ui::namedLabel(Panel2, "Label13", QStringLiteral("日")));
         h->addStretch();
     }
     QSizePolicy keep = Panel2->sizePolicy();
@@ -138,16 +123,14 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     Panel2->setSizePolicy(keep);
     g->addWidget(Panel2, row++, 0, 1, 4);
 
-    g->addWidget(label(body, "Label9", QStringLiteral("ユーザパスワード")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label9", QStringLiteral("ユーザパスワード")), row, 0);
     RDBEdit7 = field(body, "RDBEdit7", 4, false);
-    auto* echo = new StarEcho;
-    echo->setParent(RDBEdit7);
-    RDBEdit7->setStyle(echo);
+    ui::setStarEcho(RDBEdit7);
     RDBEdit7->setEchoMode(QLineEdit::Password);
     RDBEdit7->setFixedWidth(80);
     g->addWidget(RDBEdit7, row, 1);
-    g->addWidget(label(body, "Label11", QStringLiteral("4桁のパスワード（数値）を入れてください。")), row++, 2, 1, 2);
-    g->addWidget(label(body, "Label18", QStringLiteral("空白の場合は、パスワード無しでソフトが起動します。")), row++, 1, 1, 3);
+    g->addWidget(ui::namedLabel(body, "Label11", QStringLiteral("4桁のパスワード（数値）を入れてください。")), row++, 2, 1, 2);
+    g->addWidget(ui::namedLabel(body, "Label18", QStringLiteral("空白の場合は、パスワード無しでソフトが起動します。")), row++, 1, 1, 3);
 
     Panel3 = new QFrame(body);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -156,7 +139,7 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
         auto* pg = new QGridLayout(Panel3);
         pg->setContentsMargins(8, 8, 8, 8);
         pg->setHorizontalSpacing(10);
-        pg->addWidget(label(Panel3, "Label10", QStringLiteral("データパス名")), 0, 0);
+        pg->addWidget(ui::namedLabel(Panel3, "Label10", QStringLiteral("データパス名")), 0, 0);
         RDBEdit8 = field(Panel3, "RDBEdit8", 0, true);
         RDBEdit8->setMinimumWidth(360);
         pg->addWidget(RDBEdit8, 0, 1);
@@ -175,14 +158,14 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
         const QString network = QStringLiteral("例2）ネットワークの場合　/mnt/ネットワークパス名/KivoBook/");
         const QString mapped = QStringLiteral("ただし、ネットワーク共有をマウントして(/mnt/…など)指定します。");
 #endif
-        pg->addWidget(label(Panel3, "Label15", local), 1, 1, 1, 2);
-        pg->addWidget(label(Panel3, "Label14", network), 2, 1, 1, 2);
-        pg->addWidget(label(Panel3, "Label17", mapped), 3, 1, 1, 2);
+        pg->addWidget(ui::namedLabel(Panel3, "Label15", local), 1, 1, 1, 2);
+        pg->addWidget(ui::namedLabel(Panel3, "Label14", network), 2, 1, 1, 2);
+        pg->addWidget(ui::namedLabel(Panel3, "Label17", mapped), 3, 1, 1, 2);
         pg->setColumnStretch(1, 1);
     }
     g->addWidget(Panel3, row++, 0, 1, 4);
 
-    Label4 = label(body, "Label4", QString());
+    Label4 = ui::namedLabel(body, "Label4", QString());
     Label4->setWordWrap(true);
     {
         QPalette p = Label4->palette();
@@ -191,13 +174,13 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     }
     g->addWidget(Label4, row++, 0, 1, 4);
 
-    Label1 = label(body, "Label1", QString());
+    Label1 = ui::namedLabel(body, "Label1", QString());
     g->addWidget(Label1, row++, 0, 1, 4);
-    g->addWidget(label(body, "Label2", QStringLiteral("ユーザーID")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label2", QStringLiteral("ユーザーID")), row, 0);
     DBEdit1 = field(body, "DBEdit1", 0, false);
     DBEdit1->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
     g->addWidget(DBEdit1, row++, 1, 1, 3);
-    g->addWidget(label(body, "Label3", QStringLiteral("パスワード")), row, 0);
+    g->addWidget(ui::namedLabel(body, "Label3", QStringLiteral("パスワード")), row, 0);
     DBEdit2 = field(body, "DBEdit2", 0, false);
     DBEdit2->setFocusPolicy(Qt::ClickFocus);
     g->addWidget(DBEdit2, row++, 1, 1, 3);

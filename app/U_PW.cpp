@@ -2,26 +2,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
 #include "app/Desk.h"
 #include "store/AccessCodes.h"
 #include "ui/Guard.h"
-
-namespace {
-// Every character of the code is shown as "*", whatever the platform's
-// own password character is.
-class StarEcho : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-}  // namespace
+#include "ui/Widgets.h"
 
 TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("PW"));
@@ -41,10 +28,7 @@ TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(4);
-    auto* echo = new StarEcho;
-    echo->setParent(Edit1);
-    Edit1->setStyle(echo);
-    Edit1->setEchoMode(QLineEdit::Password);
+    ui::setStarEcho(Edit1);
     Edit1->setInputMethodHints(Qt::ImhDigitsOnly);
     Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit1->setGeometry(16, 78, 120, 30);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/Desk.h"
+#include "ui/Widgets.h"
 #include "circulation/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "ui/Barcode.h"
@@ -20,11 +21,6 @@
 
 namespace {
 
-QLabel* label(const QString& name, const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 QLineEdit* box(const QString& name, QWidget* parent, bool readOnly = false) {
     auto* e = new QLineEdit(parent);
@@ -49,7 +45,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     setObjectName(QStringLiteral("TabSheet1"));
 
     // ---- the user ----
-    Label24 = label(QStringLiteral("Label24"), QStringLiteral("利用者のバーコード"), this);
+    Label24 = ui::namedLabel(this, QStringLiteral("Label24"), QStringLiteral("利用者のバーコード"));
     Edit3 = box(QStringLiteral("Edit3"), this);
     Edit3->setMaxLength(13);
     circ::setUpperCase(Edit3);
@@ -57,13 +53,13 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     circ::setNoTabStop(Edit3);
     enlarge(Edit3, 1.6);
 
-    Label3 = label(QStringLiteral("Label3"), QStringLiteral("名　前"), this);
+    Label3 = ui::namedLabel(this, QStringLiteral("Label3"), QStringLiteral("名　前"));
     Edit6 = box(QStringLiteral("Edit6"), this, true);
     enlarge(Edit6, 1.6);
 
     Panel7 = new QWidget(this);
     Panel7->setObjectName(QStringLiteral("Panel7"));
-    Label9 = label(QStringLiteral("Label9"), QStringLiteral("利用者番号"), Panel7);
+    Label9 = ui::namedLabel(Panel7, QStringLiteral("Label9"), QStringLiteral("利用者番号"));
     Edit1 = box(QStringLiteral("Edit1"), Panel7, true);
     enlarge(Edit1, 1.3);
     auto* p7 = new QHBoxLayout(Panel7);
@@ -76,7 +72,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     Button7->setToolTip(QStringLiteral("利用者カードを忘れた場合の名前検索"));
 
     // ---- the books ----
-    Label10 = label(QStringLiteral("Label10"), QStringLiteral("図書番号のバーコード"), this);
+    Label10 = ui::namedLabel(this, QStringLiteral("Label10"), QStringLiteral("図書番号のバーコード"));
     Edit4 = box(QStringLiteral("Edit4"), this);
     Edit4->setMaxLength(15);
     Edit4->setToolTip(BookHint);
@@ -94,16 +90,16 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
         b->setMinimumHeight(48);
         b->setMinimumWidth(150);
     }
-    Image2 = label(QStringLiteral("Image2"), QString(), this);
+    Image2 = ui::namedLabel(this, QStringLiteral("Image2"), QString());
     Image2->setPixmap(ui::code39Pixmap(QStringLiteral("ACTION"), 2, 44));
-    Image3 = label(QStringLiteral("Image3"), QString(), this);
+    Image3 = ui::namedLabel(this, QStringLiteral("Image3"), QString());
     Image3->setPixmap(ui::code39Pixmap(QStringLiteral("CANCEL"), 2, 44));
 
     RadioGroup1 = new circ::RadioGroup(QStringLiteral("貸出数"), {QStringLiteral("通常貸出"), QStringLiteral("団体貸出")},
                                        this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setItemIndex(0);
-    Label59 = label(QStringLiteral("Label59"), QString(), this);
+    Label59 = ui::namedLabel(this, QStringLiteral("Label59"), QString());
     circ::setTextColour(Label59, circ::Navy);
     circ::setBold(Label59);
     enlarge(Label59, 1.2);
@@ -120,7 +116,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     Button6->setToolTip(QStringLiteral("この機能は準備中です。"));
 
     // ---- the lists ----
-    Label33 = label(QStringLiteral("Label33"), QStringLiteral("図書リスト(これから貸出をする図書)"), this);
+    Label33 = ui::namedLabel(this, QStringLiteral("Label33"), QStringLiteral("図書リスト(これから貸出をする図書)"));
     DBGrid1 = new ui::ResultGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     {
@@ -138,7 +134,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     DBGrid1->setReadOnly(true);
     DBGrid1->view()->setSelectionMode(QAbstractItemView::NoSelection);
 
-    Label4 = label(QStringLiteral("Label4"), QStringLiteral("未返図書"), this);
+    Label4 = ui::namedLabel(this, QStringLiteral("Label4"), QStringLiteral("未返図書"));
     Edit7 = box(QStringLiteral("Edit7"), this, true);
     circ::setBoxColour(Edit7, circ::Silver);
     Edit7->setMaximumWidth(80);

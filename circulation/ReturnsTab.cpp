@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/Desk.h"
+#include "ui/Widgets.h"
 #include "circulation/Controls.h"
 #include "circulation/LendingTab.h"
 #include "circulation/U_Fgyoumu1.h"
@@ -17,11 +18,6 @@ const QColor ReturnsTab::DetailColour{0xCF, 0xF9, 0xFC};
 
 namespace {
 
-QLabel* label(const QString& name, const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    return l;
-}
 
 QLineEdit* entryBox(const QString& name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -50,14 +46,14 @@ QLineEdit* detailBox(const QString& name, QWidget* parent) {
 ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(parent), desk_(desk), form_(form) {
     setObjectName(QStringLiteral("TabSheet2"));
 
-    Label11 = label(QStringLiteral("Label11"), QStringLiteral("バーコードリーダまたはキーボードより"), this);
-    Label8 = label(QStringLiteral("Label8"), QStringLiteral("返却する図書登録番号を入力してください。"), this);
+    Label11 = ui::namedLabel(this, QStringLiteral("Label11"), QStringLiteral("バーコードリーダまたはキーボードより"));
+    Label8 = ui::namedLabel(this, QStringLiteral("Label8"), QStringLiteral("返却する図書登録番号を入力してください。"));
     for (QLabel* l : {Label11, Label8}) {
         circ::setTextColour(l, circ::Navy);
         circ::setBold(l);
     }
-    Label7 = label(QStringLiteral("Label7"), QStringLiteral("図書登録番号"), this);
-    Label27 = label(QStringLiteral("Label27"), QStringLiteral("図書番号のバーコード"), this);
+    Label7 = ui::namedLabel(this, QStringLiteral("Label7"), QStringLiteral("図書登録番号"));
+    Label27 = ui::namedLabel(this, QStringLiteral("Label27"), QStringLiteral("図書番号のバーコード"));
     circ::setBold(Label7);
     Edit5 = entryBox(QStringLiteral("Edit5"), this);
 
@@ -69,14 +65,14 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
     RadioGroup7->setObjectName(QStringLiteral("RadioGroup7"));
     RadioGroup7->setItemIndex(0);
 
-    Label31 = label(QStringLiteral("Label31"), QStringLiteral("返却図書の確認"), this);
+    Label31 = ui::namedLabel(this, QStringLiteral("Label31"), QStringLiteral("返却図書の確認"));
     circ::setBold(Label31);
     {
         QFont f = Label31->font();
         f.setPointSizeF(f.pointSizeF() * 1.3);
         Label31->setFont(f);
     }
-    Label52 = label(QStringLiteral("Label52"), QString(), this);
+    Label52 = ui::namedLabel(this, QStringLiteral("Label52"), QString());
     circ::setTextColour(Label52, Qt::red);
     circ::setBold(Label52);
     Label52->hide();
@@ -93,9 +89,9 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Label29 = label(QStringLiteral("Label29"), QStringLiteral("貸出中かどうかの確認"), Panel2);
+    Label29 = ui::namedLabel(Panel2, QStringLiteral("Label29"), QStringLiteral("貸出中かどうかの確認"));
     circ::setBold(Label29);
-    Label28 = label(QStringLiteral("Label28"), QStringLiteral("図書登録番号"), Panel2);
+    Label28 = ui::namedLabel(Panel2, QStringLiteral("Label28"), QStringLiteral("図書登録番号"));
     Edit20 = entryBox(QStringLiteral("Edit20"), Panel2);
     {
         auto* p2 = new QGridLayout(Panel2);
@@ -106,7 +102,7 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
         Panel2->setAutoFillBackground(true);
     }
 
-    Label15 = label(QStringLiteral("Label15"), QStringLiteral("未返図書の確認"), this);
+    Label15 = ui::namedLabel(this, QStringLiteral("Label15"), QStringLiteral("未返図書の確認"));
     circ::setBold(Label15);
     DBGrid4 = new ui::ResultGrid(this);
     DBGrid4->setObjectName(QStringLiteral("DBGrid4"));
@@ -144,7 +140,7 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
     auto* details = new QGridLayout;
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* a, QWidget* b = nullptr) {
-        details->addWidget(label(QString(), caption, this), row, 0);
+        details->addWidget(ui::namedLabel(this, QString(), caption), row, 0);
         if (b) {
             details->addWidget(a, row, 1);
             details->addWidget(b, row, 2);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Desk.h"
+#include "ui/Widgets.h"
 #include "circulation/WorkValues.h"
 #include "store/EntryRules.h"
 #include "store/IsbnKey.h"
@@ -27,11 +28,6 @@ QLineEdit* entryBox(QWidget* parent, const char* name, int maxLength, bool readO
     return e;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 }  // namespace
 
@@ -39,17 +35,17 @@ ReservationTab::ReservationTab(Desk& desk, WorkValues& work, QWidget* parent)
     : QWidget(parent), desk_(desk), work_(work) {
     setObjectName(QStringLiteral("TabSheet3"));
 
-    Label17 = label(this, "Label17", QStringLiteral("図書番号"));
+    Label17 = ui::namedLabel(this, "Label17", QStringLiteral("図書番号"));
     Edit11 = entryBox(this, "Edit11", 15, false);
     Edit11->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit15 = entryBox(this, "Edit15", 0, true);
-    Label12 = label(this, "Label12", QStringLiteral("利用者番号"));
+    Label12 = ui::namedLabel(this, "Label12", QStringLiteral("利用者番号"));
     Edit8 = entryBox(this, "Edit8", 13, false);
     Edit8->setAttribute(Qt::WA_InputMethodEnabled, false);
     Edit10 = entryBox(this, "Edit10", 0, true);
     Edit13 = entryBox(this, "Edit13", 0, true);
     Edit13->hide();
-    Label36 = label(this, "Label36", QStringLiteral("EnterKeyで確定"));
+    Label36 = ui::namedLabel(this, "Label36", QStringLiteral("EnterKeyで確定"));
 
     DBGrid5 = new ui::ResultGrid(this);
     DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
