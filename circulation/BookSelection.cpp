@@ -4,7 +4,6 @@
 // the keys F1 and F2.
 #include <QDialog>
 #include <QLineEdit>
-#include <memory>
 
 #include "app/Desk.h"
 #include "store/EntryRules.h"
@@ -139,11 +138,6 @@ void LendingTab::Edit4KeyPress() {
     const store::Rows reservations = desk_.dm.yoyakuFind(work.currentBookId, work.currentIsbnKey);
     if (!reservations.isEmpty() && reservations.first().text(QStringLiteral("Name_ID")) != Edit3->text()) {
         TFgyoumu1_W2* notice = desk_.fgyoumu1W2.get();
-        std::unique_ptr<TFgyoumu1_W2> own;
-        if (!notice) {
-            own = std::make_unique<TFgyoumu1_W2>(desk_, this);
-            notice = own.get();
-        }
         notice->setup(work.currentBookId, work.currentIsbnKey, true);
         if (notice->showModal() != QDialog::Accepted) return;
     }

@@ -79,11 +79,6 @@ void LendingTab::Edit3KeyPress() {
 void LendingTab::Button7Click() {
     ui::guard(desk_.modal, this, [&] {
         TName_Search* search = desk_.nameSearch.get();
-        std::unique_ptr<TName_Search> own;
-        if (!search) {
-            own = std::make_unique<TName_Search>(desk_, this);
-            search = own.get();
-        }
         if (desk_.modal.exec(search) == QDialog::Accepted) {
             Edit3->setText(search->selectedNameId());
             Edit3KeyPress();

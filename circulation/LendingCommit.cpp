@@ -7,7 +7,6 @@
 // for the next user.
 #include <QColor>
 #include <QLineEdit>
-#include <memory>
 #include <stdexcept>
 
 #include "app/Desk.h"
@@ -134,11 +133,6 @@ void LendingTab::Button1Click() {
     // The books are lent: confirm the due date.
     if (RadioGroup6->itemIndex() == 0) {
         Tkakunin* kakunin = desk_.kakunin.get();
-        std::unique_ptr<Tkakunin> own;
-        if (!kakunin) {
-            own = std::make_unique<Tkakunin>(desk_, this);
-            kakunin = own.get();
-        }
         kakunin->showMessage(QStringLiteral("貸出確認　\r\n返却日は") + dueDate.toString(QStringLiteral("yyyy/MM/dd")) +
                                  QStringLiteral("です。"),
                              LentColour);

@@ -166,11 +166,6 @@ void ReturnsTab::Edit5KeyPress() {
 
         if (RadioGroup7->itemIndex() == 0) {
             Tkakunin* confirm = desk_.kakunin.get();
-            std::unique_ptr<Tkakunin> own;
-            if (!confirm) {
-                own = std::make_unique<Tkakunin>(desk_, this);
-                confirm = own.get();
-            }
             confirm->showMessage(cancel ? CancelledText : ReturnedText, QColor(Qt::yellow));
         }
 
@@ -183,11 +178,6 @@ void ReturnsTab::Edit5KeyPress() {
             // for information only.
             if (!desk_.dm.yoyakuFind(bookId, isbn).isEmpty()) {
                 TFgyoumu1_W2* notice = desk_.fgyoumu1W2.get();
-                std::unique_ptr<TFgyoumu1_W2> own;
-                if (!notice) {
-                    own = std::make_unique<TFgyoumu1_W2>(desk_, this);
-                    notice = own.get();
-                }
                 notice->setup(bookId, isbn, false);
                 notice->showModal();
             }
