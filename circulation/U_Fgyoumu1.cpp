@@ -135,8 +135,8 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new LendingTab(desk_, *this, PageControl1);
     TabSheet2 = new ReturnsTab(desk_, *this, PageControl1);
-    TabSheet3 = new ReservationTab(desk_, work_, PageControl1);
-    TabSheet4 = new ReservationStatusTab(desk_, PageControl1);
+    TabSheet3 = new ReservationTab(desk_, work_, reservationSort_, PageControl1);
+    TabSheet4 = new ReservationStatusTab(desk_, reservationSort_, PageControl1);
     PageControl1->addTab(TabSheet1, QStringLiteral("貸出"));
     PageControl1->addTab(TabSheet2, QStringLiteral("返却"));
     PageControl1->addTab(TabSheet3, QStringLiteral("予約"));
@@ -273,6 +273,7 @@ void TFgyoumu1::FormShow() {
         if (desk_.settings.userScheme == 5) {
             TabSheet1->Panel7->hide();
             TabSheet3->applyScheme(desk_.settings.userScheme);
+            TabSheet4->applyScheme(desk_.settings.userScheme);
         }
         TabSheet1->RadioGroup1Click();
     });

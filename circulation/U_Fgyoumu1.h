@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "circulation/WorkValues.h"
+#include "reservations/ListSort.h"
 #include "store/Sql.h"
 
 class Desk;
@@ -104,5 +105,8 @@ private:
 
     Desk& desk_;
     WorkValues work_;
+    // The column-title sort of the reservation list: shared by both
+    // reservation tabs and kept for the window's life, which is the run's.
+    reservations::ListSort reservationSort_;
     bool open_ = false;          // between FormShow and FormClose
 };

@@ -15,7 +15,16 @@ const QString ReservationList::ByBookWhere =
     QStringLiteral(" where yoyaku.Book_ID = :PM1 or (yoyaku.ISBN_ID <> '' and yoyaku.ISBN_ID=:PM2) ");
 const QString ReservationList::ByBookOrder = QStringLiteral(" Order By yoyakuDTime");
 
-store::Rows ReservationList::open(store::Connection& library) const { return library.query(sql, params); }
+store::Rows ReservationList::open(store::Connection& library, const ListSort& sort, int userScheme) const {
+    return sort.apply(library.query(sql, params), userScheme);
+}
+
+void ReservationList::storeMemo(store::Connection& library, const store::Row& row, const QString& memo) {
+    library.execute(QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3"),
+                    {{QStringLiteral("PM1"), memo},
+                     {QStringLiteral("PM2"), row.integer(QStringLiteral("Book_ID"))},
+                     {QStringLiteral("PM3"), row.integer(QStringLiteral("yoyaku_No"))}});
+}
 
 QString ReservationList::isbnKeyOfBook(TDM& dm, qint64 n) {
     const store::Rows book = dm.FDConnectionMain.query(QStringLiteral("SELECT * FROM Book WHERE book_ID=:PM1"),

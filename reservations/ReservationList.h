@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "reservations/ListSort.h"
 #include "store/Sql.h"
 
 class TDM;
@@ -23,12 +24,16 @@ struct ReservationList {
     QString sql;           // the full text of the last use
     store::Params params;  // its parameter values
 
-    // Runs the current text.
-    store::Rows open(store::Connection& library) const;
+    // Runs the current text; the rows come in the order of the column-title
+    // sort when one is set.
+    store::Rows open(store::Connection& library, const ListSort& sort, int userScheme) const;
 
     // The reservation lookup by book n: reads the book's ISBN key (empty
     // when the book does not exist) and sets the text and parameters.
     static ReservationList byBook(TDM& dm, qint64 n);
+
+    // Writes a memo edited in a list row back to its reservation.
+    static void storeMemo(store::Connection& library, const store::Row& row, const QString& memo);
 
     // The ISBN key of book n by the key-length rule; empty when there is no
     // such book or it has no ISBN.

@@ -1,10 +1,292 @@
 #include "reservations/ReservationStatusTab.h"
 
-#include "app/Desk.h"
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
 
-ReservationStatusTab::ReservationStatusTab(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
-    setObjectName(QStringLiteral("TabSheet4"));
+#include "app/Desk.h"
+#include "circulation/Controls.h"
+#include "reservations/ListColumns.h"
+#include "store/EntryRules.h"
+#include "ui/Guard.h"
+#include "ui/ResultGrid.h"
+#include "ui/Widgets.h"
+
+using reservations::ReservationList;
+
+namespace {
+
+const int UserNumberColumn = 4;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
 }
 
-void ReservationStatusTab::openList() {}
-void ReservationStatusTab::closeList() {}
+QWidget* entryPanel(QWidget* parent, const char* name, QLabel* label, QLineEdit* box) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label);
+    row->addWidget(box);
+    panel->hide();
+    return panel;
+}
+
+}  // namespace
+
+ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& sort, QWidget* parent)
+    : QWidget(parent), desk_(desk), sort_(sort) {
+    setObjectName(QStringLiteral("TabSheet4"));
+
+    RadioGroup3 = new circ::RadioGroup(
+        QStringLiteral("選択"), {QStringLiteral("利用者で検索"), QStringLiteral("図書で検索"), QStringLiteral("すべて表示する")},
+        this);
+    RadioGroup3->setObjectName(QStringLiteral("RadioGroup3"));
+
+    Label19 = ui::namedLabel(this, QStringLiteral("Label19"), QStringLiteral("利用者番号"));
+    Edit12 = new QLineEdit(this);
+    Edit12->setObjectName(QStringLiteral("Edit12"));
+    Edit12->setMaxLength(6);
+    Edit12->setFixedWidth(90);
+    circ::setInputMethodOff(Edit12);
+    Panel5 = entryPanel(this, "Panel5", Label19, Edit12);
+
+    Label14 = ui::namedLabel(this, QStringLiteral("Label14"), QStringLiteral("図書番号"));
+    Edit14 = new QLineEdit(this);
+    Edit14->setObjectName(QStringLiteral("Edit14"));
+    Edit14->setFixedWidth(130);
+    Panel6 = entryPanel(this, "Panel6", Label14, Edit14);
+
+    Button5 = button(this, "Button5", QStringLiteral("予約削除"));
+    Button11 = button(this, "Button11", QStringLiteral("印刷"));
+    Button10 = button(this, "Button10", QStringLiteral("エクセル出力"));
+    for (QPushButton* b : {Button11, Button10}) {
+        b->setEnabled(false);
+        b->setToolTip(QStringLiteral("この機能は準備中です。"));
+    }
+    Button9 = button(this, "Button9", QStringLiteral("予約簿調整"));
+    Button9->setToolTip(QStringLiteral("このボタンを押すと、\n前年度に予約したデータは新年度の生徒番号や生徒名に変わります。"));
+    Button12 = button(this, "Button12", QStringLiteral("不要なレコード削除"));
+    Button12->hide();
+
+    // A small unmarked area in the top right corner: the clean-up button
+    // is for whoever knows where to double-click.
+    Label51 = new circ::ClickLabel(this);
+    Label51->setObjectName(QStringLiteral("Label51"));
+    Label51->setFixedSize(16, 16);
+    Label32 = ui::namedLabel(this, QStringLiteral("Label32"), QStringLiteral("並べ替え：項目名をクリック"));
+
+    XDBGrid1 = new ui::ResultGrid(this);
+    XDBGrid1->setObjectName(QStringLiteral("XDBGrid1"));
+    ui::GridColumn bookId{QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter, QStringLiteral("0000000")};
+    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 240};
+    ui::GridColumn onLoan{QStringLiteral("kashiFlg"), QStringLiteral("貸出中"), 60, Qt::AlignCenter};
+    ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter};
+    due.calc = [](const store::Row& r) {
+        const QDate d = r.date(QStringLiteral("henkyakuyotei"));
+        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : r.text(QStringLiteral("henkyakuyotei"));
+    };
+    ui::GridColumn number{QStringLiteral("yoyaku_No"), QStringLiteral("予約番号")};
+    number.visible = false;
+    XDBGrid1->setColumns({bookId, title, onLoan, due, reservations::columns::userNumber(desk_),
+                          reservations::columns::reserver(), reservations::columns::reservedAt(), number,
+                          reservations::columns::memo()});
+    XDBGrid1->setFooterColumn(0);
+    XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    XDBGrid1->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
+        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
+    });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(RadioGroup3);
+    top->addWidget(Panel5);
+    top->addWidget(Panel6);
+    top->addStretch();
+    top->addWidget(Label51, 0, Qt::AlignTop);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {Button5, Button11, Button10, Button9, Button12}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(Label32);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addWidget(XDBGrid1, 1);
+
+    connect(RadioGroup3, &circ::RadioGroup::clicked, this, &ReservationStatusTab::RadioGroup3Click);
+    connect(Edit12, &QLineEdit::returnPressed, this, &ReservationStatusTab::Edit12KeyPress);
+    connect(Edit14, &QLineEdit::returnPressed, this, &ReservationStatusTab::Edit14KeyPress);
+    connect(XDBGrid1, &ui::ResultGrid::titleClicked, this, &ReservationStatusTab::XDBGrid1TitleClick);
+    connect(Button5, &QPushButton::clicked, this, &ReservationStatusTab::Button5Click);
+    connect(Button9, &QPushButton::clicked, this, &ReservationStatusTab::Button9Click);
+    connect(Button12, &QPushButton::clicked, this, &ReservationStatusTab::Button12Click);
+    connect(Label51, &circ::ClickLabel::doubleClicked, this, &ReservationStatusTab::Label51DblClick);
+}
+
+void ReservationStatusTab::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void ReservationStatusTab::applyScheme(int scheme) {
+    ui::GridColumn& c = XDBGrid1->column(UserNumberColumn);
+    if (scheme == 5) {
+        c.field = QStringLiteral("Name_ID");
+        c.calc = nullptr;
+    } else {
+        c = reservations::columns::userNumber(desk_);
+    }
+}
+
+void ReservationStatusTab::openList(const ReservationList& list) {
+    list_ = list;
+    XDBGrid1->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
+}
+
+void ReservationStatusTab::reopenList() {
+    ui::guard(desk_.modal, this, [&] { openList(list_); });
+}
+
+void ReservationStatusTab::closeList() { XDBGrid1->clear(); }
+
+void ReservationStatusTab::openList() {
+    // No mode is chosen, so neither entry panel belongs on the tab.
+    RadioGroup3->setItemIndex(-1);
+    Panel5->hide();
+    Panel6->hide();
+    openList(ReservationList{ReservationList::BaseSql, {}});
+}
+
+void ReservationStatusTab::RadioGroup3Click() {
+    Panel5->hide();
+    Panel6->hide();
+    ui::guard(desk_.modal, this, [&] {
+        switch (RadioGroup3->itemIndex()) {
+        case ByUser:
+            Panel5->show();
+            Edit12->setFocus();
+            break;
+        case ByBook:
+            Panel6->show();
+            Edit14->setFocus();
+            break;
+        case All: {
+            closeList();
+            QString sql = ReservationList::BaseSql;
+            if (desk_.settings.userScheme == 4)
+                sql += QStringLiteral(" Order By name.Seito_No , yoyakuDTime");
+            else if (desk_.settings.userScheme == 5)
+                sql += QStringLiteral(" Order By name.name_ID , yoyakuDTime");
+            openList(ReservationList{sql, {}});
+            break;
+        }
+        }
+    });
+}
+
+void ReservationStatusTab::Edit12KeyPress() {
+    const QString digits = entry::asciiDigits(Edit12->text());
+    Edit12->clear();
+    if (digits.isEmpty()) return;
+    ui::guard(desk_.modal, this, [&] {
+        closeList();
+        if (!desk_.dm.nameFind(digits)) {
+            desk_.modal.info(this, QStringLiteral("該当者はいません"));
+            return;
+        }
+        const QString where = digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
+                                                 : QStringLiteral(" where name.Name_ID = :PM1");
+        openList(ReservationList{ReservationList::BaseSql + where + QStringLiteral(" Order By yoyakuDTime"),
+                                 {{QStringLiteral("PM1"), digits}}});
+    });
+}
+
+void ReservationStatusTab::Edit14KeyPress() {
+    const qint64 n = entry::listedBookNumberOf(Edit14->text());
+    Edit14->clear();
+    ui::guard(desk_.modal, this, [&] {
+        openList(ReservationList::byBook(desk_.dm, n));
+        if (XDBGrid1->rowCount() == 0) desk_.modal.info(this, QStringLiteral("この図書は予約者がいません"));
+    });
+}
+
+void ReservationStatusTab::XDBGrid1TitleClick(int column) {
+    sort_.titleClicked(XDBGrid1->column(column).field);
+    if (XDBGrid1->isOpen()) reopenList();
+}
+
+void ReservationStatusTab::Button5Click() {
+    const store::Row* current = XDBGrid1->current();
+    if (!current) return;
+    const store::Row row = *current;
+    if (desk_.modal.ask(this, QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。"), ui::MsgKind::Warning)) {
+        ui::guard(desk_.modal, this, [&] {
+            const qint64 bookId = row.integer(QStringLiteral("Book_ID"));
+            const QString isbn = row.text(QStringLiteral("ISBN"));
+            store::Connection& lib = desk_.dm.FDConnectionMain;
+            lib.execute(QStringLiteral("Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
+                                       "Delete From yoyaku Where Book_ID is null;"
+                                       "Delete From yoyaku Where name_ID is null;"),
+                        {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), row.text(QStringLiteral("Name_ID"))}});
+            if (desk_.dm.yoyakuFind(bookId, isbn).isEmpty()) {
+                if (isbn.isEmpty())
+                    lib.execute(QStringLiteral("Update Book Set yoyakuF=0 where Book_ID=:PM1"), {{QStringLiteral("PM1"), bookId}});
+                else
+                    lib.execute(QStringLiteral("Update Book Set yoyakuF=0 where isbn=:PM1"), {{QStringLiteral("PM1"), isbn}});
+            }
+        });
+    }
+    reopenList();
+}
+
+void ReservationStatusTab::Button9Click() {
+    if (!desk_.modal.ask(this,
+                         QStringLiteral("予約簿の調整をします。\n他の場所で図書ソフトが動いていないことを確認して実行してください。"),
+                         ui::MsgKind::Warning))
+        return;
+    closeList();
+    // Every reservation takes its user's current numbers and name and its
+    // book's stored ISBN. One transaction: on a network share that is one
+    // write instead of one per row, and a failure changes nothing.
+    const bool done = ui::guard(desk_.modal, this, [&] {
+        store::Connection& lib = desk_.dm.FDConnectionMain;
+        store::Transaction t(lib);
+        lib.execute(QStringLiteral(
+            "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
+            "Name = (SELECT n.NAME FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID) "
+            "WHERE EXISTS (SELECT 1 FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID);"
+            "UPDATE yoyaku SET ISBN_ID = (SELECT b.ISBN FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID) "
+            "WHERE EXISTS (SELECT 1 FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID);"));
+        t.commit();
+    });
+    reopenList();
+    if (done) desk_.modal.info(this, QStringLiteral("予約簿の調整が終わりました。"));
+}
+
+void ReservationStatusTab::Button12Click() {
+    if (!desk_.modal.ask(this, QStringLiteral("実行すると、予約簿と貸出簿の不要レコードが削除されます。"), ui::MsgKind::Warning))
+        return;
+    // Silent either way: a failure rolls everything back and leaves the
+    // rows for another try.
+    try {
+        store::Connection& lib = desk_.dm.FDConnectionMain;
+        store::Transaction t(lib);
+        lib.execute(QStringLiteral("DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
+                                   "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)"));
+        t.commit();
+    } catch (const std::exception&) {
+    }
+}
+
+void ReservationStatusTab::Label51DblClick() { Button12->show(); }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Desk.h"
+#include "reservations/ListColumns.h"
 #include "ui/Widgets.h"
 #include "circulation/WorkValues.h"
 #include "store/EntryRules.h"
@@ -31,8 +32,8 @@ QLineEdit* entryBox(QWidget* parent, const char* name, int maxLength, bool readO
 
 }  // namespace
 
-ReservationTab::ReservationTab(Desk& desk, WorkValues& work, QWidget* parent)
-    : QWidget(parent), desk_(desk), work_(work) {
+ReservationTab::ReservationTab(Desk& desk, WorkValues& work, const reservations::ListSort& sort, QWidget* parent)
+    : QWidget(parent), desk_(desk), work_(work), sort_(sort) {
     setObjectName(QStringLiteral("TabSheet3"));
 
     Label17 = ui::namedLabel(this, "Label17", QStringLiteral("図書番号"));
@@ -49,18 +50,13 @@ ReservationTab::ReservationTab(Desk& desk, WorkValues& work, QWidget* parent)
 
     DBGrid5 = new ui::ResultGrid(this);
     DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
-    const Qt::Alignment centred = Qt::AlignCenter;
-    ui::GridColumn when{QStringLiteral("yoyakuDTime"), QStringLiteral("予約日時"), 160, centred};
-    ui::GridColumn number{QString(), QStringLiteral("利用者番号"), 90, centred};
-    number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
-    ui::GridColumn name{QStringLiteral("NAME"), QStringLiteral("予約者"), 180};
-    ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ")};
-    memo.editable = true;
-    memo.maxLength = 40;
-    DBGrid5->setColumns({when, number, name, memo});
+    DBGrid5->setColumns({reservations::columns::reservedAt(), reservations::columns::userNumber(desk_),
+                         reservations::columns::reserver(), reservations::columns::memo()});
     DBGrid5->setFooterColumn(0);
     DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
-    DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) { return storeMemo(r, value); });
+    DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
+        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
+    });
 
     Edit11->setFixedWidth(110);
     Edit8->setFixedWidth(110);
@@ -112,12 +108,12 @@ void ReservationTab::applyScheme(int scheme) { DBGrid5->setColumnVisible(2, sche
 
 void ReservationTab::openList(const ReservationList& list) {
     list_ = list;
-    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain));
+    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
 }
 
 void ReservationTab::reopenList() {
     if (list_.sql.isEmpty()) return;
-    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain));
+    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
 }
 
 void ReservationTab::closeList() { DBGrid5->clear(); }
@@ -215,15 +211,5 @@ void ReservationTab::Edit8KeyPress() {
             desk_.modal.info(this, QStringLiteral("正常に予約が出来ませんでした。"));
         }
         openList(ReservationList::byBook(desk_.dm, n));
-    });
-}
-
-bool ReservationTab::storeMemo(const store::Row& row, const QString& memo) {
-    return ui::guard(desk_.modal, this, [&] {
-        desk_.dm.FDConnectionMain.execute(
-            QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3"),
-            {{QStringLiteral("PM1"), memo},
-             {QStringLiteral("PM2"), row.integer(QStringLiteral("Book_ID"))},
-             {QStringLiteral("PM3"), row.integer(QStringLiteral("yoyaku_No"))}});
     });
 }

@@ -17,7 +17,8 @@ class ResultGrid;
 class ReservationTab : public QWidget {
     Q_OBJECT
 public:
-    ReservationTab(Desk& desk, WorkValues& work, QWidget* parent = nullptr);
+    // sort is the column-title sort shared with the tab "予約状況".
+    ReservationTab(Desk& desk, WorkValues& work, const reservations::ListSort& sort, QWidget* parent = nullptr);
 
     // The tab has been selected: Edit11, Edit8, Edit15 and Edit10 cleared,
     // the list closed.
@@ -48,10 +49,10 @@ private:
     void openList(const reservations::ReservationList& list);
     void reopenList();
     void closeList();
-    bool storeMemo(const store::Row& row, const QString& memo);
 
     Desk& desk_;
     WorkValues& work_;
+    const reservations::ListSort& sort_;
     reservations::ReservationList list_;
 
     QLabel* Label17;

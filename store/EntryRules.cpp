@@ -9,20 +9,32 @@ QString asciiDigits(const QString& text) {
     return d;
 }
 
-QString bookNumberDigits(QString d) {
-    if (d.size() == 13) d = d.right(9);
-    if (d.size() == 12)
-        d = QLatin1Char('1') + d.mid(5, 6);
-    else if (d.size() >= 10)
-        d = d.right(7);
+namespace {
+
+// 12 digits become "1" followed by digits 6 to 11; 10 or more keep their
+// last 7; fewer stay as they are.
+QString longCodeDigits(const QString& d) {
+    if (d.size() == 12) return QLatin1Char('1') + d.mid(5, 6);
+    if (d.size() >= 10) return d.right(7);
     return d;
 }
 
-qint64 bookNumberOf(const QString& text) {
+qint64 numberOf(const QString& digits) {
     bool ok = false;
-    const qint64 n = bookNumberDigits(asciiDigits(text)).toLongLong(&ok);
+    const qint64 n = digits.toLongLong(&ok);
     return ok ? n : 0;
 }
+
+}  // namespace
+
+QString bookNumberDigits(QString d) {
+    if (d.size() == 13) d = d.right(9);
+    return longCodeDigits(d);
+}
+
+qint64 bookNumberOf(const QString& text) { return numberOf(bookNumberDigits(asciiDigits(text))); }
+
+qint64 listedBookNumberOf(const QString& text) { return numberOf(longCodeDigits(asciiDigits(text))); }
 
 QString userNumberOf(const QString& text) {
     QString d = asciiDigits(text);

@@ -21,6 +21,11 @@ QString bookNumberDigits(QString digits);
 // The rule applied to a typed text, as an integer; 0 when nothing is left.
 qint64 bookNumberOf(const QString& text);
 
+// The title filter of the reservation list reads a book number by the same
+// rule except that 13 digits are not treated apart: they keep their last 7
+// like any other long code.
+qint64 listedBookNumberOf(const QString& text);
+
 // A user number as typed or scanned: its digits, a 13-digit card code cut
 // to its last 6 (the fixed number).
 QString userNumberOf(const QString& text);

@@ -21,9 +21,10 @@ namespace {
 struct Entry {
     ReservationLibrary library;
     WorkValues work;
+    reservations::ListSort sort;
     ReservationTab tab;
 
-    explicit Entry(int scheme = 4, int keyLength = 13) : library(scheme, keyLength), tab(library.desk(), work) {
+    explicit Entry(int scheme = 4, int keyLength = 13) : library(scheme, keyLength), tab(library.desk(), work, sort) {
         tab.applyScheme(scheme);
         tab.resize(700, 400);
         tab.show();
@@ -510,8 +511,9 @@ void tst_ReservationEntry::enterStaysInsideTheTab() {
     library.book(101, QStringLiteral("本"));
     library.user(QStringLiteral("000001"), QStringLiteral("10101"), QStringLiteral("青木"));
     WorkValues work;
+    reservations::ListSort sort;
     QDialog window;
-    auto* tab = new ReservationTab(library.desk(), work, &window);
+    auto* tab = new ReservationTab(library.desk(), work, sort, &window);
     auto* ok = new QPushButton(QStringLiteral("OK"), &window);
     ok->setDefault(true);
     auto* layout = new QVBoxLayout(&window);

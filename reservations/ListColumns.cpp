@@ -1,0 +1,27 @@
+#include "reservations/ListColumns.h"
+
+#include "app/Desk.h"
+#include "reservations/ListSort.h"
+
+namespace reservations::columns {
+
+ui::GridColumn reservedAt() {
+    return {QStringLiteral("yoyakuDTime"), QStringLiteral("予約日時"), 160, Qt::AlignCenter};
+}
+
+ui::GridColumn userNumber(Desk& desk) {
+    ui::GridColumn c{ListSort::UserNumberField, QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
+    c.calc = [&desk](const store::Row& r) { return desk.dm.userNumber(r); };
+    return c;
+}
+
+ui::GridColumn reserver() { return {QStringLiteral("NAME"), QStringLiteral("予約者"), 180}; }
+
+ui::GridColumn memo() {
+    ui::GridColumn c{QStringLiteral("Memo"), QStringLiteral("メモ")};
+    c.editable = true;
+    c.maxLength = 40;
+    return c;
+}
+
+}  // namespace reservations::columns
