@@ -37,6 +37,7 @@ QWidget* entryPanel(QWidget* parent, const char* name, QLabel* label, QLineEdit*
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label);
     row->addWidget(box);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     panel->hide();
     return panel;
 }
@@ -101,6 +102,7 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
                           reservations::columns::reserver(), reservations::columns::reservedAt(), number,
                           reservations::columns::memo()});
     XDBGrid1->setFooterColumn(0);
+    XDBGrid1->setFilterRow(true);
     XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     XDBGrid1->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
         return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
@@ -152,6 +154,18 @@ void ReservationStatusTab::applyScheme(int scheme) {
 void ReservationStatusTab::openList(const ReservationList& list) {
     list_ = list;
     XDBGrid1->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
+}
+
+// The title of the sorted column carries the arrow of its direction.
+void ReservationStatusTab::showSortIndicator() {
+    const QStringList parts = sort_.setting().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int column = -1;
+    for (int c = 0; c < XDBGrid1->columnCount() && !parts.isEmpty(); ++c)
+        if (XDBGrid1->column(c).field == parts.first()) column = c;
+    QHeaderView* header = XDBGrid1->view()->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, parts.value(1) == QLatin1String("DESC") ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ReservationStatusTab::reopenList() {
@@ -223,6 +237,7 @@ void ReservationStatusTab::Edit14KeyPress() {
 
 void ReservationStatusTab::XDBGrid1TitleClick(int column) {
     sort_.titleClicked(XDBGrid1->column(column).field);
+    showSortIndicator();
     if (XDBGrid1->isOpen()) reopenList();
 }
 

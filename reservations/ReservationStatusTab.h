@@ -71,6 +71,7 @@ private:
     void openList(const reservations::ReservationList& list);
     // Runs the current text again (after a deletion or the adjustment).
     void reopenList();
+    void showSortIndicator();
 
     Desk& desk_;
     reservations::ListSort& sort_;

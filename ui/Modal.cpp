@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -46,6 +47,14 @@ Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Button
         break;
     }
     box.setDefaultButton(ok ? ok : yes);
+    // The box would wrap any line wider than half the screen, anywhere in a
+    // Japanese sentence; each line of a message stays whole instead.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        int widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+        label->setMinimumWidth(qMin(widest + 8, 900));
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes) return Answer::Yes;

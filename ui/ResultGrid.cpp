@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -154,8 +155,7 @@ void ResultGrid::setRows(const store::Rows& rows) {
     model_->setRows(rows);
     for (int i = 0; i < model_->columns().size(); ++i) view_->setColumnHidden(i, !model_->columns().at(i).visible);
     open_ = true;
-    if (rows.size() > 0) view_->setCurrentIndex(model_->index(0, firstVisible()));
-    updateFooter();
+    applyFilters();
 }
 
 int ResultGrid::firstVisible() const {
@@ -170,9 +170,75 @@ void ResultGrid::clear() {
     updateFooter();
 }
 
+void ResultGrid::setFilterRow(bool on) {
+    if (on && !filterBar_) {
+        filterBar_ = new QWidget(this);
+        filterBar_->setObjectName(QStringLiteral("filterRow"));
+        for (int i = 0; i < model_->columnCount(); ++i) {
+            auto* box = new QLineEdit(filterBar_);
+            box->setObjectName(QStringLiteral("filter%1").arg(i));
+            box->setPlaceholderText(QStringLiteral("絞り込み"));
+            box->setClearButtonEnabled(true);
+            connect(box, &QLineEdit::textChanged, this, &ResultGrid::applyFilters);
+            filters_ << box;
+        }
+        filterBar_->setFixedHeight(filters_.isEmpty() ? 0 : filters_.first()->sizeHint().height());
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, filterBar_);
+        QHeaderView* h = view_->horizontalHeader();
+        connect(h, &QHeaderView::sectionResized, this, &ResultGrid::placeFilters);
+        connect(h, &QHeaderView::sectionMoved, this, &ResultGrid::placeFilters);
+        connect(h, &QHeaderView::geometriesChanged, this, &ResultGrid::placeFilters);
+        connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &ResultGrid::placeFilters);
+    }
+    if (filterBar_) filterBar_->setVisible(on);
+    if (!on)
+        for (QLineEdit* box : filters_) box->clear();
+    placeFilters();
+}
+
+QLineEdit* ResultGrid::filterBox(int column) const { return filters_.value(column); }
+
+bool ResultGrid::isRowShown(int row) const { return row >= 0 && row < model_->rowCount() && !view_->isRowHidden(row); }
+
+// Each box lies over its column, however the columns are sized or scrolled.
+void ResultGrid::placeFilters() {
+    if (!filterBar_) return;
+    QHeaderView* h = view_->horizontalHeader();
+    const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    for (int i = 0; i < filters_.size(); ++i) {
+        QLineEdit* box = filters_.at(i);
+        const bool shown = i < model_->columnCount() && !view_->isColumnHidden(i);
+        box->setVisible(shown);
+        if (shown) box->setGeometry(left + h->sectionViewportPosition(i), 0, h->sectionSize(i), filterBar_->height());
+    }
+}
+
+void ResultGrid::applyFilters() {
+    int first = -1;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        bool shown = true;
+        for (int c = 0; c < filters_.size() && shown; ++c) {
+            const QString wanted = filters_.at(c)->text().trimmed();
+            if (!wanted.isEmpty() && !view_->isColumnHidden(c))
+                shown = model_->displayText(r, c).contains(wanted, Qt::CaseInsensitive);
+        }
+        view_->setRowHidden(r, !shown);
+        if (shown && first < 0) first = r;
+    }
+    // The current row is always one the librarian can see.
+    if (first < 0)
+        view_->setCurrentIndex(QModelIndex());
+    else if (!isRowShown(view_->currentIndex().row()))
+        view_->setCurrentIndex(model_->index(first, firstVisible()));
+    updateFooter();
+}
+
 int ResultGrid::currentRow() const {
     QModelIndex i = view_->currentIndex();
-    return i.isValid() ? i.row() : (model_->rowCount() > 0 ? 0 : -1);
+    if (i.isValid()) return i.row();
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (isRowShown(r)) return r;
+    return -1;
 }
 
 void ResultGrid::setCurrentRow(int row) {
@@ -205,7 +271,9 @@ QString ResultGrid::footerText() const { return footer_->text(); }
 
 void ResultGrid::updateFooter() {
     footer_->setVisible(footerColumn_ >= 0);
-    footer_->setText(footerColumn_ >= 0 ? QString::number(model_->rowCount()) : QString());
+    int shown = 0;
+    for (int r = 0; r < model_->rowCount(); ++r) shown += isRowShown(r) ? 1 : 0;
+    footer_->setText(footerColumn_ >= 0 ? QString::number(shown) : QString());
 }
 
 void ResultGrid::setReadOnly(bool readOnly) {

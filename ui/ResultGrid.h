@@ -1,7 +1,8 @@
 // A read-mostly grid over the rows of one query: captions, display formats,
 // hidden and calculated columns, a per-row colour rule, a row-count footer,
-// title clicks reported to the owner, and at most one editable column
-// written back on Enter. Every grid of the desk is one of these.
+// title clicks reported to the owner, at most one editable column written
+// back on Enter, and an optional filter box over each column. Every grid of
+// the desk is one of these.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -14,6 +15,7 @@
 #include "store/Sql.h"
 
 class QLabel;
+class QLineEdit;
 class QTableView;
 
 namespace ui {
@@ -93,6 +95,14 @@ public:
     void setFooterColumn(int column);  // shows the row count under the grid; -1 hides it
     QString footerText() const;
     void setReadOnly(bool readOnly);
+
+    // A filter box over each column's title: only the rows whose shown text
+    // in that column contains what is typed stay visible (letters in either
+    // case). The filters hold over later openings; the footer counts the
+    // rows shown.
+    void setFilterRow(bool on);
+    QLineEdit* filterBox(int column) const;
+    bool isRowShown(int row) const;
     void setWholeRowSelection(bool on);
 
     QTableView* view() const { return view_; }
@@ -105,10 +115,14 @@ signals:
 private:
     void updateFooter();
     int firstVisible() const;
+    void applyFilters();
+    void placeFilters();
 
     ResultModel* model_;
     QTableView* view_;
     QLabel* footer_;
+    QWidget* filterBar_ = nullptr;
+    QVector<QLineEdit*> filters_;
     int footerColumn_ = -1;
     bool open_ = false;
 };

@@ -124,6 +124,7 @@ private slots:
     void cleanUpFailureRollsBack();
 
     void memoEditStored();
+    void filterNarrowsTheShownRows();
     void onTheCirculationWindow();
 };
 
@@ -278,12 +279,17 @@ void tst_ReservationStatus::titleClicksCycle() {
     QCOMPARE(s.column(TitleCol), ascending);
     s.clickTitle(TitleCol);
     QCOMPARE(s.column(TitleCol), descending);
+    QHeaderView* header = s.grid()->view()->horizontalHeader();
+    QCOMPARE(header->sortIndicatorSection(), int(TitleCol));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // A later query keeps the order over its own ORDER BY.
     s.choose(ReservationStatusTab::All);
     QCOMPARE(s.column(TitleCol), descending);
     s.clickTitle(TitleCol);
     QCOMPARE(s.sort.setting(), QStringLiteral("yoyakuDTime ASC"));
     QCOMPARE(s.column(TitleCol), byTime);
+    QCOMPARE(header->sortIndicatorSection(), int(TimeCol));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     s.choose(ReservationStatusTab::All);
     QCOMPARE(s.column(TitleCol), byTime);
     // Another column starts its own cycle.
@@ -501,6 +507,37 @@ void tst_ReservationStatus::memoEditStored() {
     QVERIFY(m->setData(m->index(1, MemoCol), QStringLiteral("電話済み"), Qt::EditRole));
     QCOMPARE(s.lib().scalar(QStringLiteral("SELECT Memo FROM yoyaku WHERE yoyaku_No=2")).toString(), QStringLiteral("電話済み"));
     QCOMPARE(s.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Memo <> ''")).toInt(), 1);
+}
+
+void tst_ReservationStatus::filterNarrowsTheShownRows() {
+    Status s;
+    s.reserve(301, 1, QStringLiteral("000001"), QStringLiteral("2025-06-01 09:00:00"));
+    s.reserve(101, 1, QStringLiteral("000002"), QStringLiteral("2025-06-02 09:00:00"), Kokoro);
+    s.reserve(102, 1, QStringLiteral("000003"), QStringLiteral("2025-06-03 09:00:00"), Kokoro);
+    s.tab.openList();
+    auto shown = [&] {
+        QStringList out;
+        const QStringList all = s.listed();
+        for (int r = 0; r < all.size(); ++r)
+            if (s.grid()->isRowShown(r)) out << all.at(r);
+        return out;
+    };
+    s.grid()->filterBox(TitleCol)->setText(QStringLiteral("ここ"));
+    QCOMPARE(shown(), (QStringList{"101/1", "102/1"}));
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("2"));
+    // The current row moves off a row that is no longer shown, so a
+    // deletion never hits a row the librarian cannot see.
+    QCOMPARE(s.grid()->currentRow(), 1);
+    QTest::keyClicks(s.grid()->filterBox(UserCol), QStringLiteral("103"));
+    QCOMPARE(shown(), QStringList{"102/1"});
+
+    // The filters hold when the list is read again.
+    s.choose(ReservationStatusTab::All);
+    QCOMPARE(shown(), QStringList{"102/1"});
+    s.tab.Button5->click();
+    QCOMPARE(s.stored(), (QStringList{"101/1", "301/1"}));
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("0"));
+    QCOMPARE(s.grid()->current(), nullptr);
 }
 
 void tst_ReservationStatus::onTheCirculationWindow() {
