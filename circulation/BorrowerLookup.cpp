@@ -105,10 +105,7 @@ void LendingTab::setOutstandingColumns(ui::ResultGrid* grid) {
     due.field = QStringLiteral("henkyakuyotei");
     due.caption = QStringLiteral("返却予定日");
     due.width = 100;
-    due.calc = [](const store::Row& r) {
-        const QDate d = r.date(QStringLiteral("henkyakuyotei"));
-        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : r.text(QStringLiteral("henkyakuyotei"));
-    };
+    due.format = QStringLiteral("yyyy/MM/dd");
     grid->setColumns({id, title, due});
     grid->setReadOnly(true);
     // Nothing is chosen in these lists; a highlighted row would hide the

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,11 +90,8 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     ui::GridColumn bookId{QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter, QStringLiteral("0000000")};
     ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 240};
     ui::GridColumn onLoan{QStringLiteral("kashiFlg"), QStringLiteral("貸出中"), 60, Qt::AlignCenter};
-    ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter};
-    due.calc = [](const store::Row& r) {
-        const QDate d = r.date(QStringLiteral("henkyakuyotei"));
-        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : r.text(QStringLiteral("henkyakuyotei"));
-    };
+    ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter,
+                       QStringLiteral("yyyy/MM/dd")};
     ui::GridColumn number{QStringLiteral("yoyaku_No"), QStringLiteral("予約番号")};
     number.visible = false;
     XDBGrid1->setColumns({bookId, title, onLoan, due, reservations::columns::userNumber(desk_),
@@ -131,14 +127,6 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     connect(Button9, &QPushButton::clicked, this, &ReservationStatusTab::Button9Click);
     connect(Button12, &QPushButton::clicked, this, &ReservationStatusTab::Button12Click);
     connect(Label51, &circ::ClickLabel::doubleClicked, this, &ReservationStatusTab::Label51DblClick);
-}
-
-void ReservationStatusTab::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->accept();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }
 
 void ReservationStatusTab::applyScheme(int scheme) {

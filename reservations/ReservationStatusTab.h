@@ -62,11 +62,6 @@ public:
     QLabel* Label32;
     ui::ResultGrid* XDBGrid1;
 
-protected:
-    // The boxes act on Enter; the key goes no further than the tab, so it
-    // never presses a default button of the window.
-    void keyPressEvent(QKeyEvent* e) override;
-
 private:
     void openList(const reservations::ReservationList& list);
     // Runs the current text again (after a deletion or the adjustment).

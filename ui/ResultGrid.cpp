@@ -14,6 +14,10 @@ namespace {
 
 QString formatted(const QVariant& v, const QString& format) {
     if (format.isEmpty() || v.isNull()) return store::Row::asText(v);
+    if (format.startsWith(QLatin1String("yyyy"))) {
+        const QDate d = store::Row::asDate(v);
+        return d.isValid() ? d.toString(format) : store::Row::asText(v);
+    }
     bool ok = false;
     qint64 n = store::Row::asText(v).toLongLong(&ok);
     if (!ok) return store::Row::asText(v);

@@ -25,7 +25,8 @@ struct GridColumn {
     QString caption;  // title shown
     int width = 0;    // pixels; 0 leaves the view's default
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    QString format;   // "0000000": an integer shown with leading zeros to that many digits
+    QString format;   // "0000000": an integer shown with leading zeros to that many digits;
+                      // "yyyy/MM/dd": a date in that form (text that is no date shows as it is)
     bool visible = true;
     bool editable = false;
     int maxLength = 0;                                 // for the editable column

@@ -557,6 +557,13 @@ void tst_ReservationStatus::onTheCirculationWindow() {
     QVERIFY(!tab.Button11->isEnabled());
     QVERIFY(!tab.Button10->isEnabled());
 
+    // A scanner's Enter looks the user up and leaves the window open.
+    tab.RadioGroup3->button(ReservationStatusTab::ByUser)->click();
+    QTest::keyClicks(tab.Edit12, QStringLiteral("10101"));
+    QTest::keyClick(tab.Edit12, Qt::Key_Return);
+    QVERIFY(w.isVisible());
+    QCOMPARE(tab.XDBGrid1->rowCount(), 1);
+
     tab.RadioGroup3->button(ReservationStatusTab::ByBook)->click();
     QTest::mouseDClick(tab.Label51, Qt::LeftButton);
     w.selectTab(TFgyoumu1::TabReservation);
