@@ -12,6 +12,7 @@
 #include "circulation/Controls.h"
 #include "reservations/ListColumns.h"
 #include "store/EntryRules.h"
+#include "ui/ExportGridToExcel.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 #include "ui/Widgets.h"
@@ -69,7 +70,7 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     Button5 = button(this, "Button5", QStringLiteral("予約削除"));
     Button11 = button(this, "Button11", QStringLiteral("印刷"));
     Button10 = button(this, "Button10", QStringLiteral("エクセル出力"));
-    for (QPushButton* b : {Button11, Button10}) {
+    for (QPushButton* b : {Button11}) {
         b->setEnabled(false);
         b->setToolTip(QStringLiteral("この機能は準備中です。"));
     }
@@ -126,6 +127,8 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     connect(Button5, &QPushButton::clicked, this, &ReservationStatusTab::Button5Click);
     connect(Button9, &QPushButton::clicked, this, &ReservationStatusTab::Button9Click);
     connect(Button12, &QPushButton::clicked, this, &ReservationStatusTab::Button12Click);
+    connect(Button10, &QPushButton::clicked, this, &ReservationStatusTab::Button10Click);
+    openSpreadsheet = ui::openWithDesktop;
     connect(Label51, &circ::ClickLabel::doubleClicked, this, &ReservationStatusTab::Label51DblClick);
 }
 
@@ -227,6 +230,11 @@ void ReservationStatusTab::XDBGrid1TitleClick(int column) {
     sort_.titleClicked(XDBGrid1->column(column).field);
     showSortIndicator();
     if (XDBGrid1->isOpen()) reopenList();
+}
+
+// The list goes out exactly as it stands: its search, its sort, its filter boxes.
+void ReservationStatusTab::Button10Click() {
+    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet);
 }
 
 void ReservationStatusTab::Button5Click() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "reservations/ReservationList.h"
 
@@ -43,6 +44,11 @@ public:
     void Button9Click();         // 予約簿調整
     void Button12Click();        // 不要なレコード削除
     void Label51DblClick();      // reveals Button12
+    void Button10Click();        // エクセル出力
+
+    // How the exported list reaches the spreadsheet program: the desktop's
+    // handler in the program; a test records the file instead.
+    std::function<bool(const QString& file)> openSpreadsheet;
 
     enum Mode { ByUser = 0, ByBook = 1, All = 2 };
 

@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
-  libzint-dev libxlsxwriter-dev
+  libzint-dev libxlsxwriter-dev unzip
   fonts-ipaexfont fonts-noto-cjk
   xvfb xauth poppler-utils zbar-tools
 )
