@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
             QTextTableFormat tf = t->format();
             tf.setCellPadding(4);
             tf.setCellSpacing(0);
-            tf.setBorder(0.5);
+            tf.setBorder(1);
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             tf.setBorderBrush(QColor(0x80, 0x80, 0x80));
             tf.setBorderCollapse(true);
