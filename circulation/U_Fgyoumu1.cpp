@@ -25,7 +25,6 @@
 
 using circ::ClickLabel;
 
-
 namespace {
 
 const QString RefusalText =
@@ -349,7 +348,7 @@ void TFgyoumu1::Panel12Click() {
 
 QUrl TFgyoumu1::guideUrl() {
     const QString web = DeskAddresses::guideAddress(desk_.dm.FDConnectionHM);
-    return web.isEmpty() ? QUrl::fromLocalFile(guideFile) : QUrl(web);
+    return web.isEmpty() ? QUrl::fromLocalFile(guideFile) : QUrl::fromUserInput(web);
 }
 
 void TFgyoumu1::Label6DblClick() {
