@@ -15,6 +15,7 @@
 #include "admin/U_SetPathName.h"
 #include "app/Desk.h"
 #include "app/U_PassChk.h"
+#include "app/VersionUpdate.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "ui/Guard.h"
 
@@ -118,11 +119,7 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BtnUP = new QPushButton(QStringLiteral("バージョンアップ"), PanelHP);
     BtnUP->setObjectName(QStringLiteral("BtnUP"));
     BtnUP->setGeometry(8, 6, 174, 36);
-    // Fetching the update program is not part of this version.
-    BtnUP->setEnabled(false);
-    const QString noUpdate = QStringLiteral("このバージョンでは、バージョンアップは利用できません。");
-    BtnUP->setToolTip(noUpdate);
-    PanelHP->setToolTip(noUpdate);
+    connect(BtnUP, &QPushButton::clicked, this, &TMain2::BtnUPClick);
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる(&C)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -254,3 +251,10 @@ void TMain2::Button2Click() {
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }
+
+void TMain2::BtnUPClick() {
+    ui::guard(desk_.modal, this, [&] {
+        // Once the update program runs, the desk makes way for it.
+        if (VersionUpdate::run(this, desk_.modal, desk_.dm.FDConnectionHM, programPlace)) endProgram();
+    });
+}

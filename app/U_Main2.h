@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "app/VersionUpdate.h"
+
 class Desk;
 class QFrame;
 class QLabel;
@@ -29,6 +31,10 @@ public:
     QLineEdit* Edit1 = nullptr;
     QFrame* PanelHP = nullptr;
     QPushButton* BtnUP = nullptr;
+
+    // Where バージョンアップ puts the update program: the running program's
+    // folder and file name (a test points it at a folder of its own).
+    VersionUpdate::ProgramPlace programPlace = VersionUpdate::ProgramPlace::running();
 
     static QString updatedText() { return QStringLiteral("最新更新日2025年01月29日"); }
 
@@ -55,6 +61,7 @@ public slots:
     void Button2Click();
     void Label5DblClick();
     void BitBtn1Click();
+    void BtnUPClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -19,12 +19,11 @@
 #include "circulation/ReturnsTab.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
+#include "store/DeskAddresses.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
 using circ::ClickLabel;
-
-const QString TFgyoumu1::GuideUrl = QStringLiteral("https://www.kivo.example/guide/kashidashi.pdf");
 
 namespace {
 
@@ -56,6 +55,7 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1024, 740);
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    guideFile = DeskAddresses::installedGuideFile();
 
     // ---- header panel ----
     Panel1 = new QWidget(this);
@@ -342,8 +342,13 @@ void TFgyoumu1::PageControl1Change() {
 
 void TFgyoumu1::Panel12Click() {
     ui::guard(desk_.modal, this, [&] {
-        if (openUrl) openUrl(QUrl(GuideUrl));
+        if (openUrl) openUrl(guideUrl());
     });
+}
+
+QUrl TFgyoumu1::guideUrl() {
+    const QString web = DeskAddresses::guideAddress(desk_.dm.FDConnectionHM);
+    return web.isEmpty() ? QUrl::fromLocalFile(guideFile) : QUrl::fromUserInput(web);
 }
 
 void TFgyoumu1::Label6DblClick() {

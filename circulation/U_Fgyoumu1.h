@@ -36,8 +36,11 @@ public:
     // Indexes of the tabs of PageControl1.
     enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3 };
 
-    // The guide about lending, returns and reservations (Panel12).
-    static const QString GuideUrl;
+    // The guide about lending, returns and reservations (Panel12): the web
+    // address of the workstation settings when one is set, otherwise the
+    // PDF installed beside the program, which opens with no network.
+    QString guideFile;
+    QUrl guideUrl();
     // How Panel12 opens the guide: QDesktopServices::openUrl in the program;
     // a test replaces it so that no browser starts.
     std::function<bool(const QUrl&)> openUrl;

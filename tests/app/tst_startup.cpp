@@ -296,8 +296,7 @@ void tst_startup::mainWindowControls() {
     QCOMPARE(m.Button2->text(), QStringLiteral("実　　　行"));
     QCOMPARE(m.Button1->text(), QStringLiteral("初期設定"));
     QCOMPARE(m.BtnUP->text(), QStringLiteral("バージョンアップ"));
-    QVERIFY(!m.BtnUP->isEnabled());
-    QVERIFY(!m.BtnUP->toolTip().isEmpty());
+    QVERIFY(m.BtnUP->isEnabled());
     QVERIFY(m.Edit1->isReadOnly());
     for (const char* name : {"Panel1", "L3", "Label3", "L1", "Button1", "Label5", "Button2", "BitBtn1", "Label1", "Edit1",
                              "PanelHP", "BtnUP"})

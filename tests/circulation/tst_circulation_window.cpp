@@ -299,7 +299,7 @@ void tst_circulation_window::guideOpensInBrowser() {
     QVERIFY(f.open());
     QCOMPARE(f.w().Panel12->text(), QStringLiteral("貸出・返却と予約について"));
     QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
-    QCOMPARE(f.openedUrls, QList<QUrl>{QUrl(TFgyoumu1::GuideUrl)});
+    QCOMPARE(f.openedUrls, QList<QUrl>{QUrl::fromLocalFile(f.w().guideFile)});
 }
 
 void tst_circulation_window::confirmationWindow() {

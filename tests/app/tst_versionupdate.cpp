@@ -1,0 +1,257 @@
+// バージョンアップ and the download under it, against a web server inside
+// the test: the update program is fetched into the program folder,
+// checked against its published checksum and started with the installer
+// address; every failure leaves the desk running and no file behind.
+#include <QtTest>
+
+#include <QCryptographicHash>
+#include <QPushButton>
+#include <unistd.h>
+
+#include "app/Download.h"
+#include "app/U_Main2.h"
+#include "app/VersionUpdate.h"
+#include "store/DeskAddresses.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestDesk.h"
+
+namespace {
+
+// The stand-in update program: writes its argument count and arguments,
+// one a line, beside itself.
+const QByteArray kScript = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+
+QByteArray sha256Line(const QByteArray& body, const QByteArray& name) {
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + "  " + name + "\n";
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray contentOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct UpdateDesk {
+    TestDesk t{true};
+    LocalHttpServer server;
+    QTemporaryDir programDir;
+    QString name = VersionUpdate::updateProgramName();
+
+    UpdateDesk() {
+        t.desk->makeTable.MakeHead();
+        main().programPlace = {programDir.path(), QStringLiteral("kivodesk")};
+        // The start-up sequence is not what these tests are about.
+        t.desk->settings.startupMarker = 1;
+        publish(kScript);
+    }
+    TMain2& main() { return *t.desk->main; }
+    QString folder() const { return programDir.path(); }
+    QString program() const { return QDir(programDir.path()).filePath(name); }
+
+    void publish(const QByteArray& body, const QByteArray& checksumOf = {}) {
+        server.routes['/' + name] = LocalHttpServer::file(body);
+        server.routes['/' + name + ".sha256"] =
+            LocalHttpServer::file(sha256Line(checksumOf.isNull() ? body : checksumOf, name.toLatin1()));
+    }
+    void click() {
+        main().show();
+        QTest::mouseClick(main().BtnUP, Qt::LeftButton);
+    }
+};
+
+}  // namespace
+
+class tst_versionupdate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Desk::applyFont(); }
+    void buttonIsReady();
+    void yesStartsUpdateProgramAndCloses();
+    void noDownloadsNothing();
+    void failureKeepsDeskRunning_data();
+    void failureKeepsDeskRunning();
+    void programThatCannotStartStays();
+    void trustedServers_data();
+    void trustedServers();
+    void downloadToFile_data();
+    void downloadToFile();
+    void downloadIntoMissingFolderFails();
+};
+
+void tst_versionupdate::buttonIsReady() {
+    UpdateDesk d;
+    QCOMPARE(d.main().BtnUP->text(), QStringLiteral("バージョンアップ"));
+    QVERIFY(d.main().BtnUP->isEnabled());
+    // Delivered without an update server; the address sits beside the codes.
+    QCOMPARE(DeskAddresses::updateServer(d.t.hm()), QString());
+    DeskAddresses::setUpdateServer(d.t.hm(), QStringLiteral(" https://update.example/kivo/ "));
+    QCOMPARE(DeskAddresses::updateServer(d.t.hm()), QStringLiteral("https://update.example/kivo/"));
+    QCOMPARE(d.t.hm().scalar("SELECT S3 FROM Regist WHERE ID=51").toString(), QStringLiteral("https://update.example/kivo/"));
+    QVERIFY(!d.t.hm().scalar("SELECT S1 FROM Regist WHERE ID=51").toString().isEmpty());
+}
+
+void tst_versionupdate::yesStartsUpdateProgramAndCloses() {
+    UpdateDesk d;
+    // An older copy is replaced; a trailing slash in the setting is fine.
+    QFile old(d.program());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old update program");
+    old.close();
+    DeskAddresses::setUpdateServer(d.t.hm(), d.server.base() + QStringLiteral("/"));
+
+    d.click();
+
+    QCOMPARE(d.t.script.texts(), QStringList{VersionUpdate::questionText()});
+    QCOMPARE(d.t.script.messages.first().buttons, ui::Buttons::YesNo);
+    QCOMPARE(contentOf(d.program()), kScript);
+    QVERIFY(QFileInfo(d.program()).isExecutable());
+    // Started with the installer address in quotes and an empty argument.
+    const QString args = QDir(d.folder()).filePath(QStringLiteral("args.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(contentOf(args), "2\n" + (d.server.base() + QStringLiteral("/kivodesk")).toUtf8() + "\n\n",
+                              10000);
+    QVERIFY(d.main().programEnded());
+    QVERIFY(!d.main().isVisible());
+    QCOMPARE(filesIn(d.folder()), (QStringList{QStringLiteral("args.txt"), d.name}));
+}
+
+void tst_versionupdate::noDownloadsNothing() {
+    UpdateDesk d;
+    DeskAddresses::setUpdateServer(d.t.hm(), d.server.base());
+    d.t.script.answers.enqueue(ui::Answer::No);
+    d.click();
+    QCOMPARE(d.t.script.texts(), QStringList{VersionUpdate::questionText()});
+    QCOMPARE(d.server.requested, QStringList());
+    QCOMPARE(filesIn(d.folder()), QStringList());
+    QVERIFY(!d.main().programEnded());
+    QVERIFY(d.main().isVisible());
+}
+
+void tst_versionupdate::failureKeepsDeskRunning_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    const QString fail = VersionUpdate::failureText();
+    QTest::newRow("no update server set") << "unset" << VersionUpdate::noServerText();
+    QTest::newRow("server down") << "down" << fail;
+    QTest::newRow("update program not found") << "404" << fail;
+    QTest::newRow("no checksum published") << "no checksum" << fail;
+    QTest::newRow("checksum does not match") << "mismatch" << fail;
+    QTest::newRow("update program cut short") << "truncated" << fail;
+    QTest::newRow("program folder not writable") << "read-only" << fail;
+    QTest::newRow("plain http to another machine") << "remote http" << fail;
+}
+
+void tst_versionupdate::failureKeepsDeskRunning() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    UpdateDesk d;
+    QString server = d.server.base();
+    if (fault == "unset") server.clear();
+    if (fault == "down") d.server.close();  // nobody listens on the port any more
+    if (fault == "404") d.server.routes.remove('/' + d.name);
+    if (fault == "no checksum") d.server.routes.remove('/' + d.name + ".sha256");
+    if (fault == "mismatch") d.publish(kScript, "#!/bin/sh\necho another program\n");
+    if (fault == "truncated") d.server.routes['/' + d.name] = LocalHttpServer::cut(kScript.left(20), kScript.size());
+    if (fault == "remote http") server = QStringLiteral("http://update.example");
+    if (fault == "read-only") {
+        QFile::setPermissions(d.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // Root writes anywhere; a folder of the proc file system takes no
+        // file from anybody.
+        if (::geteuid() == 0) d.main().programPlace.folder = QStringLiteral("/proc/self");
+    }
+    if (!server.isEmpty()) DeskAddresses::setUpdateServer(d.t.hm(), server);
+
+    d.click();
+
+    QFile::setPermissions(d.folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(d.t.script.texts(), (QStringList{VersionUpdate::questionText(), message}));
+    QCOMPARE(filesIn(d.folder()), QStringList());
+    QVERIFY(!QFile::exists(QStringLiteral("/proc/self/") + d.name));
+    QVERIFY(!d.main().programEnded());
+    QVERIFY(d.main().isVisible());
+    if (fault == "unset" || fault == "remote http") QCOMPARE(d.server.requested, QStringList());
+}
+
+void tst_versionupdate::programThatCannotStartStays() {
+    // A file that is no program: it passes its checksum but cannot be run.
+    UpdateDesk d;
+    const QByteArray notAProgram("\x7f" "ELF but not really", 19);
+    d.publish(notAProgram);
+    DeskAddresses::setUpdateServer(d.t.hm(), d.server.base());
+    d.click();
+    QCOMPARE(d.t.script.texts(), (QStringList{VersionUpdate::questionText(), VersionUpdate::failureText()}));
+    QCOMPARE(contentOf(d.program()), notAProgram);
+    QVERIFY(!d.main().programEnded());
+}
+
+void tst_versionupdate::trustedServers_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("https") << "https://update.example/kivo" << true;
+    QTest::newRow("http elsewhere") << "http://update.example" << false;
+    QTest::newRow("http localhost") << "http://localhost:8080" << true;
+    QTest::newRow("http loopback") << "http://127.0.0.1:8080/" << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:8080/" << true;
+    QTest::newRow("ftp") << "ftp://update.example" << false;
+    QTest::newRow("file") << "file:///tmp" << false;
+    QTest::newRow("no scheme") << "update.example" << false;
+}
+
+void tst_versionupdate::trustedServers() {
+    QFETCH(QString, address);
+    QFETCH(bool, trusted);
+    QCOMPARE(VersionUpdate::isTrustedServer(address), trusted);
+}
+
+void tst_versionupdate::downloadToFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("stored");
+    // The target holds "old" before each download.
+    QTest::newRow("whole file") << "/file" << true;
+    QTest::newRow("redirect followed") << "/moved" << true;
+    QTest::newRow("404") << "/nothing" << false;
+    QTest::newRow("half served") << "/half" << false;
+    QTest::newRow("no answer") << "/silent" << false;
+}
+
+void tst_versionupdate::downloadToFile() {
+    QFETCH(QString, path);
+    QFETCH(bool, stored);
+    LocalHttpServer server;
+    const QByteArray body = QByteArray(5000, 'x') + "end";
+    server.routes["/file"] = LocalHttpServer::file(body);
+    server.routes["/moved"] = LocalHttpServer::redirect("/file");
+    server.routes["/half"] = LocalHttpServer::cut(body.left(2000), body.size());
+    server.routes["/silent"] = LocalHttpServer::silence();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target.bin"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+
+    download::Options options;
+    options.timeoutMs = 1000;  // the no-answer case waits this long
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(download::toFile(QUrl(server.base() + path), target, options), stored);
+    QVERIFY(timer.elapsed() < 10000);
+    QCOMPARE(contentOf(target), stored ? body : QByteArray("old"));
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("target.bin")});
+    if (path == "/file") QCOMPARE(DownloadToFile(server.base() + path, target), true);
+}
+
+void tst_versionupdate::downloadIntoMissingFolderFails() {
+    LocalHttpServer server;
+    server.routes["/file"] = LocalHttpServer::file("data");
+    QTemporaryDir dir;
+    QVERIFY(!DownloadToFile(server.base() + "/file", dir.filePath(QStringLiteral("no/such/folder/f"))));
+    QVERIFY(!DownloadToFile(QStringLiteral("ftp://127.0.0.1/file"), dir.filePath(QStringLiteral("f"))));
+    QVERIFY(!DownloadToFile(QStringLiteral("not a web address"), dir.filePath(QStringLiteral("f"))));
+    QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+QTEST_MAIN(tst_versionupdate)
+#include "tst_versionupdate.moc"
