@@ -13,7 +13,7 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "admin/HeadRecord.h"
+#include "store/HeadRecord.h"
 #include "store/Clock.h"
 #include "store/IsbnKey.h"
 #include "store/RunSettings.h"
