@@ -56,7 +56,14 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setWindowTitle(QStringLiteral("初期設定"));
 
     chooseFolder = [](QWidget* p, const QString& title, const QString& root) {
-        return QFileDialog::getExistingDirectory(p, title, root, QFileDialog::ShowDirsOnly);
+        QFileDialog d(p, title, root);
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+        // Where the toolkit draws its own chooser, folder names only: its
+        // detail columns would show type names and dates in English.
+        d.setViewMode(QFileDialog::List);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
+        return d.selectedFiles().first();
     };
 
     auto* top = new QVBoxLayout(this);
