@@ -14,10 +14,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "admin/HeadRecord.h"
 #include "app/Desk.h"
+#include "store/HeadRecord.h"
 #include "store/Mylib.h"
-#include "ui/Guard.h"
+#include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
 
 namespace {
@@ -56,7 +56,14 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setWindowTitle(QStringLiteral("初期設定"));
 
     chooseFolder = [](QWidget* p, const QString& title, const QString& root) {
-        return QFileDialog::getExistingDirectory(p, title, root, QFileDialog::ShowDirsOnly);
+        QFileDialog d(p, title, root);
+        d.setFileMode(QFileDialog::Directory);
+        d.setOption(QFileDialog::ShowDirsOnly);
+        // Where the toolkit draws its own chooser, folder names only: its
+        // detail columns would show type names and dates in English.
+        d.setViewMode(QFileDialog::List);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
+        return d.selectedFiles().first();
     };
 
     auto* top = new QVBoxLayout(this);
@@ -85,6 +92,13 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     top->addWidget(body);
 
     int row = 0;
+    // The organisation name printed on the reports; a record without it
+    // counts as new and loses its settings at the next start.
+    g->addWidget(ui::namedLabel(body, "Label19", nameFieldCaption()), row, 0);
+    RDBEdit3 = field(body, "RDBEdit3", 100, false);
+    RDBEdit3->setMinimumWidth(360);
+    g->addWidget(RDBEdit3, row++, 1, 1, 3);
+
     g->addWidget(ui::namedLabel(body, "Label6", QStringLiteral("西暦年度")), row, 0);
     RDBEdit1 = field(body, "RDBEdit1", 0, true);
     RDBEdit1->setFixedWidth(80);
@@ -185,6 +199,7 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     DBEdit2->setFocusPolicy(Qt::ClickFocus);
     g->addWidget(DBEdit2, row++, 1, 1, 3);
 
+    setTabOrder(RDBEdit3, RDBEdit1);
     setTabOrder(RDBEdit1, RDBEdit9);
     setTabOrder(RDBEdit9, RDBEdit11);
     setTabOrder(RDBEdit11, RDBEdit2);
@@ -192,6 +207,10 @@ THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setTabOrder(RDBEdit7, RDBEdit8);
     setTabOrder(RDBEdit8, Button3);
     setTabOrder(Button3, Button2);
+
+    // A stored code longer than four digits is shown whole; what the
+    // librarian types in its place has four.
+    connect(RDBEdit7, &QLineEdit::textEdited, this, [this] { RDBEdit7->setMaxLength(4); });
 
     RDBEdit7->installEventFilter(this);
     RDBEdit8->installEventFilter(this);
@@ -209,7 +228,10 @@ void THead1::showEvent(QShowEvent* e) {
         frame.moveCenter(s->availableGeometry().center());
         move(frame.topLeft());
     }
-    RDBEdit1->setFocus();
+    if (RDBEdit3->text().trimmed().isEmpty())
+        RDBEdit3->setFocus();
+    else
+        RDBEdit1->setFocus();
 }
 
 void THead1::FormShow() {
@@ -220,22 +242,27 @@ void THead1::FormShow() {
 
 void THead1::FormActivate() {
     Label4->setText(QStringLiteral("指定した場所にデータフォルダがない場合は、\n新規にデータフォルダが作成されます。"));
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
         store::Rows head = HeadRecord::read(
             desk_.dm.FDConnectionHM,
-            {QStringLiteral("nendo"), QStringLiteral("PM1"), QStringLiteral("kashisuu"), QStringLiteral("PM4"),
-             QStringLiteral("PM5"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
+            {QStringLiteral("meisyou"), QStringLiteral("nendo"), QStringLiteral("PM1"), QStringLiteral("kashisuu"),
+             QStringLiteral("PM4"), QStringLiteral("PM5"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
              QStringLiteral("PathName4")});
         const store::Row r = head.isEmpty() ? store::Row() : head.first();
         const bool have = !head.isEmpty();
+        RDBEdit3->setText(have ? r.text(QStringLiteral("meisyou")) : QString());
         RDBEdit1->setText(have ? integerText(r, QStringLiteral("nendo")) : QString());
         RDBEdit9->setText(have ? integerText(r, QStringLiteral("PM1")) : QString());
         RDBEdit11->setText(have ? integerText(r, QStringLiteral("kashisuu")) : QString());
         RDBEdit2->setText(have ? integerText(r, QStringLiteral("PM4")) : QString());
-        // The code is shown as it has to be typed at start-up: four digits.
-        RDBEdit7->setText(have && !r.isNull(QStringLiteral("PM5"))
-                              ? QString::asprintf("%.4lld", static_cast<long long>(r.integer(QStringLiteral("PM5"))))
-                              : QString());
+        // The code is shown as it has to be typed at start-up: four digits,
+        // or all of a longer stored value (the default-code marker), so
+        // that closing the window never cuts it.
+        const QString code = have && !r.isNull(QStringLiteral("PM5"))
+                                 ? QString::asprintf("%.4lld", static_cast<long long>(r.integer(QStringLiteral("PM5"))))
+                                 : QString();
+        RDBEdit7->setMaxLength(qMax(4, int(code.size())));
+        RDBEdit7->setText(code);
         QString path = have ? r.text(QStringLiteral("PathName1")) : QString();
         if (path.isEmpty()) path = TDM::defaultDataPath();
         RDBEdit8->setText(path);
@@ -247,7 +274,16 @@ void THead1::FormActivate() {
         store::Rows reg = desk_.dm.FDConnectionMain.query(QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"),
                                                           {{QStringLiteral("ID"), qint64(2)}});
         RDBEdit2->setText(reg.isEmpty() ? QString() : reg.first().text(0));
+        storedEmbargo_ = RDBEdit2->text();
         Panel2->show();
+
+        // What is shown now is what a field holds until the librarian
+        // changes it; only a changed field is written back.
+        stored_.clear();
+        for (QLineEdit* f : {RDBEdit3, RDBEdit1, RDBEdit9, RDBEdit11, RDBEdit2, RDBEdit7, RDBEdit8, DBEdit1, DBEdit2})
+            stored_.insert(f, f->text());
+        // A default path the record does not hold yet is stored on closing.
+        if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
     });
 }
 
@@ -255,6 +291,11 @@ void THead1::keyPressEvent(QKeyEvent* e) {
     // Enter moves on to the next field.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         focusNextChild();
+        e->accept();
+        return;
+    }
+    // The window has no cancel: Escape neither stores nor closes.
+    if (e->key() == Qt::Key_Escape) {
         e->accept();
         return;
     }
@@ -274,9 +315,22 @@ bool THead1::eventFilter(QObject* watched, QEvent* e) {
     return QDialog::eventFilter(watched, e);
 }
 
+bool THead1::changed(QLineEdit* field) const { return field->text() != stored_.value(field); }
+
+namespace {
+bool fourDigits(const QString& t) {
+    if (t.size() != 4) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+}  // namespace
+
 bool THead1::accessCodeOk() {
     const QString t = RDBEdit7->text();
-    if (t.isEmpty() || t.size() == 4) return true;
+    // A stored code stays as it is; a typed one is empty or four digits,
+    // the form in which it can be typed at start-up.
+    if (!changed(RDBEdit7) || t.isEmpty() || fourDigits(t)) return true;
     checking_ = true;
     desk_.modal.info(this, QStringLiteral("空白にするか【４桁】にしてください。"));
     RDBEdit7->clear();
@@ -294,6 +348,15 @@ bool THead1::dataPathOk() {
     return false;
 }
 
+bool THead1::nameOk() {
+    if (!RDBEdit3->text().trimmed().isEmpty()) return true;
+    checking_ = true;
+    desk_.modal.info(this, QStringLiteral("学校名・図書館名を入力してください。"));
+    RDBEdit3->setFocus();
+    checking_ = false;
+    return false;
+}
+
 void THead1::RDBEdit7Exit() { accessCodeOk(); }
 void THead1::RDBEdit8Exit() { dataPathOk(); }
 
@@ -302,10 +365,12 @@ bool THead1::storeRecord() {
     struct NumberField {
         QLineEdit* edit;
         const char* column;
+        bool count;  // days or books: never negative
     };
-    const NumberField numbers[] = {{RDBEdit1, "nendo"}, {RDBEdit9, "PM1"}, {RDBEdit11, "kashisuu"},
-                                   {RDBEdit2, "PM4"},   {RDBEdit7, "PM5"}};
+    const NumberField numbers[] = {{RDBEdit1, "nendo", false}, {RDBEdit9, "PM1", true}, {RDBEdit11, "kashisuu", true},
+                                   {RDBEdit2, "PM4", true},    {RDBEdit7, "PM5", false}};
     for (const NumberField& f : numbers) {
+        if (!changed(f.edit)) continue;
         const QString t = f.edit->text().trimmed();
         if (t.isEmpty()) {
             values.insert(QLatin1String(f.column), QVariant());
@@ -318,17 +383,27 @@ bool THead1::storeRecord() {
             f.edit->setFocus();
             return false;
         }
+        if (f.count && n < 0) {
+            desk_.modal.error(this, QStringLiteral("0以上の数値を入れてください。"));
+            f.edit->setFocus();
+            return false;
+        }
         values.insert(QLatin1String(f.column), n);
     }
-    values.insert(QStringLiteral("PathName1"), RDBEdit8->text());
-    values.insert(QStringLiteral("PathName3"), DBEdit1->text());
-    values.insert(QStringLiteral("PathName4"), DBEdit2->text());
+    struct TextField {
+        QLineEdit* edit;
+        const char* column;
+    };
+    const TextField texts[] = {{RDBEdit3, "meisyou"}, {RDBEdit8, "PathName1"}, {DBEdit1, "PathName3"}, {DBEdit2, "PathName4"}};
+    for (const TextField& f : texts)
+        if (changed(f.edit)) values.insert(QLatin1String(f.column), f.edit->text());
     HeadRecord::write(desk_.dm.FDConnectionHM, values);
+    for (auto it = stored_.begin(); it != stored_.end(); ++it) it.value() = it.key()->text();
     return true;
 }
 
 void THead1::Button3Click() {
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("設定を保存できませんでした。"), [&] {
         const QString crlf = QStringLiteral("\r\n");
         const QString question = QStringLiteral(" 現在のデータパス名は") + crlf + RDBEdit8->text() + crlf +
                                  QStringLiteral("です。") + crlf + crlf +
@@ -336,29 +411,35 @@ void THead1::Button3Click() {
         if (!desk_.modal.ask(this, question)) return;
         QString dir = chooseFolder(this, QStringLiteral("KivoBookフォルダの選択"), QDir::rootPath());
         if (dir.isEmpty()) return;
-        // Stored without the trailing separator; closing the window adds it.
+        // Stored as a data path: with its final separator, as closing
+        // stores it, so the library file lies inside the folder.
         dir = QDir::toNativeSeparators(QDir::cleanPath(dir));
+        if (!endsWithSeparator(dir)) dir += QDir::separator();
         RDBEdit8->setText(dir);
         storeRecord();
     });
 }
 
 void THead1::Button2Click() {
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("設定を保存できませんでした。"), [&] {
         // The field checks also stand when the field was never left.
-        if (!accessCodeOk() || !dataPathOk()) return;
+        if (!accessCodeOk() || !dataPathOk() || !nameOk()) return;
         if (!storeRecord()) return;
 
         QString path = RDBEdit8->text();
         if (!path.isEmpty() && !endsWithSeparator(path)) path += QDir::separator();
-        desk_.settings.dataPath = path;
 
-        const QString days = RDBEdit2->text().trimmed();
-        desk_.dm.FDConnectionMain.execute(
-            QStringLiteral("INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
-                           "UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
-            {{QStringLiteral("ID"), qint64(2)},
-             {QStringLiteral("N1"), days.isEmpty() ? QVariant() : QVariant(days.toLongLong())}});
+        // The library-wide value is written only when changed here, so that
+        // closing never undoes what another desk set meanwhile.
+        if (RDBEdit2->text() != storedEmbargo_) {
+            const QString days = RDBEdit2->text().trimmed();
+            desk_.dm.FDConnectionMain.execute(
+                QStringLiteral("INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
+                               "UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
+                {{QStringLiteral("ID"), qint64(2)},
+                 {QStringLiteral("N1"), days.isEmpty() ? QVariant() : QVariant(days.toLongLong())}});
+            storedEmbargo_ = RDBEdit2->text();
+        }
 
         if (!QFile::exists(path + TDM::dbFileName())) {
             if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
@@ -368,10 +449,21 @@ void THead1::Button2Click() {
             // library database when the main window opens it.
             CreateFolderLevels(path);
         }
+        // Only a window that closes hands its path to the desk: after "いいえ"
+        // the desk stays where it was.
+        desk_.settings.dataPath = path;
 
-        HeadRecord::write(desk_.dm.FDConnectionHM, {{QStringLiteral("PathName1"), path},
-                                                    {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
+        // The path with its separator and the database kind; a record that
+        // holds both already is left as it is.
+        const store::Rows now = HeadRecord::read(desk_.dm.FDConnectionHM, {QStringLiteral("PathName1"), QStringLiteral("PM2")});
+        if (now.isEmpty() || now.first().text(0) != path || now.first().isNull(QStringLiteral("PM2")) ||
+            now.first().integer(1) != desk_.settings.dbKind)
+            HeadRecord::write(desk_.dm.FDConnectionHM, {{QStringLiteral("PathName1"), path},
+                                                        {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
         RDBEdit8->setText(path);
+        stored_.insert(RDBEdit8, path);
         accept();
     });
 }
+
+void THead1::reject() { Button2Click(); }

@@ -1,10 +1,13 @@
 // The initial settings window: school year, loan period, loan limit,
 // new-book embargo (shared by every desk through Reg row 2), start-up
-// access code, data path and the 日書連MARC account. Its fields edit the
-// first Head record; only "閉じる(&C)" stores them and closes.
+// access code, data path, the organisation name printed on the reports and
+// the 日書連MARC account. Its fields edit the first Head record; closing it,
+// by "閉じる(&C)" or by the close box, stores what the librarian changed and
+// nothing else.
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <functional>
 
 class Desk;
@@ -26,6 +29,7 @@ public:
     std::function<QString(QWidget* parent, const QString& title, const QString& root)> chooseFolder;
 
     QPushButton* Button2 = nullptr;  // 閉じる(&C)
+    QLineEdit* RDBEdit3 = nullptr;   // meisyou, 学校名・図書館名
     QLineEdit* RDBEdit1 = nullptr;   // nendo
     QLineEdit* RDBEdit9 = nullptr;   // PM1
     QLineEdit* RDBEdit11 = nullptr;  // kashisuu
@@ -41,9 +45,13 @@ public:
     QLineEdit* DBEdit2 = nullptr;    // PathName4
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
+    static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }
 
 public slots:
     void Button2Click();  // save and close
+    // The close box runs the close steps too, so that a declined question
+    // keeps the window open whichever way it is closed.
+    void reject() override;
     void Button3Click();  // choose the data folder
     // The checks run when the field is left.
     void RDBEdit7Exit();
@@ -59,10 +67,18 @@ private:
     void FormActivate();
     bool accessCodeOk();
     bool dataPathOk();
-    // Writes the fields into the Head record; false (with the conversion
-    // message, focus on the field) when a numeric field holds no number.
+    bool nameOk();
+    // Writes the fields the librarian changed into the Head record; false
+    // (with the message, focus on the field) when a numeric field holds no
+    // number, or a negative one where days or books are counted.
     bool storeRecord();
+    // The field differs from what Head holds.
+    bool changed(QLineEdit* field) const;
 
     Desk& desk_;
     bool checking_ = false;
+    // What each field showed when loaded or last stored, as Head holds it.
+    QHash<QLineEdit*, QString> stored_;
+    // The embargo days as the library's Reg row 2 holds them.
+    QString storedEmbargo_;
 };

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "admin/HeadRecord.h"
+#include "store/HeadRecord.h"
 #include "app/Desk.h"
 #include "store/Mylib.h"
-#include "ui/Guard.h"
+#include "ui/GuardDoing.h"
 
 TSetPathName::TSetPathName(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("SetPathName"));
@@ -60,7 +60,7 @@ TSetPathName::TSetPathName(Desk& desk, QWidget* parent) : QDialog(parent), desk_
 
 void TSetPathName::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
         DBEdit1->setText(HeadRecord::text(desk_.dm.FDConnectionHM, QStringLiteral("PathName1")));
     });
     DBEdit1->setFocus();
@@ -76,7 +76,7 @@ void TSetPathName::keyPressEvent(QKeyEvent* e) {
 }
 
 void TSetPathName::Button1Click() {
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("データパスを保存できませんでした。"), [&] {
         const QString path = DBEdit1->text();
         desk_.settings.dataPath = path;
         // Folders that cannot be made are no error here: the connection

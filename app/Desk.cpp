@@ -33,6 +33,7 @@ Desk::~Desk() {
 
 void Desk::create() {
     ui::guard(modal, nullptr, [&] { dm.DataModuleCreate(); });
+    dm.showError = [this](const QString& text) { modal.error(main.get(), text); };
     dm.showDataPathDialog = [this] {
         TSetPathName dialog(*this, main.get());
         modal.exec(&dialog);

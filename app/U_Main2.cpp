@@ -16,8 +16,10 @@
 #include "app/Desk.h"
 #include "app/U_PassChk.h"
 #include "app/VersionUpdate.h"
+#include "store/HeadRecord.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "ui/Guard.h"
+#include "ui/GuardDoing.h"
 
 namespace {
 QFont faceOf(const QStringList& families, int pointSize, bool bold) {
@@ -97,6 +99,7 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setFont(faceOf(QApplication::font().families(), 20, true));
     Button2->setGeometry(195, 170, 300, 90);
+    Button2->setEnabled(false);  // until the start-up has accepted the access code
     connect(Button2, &QPushButton::clicked, this, &TMain2::Button2Click);
 
     // An empty area at the right edge: double-clicking it reveals 初期設定.
@@ -109,6 +112,7 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(24, 348, 110, 36);
     Button1->setVisible(false);
+    Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, &TMain2::Button1Click);
 
     PanelHP = new QFrame(this);
@@ -167,16 +171,39 @@ void TMain2::FormActivate() {
     // sequence belongs to the first time only.
     if (desk_.settings.startupMarker != 0) return;
     desk_.settings.startupMarker = 1;
-    // A database error nobody caught ends the sequence with the error box;
-    // the main window stays open.
-    ui::guard(desk_.modal, this, [&] { startupSequence(); });
+    startupSequence();
+}
+
+QString TMain2::startupFailureText(const QString& what, const store::DbError& e) {
+    // Another desk writing for longer than the busy timeout is no fault of
+    // this desk: the librarian only has to try again.
+    if (e.isBusy())
+        return QStringLiteral("他の端末がデータを更新しています。しばらく待ってから、もう一度起動してください。\n") + e.message();
+    return what + QLatin1Char('\n') + e.message();
+}
+
+bool TMain2::startupStep(const QString& what, const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const store::DbError& e) {
+        desk_.modal.error(this, startupFailureText(what, e));
+    } catch (const std::exception& e) {
+        desk_.modal.error(this, what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
+    }
+    // The desk never runs on settings it could not read, nor without the
+    // access code: a failed step ends the run after its message.
+    endProgram();
+    return false;
 }
 
 void TMain2::startupSequence() {
     TDM& dm = desk_.dm;
     RunSettings& s = desk_.settings;
+    const QString settingsFile = QStringLiteral("HM.db3");
+    const QString readSettings = QStringLiteral("設定ファイル %1 を読み込めませんでしたので、終了します。").arg(settingsFile);
 
-    dm.SetDatabase();
+    if (!startupStep(readSettings, [&] { dm.SetDatabase(); })) return;
     if (programEnded_ || s.quitRequest) return;  // the data path dialog was cancelled
 
     L3->setText(updatedText());
@@ -184,22 +211,31 @@ void TMain2::startupSequence() {
     // The workstation database again, from the working folder; without its
     // settings table the desk cannot run.
     try {
-        dm.FDConnectionHM.setDatabase(s.workFolder + QStringLiteral("HM.db3"));
-        dm.FDConnectionHM.query(QStringLiteral("SELECT * FROM Head LIMIT 1"));
+        dm.FDConnectionHM.setDatabase(s.workFolder + settingsFile);
+        HeadRecord::readAll(dm.FDConnectionHM);
     } catch (const store::DbError&) {
         desk_.modal.info(this, QStringLiteral("実行できる環境ではありませんので、終了します。"));
         endProgram();
         return;
     }
 
-    desk_.makeTable.MakeHead();
+    if (!startupStep(QStringLiteral("設定ファイル %1 を準備できませんでしたので、終了します。").arg(settingsFile),
+                     [&] { desk_.makeTable.MakeHead(); }))
+        return;
 
-    if (!desk_.passChk->StartInt2()) {
+    bool accepted = false;
+    if (!startupStep(QStringLiteral("パスワードを確認できませんでしたので、終了します。"),
+                     [&] { accepted = desk_.passChk->StartInt2(); }))
+        return;
+    if (!accepted) {
         endProgram();  // a wrong code ends the run without a word
         return;
     }
 
-    SetPath();
+    const auto prepareLibrary = [&] {
+        return QStringLiteral("データファイル %1 を準備できませんでしたので、終了します。").arg(dm.libraryFile());
+    };
+    if (!startupStep(prepareLibrary(), [&] { SetPath(); })) return;
 
     if (!QFile::exists(dm.libraryFile())) desk_.modal.exec(desk_.setPathName.get());
     if (programEnded_) return;
@@ -208,8 +244,16 @@ void TMain2::startupSequence() {
         return;
     }
 
-    SetPath();
-    readUserScheme();
+    if (!startupStep(prepareLibrary(), [&] { SetPath(); })) return;
+    if (!startupStep(QStringLiteral("データファイル %1 の設定を読み込めませんでしたので、終了します。").arg(dm.libraryFile()),
+                     [&] { readUserScheme(); }))
+        return;
+
+    // Only now, with the code accepted and every setting read, does the
+    // main window's work begin.
+    started_ = true;
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
 }
 
 void TMain2::readUserScheme() {
@@ -220,8 +264,7 @@ void TMain2::readUserScheme() {
 
 void TMain2::SetPath() {
     TDM& dm = desk_.dm;
-    store::Rows head = dm.FDConnectionHM.query(QStringLiteral("SELECT PathName1 FROM Head ORDER BY rowid LIMIT 1"));
-    desk_.settings.dataPath = head.isEmpty() ? QString() : head.first().text(0);
+    desk_.settings.dataPath = HeadRecord::text(dm.FDConnectionHM, QStringLiteral("PathName1"));
     Edit1->setText(desk_.settings.dataPath);
     // The data path ends with the separator: the file name is simply appended.
     dm.FDConnectionMain.setDatabase(dm.libraryFile());
@@ -232,7 +275,8 @@ void TMain2::SetPath() {
 void TMain2::Label5DblClick() { Button1->setVisible(true); }
 
 void TMain2::Button1Click() {
-    ui::guard(desk_.modal, this, [&] {
+    if (!started_) return;  // nothing before the access code is accepted
+    ui::guardDoing(desk_.modal, this, QStringLiteral("データフォルダのデータファイルを準備できませんでした。"), [&] {
         desk_.head1->Flg = 1;
         desk_.modal.exec(desk_.head1.get());
         if (!desk_.settings.dataPath.isEmpty())
@@ -243,6 +287,7 @@ void TMain2::Button1Click() {
 }
 
 void TMain2::Button2Click() {
+    if (!started_) return;  // nothing before the access code is accepted
     ui::guard(desk_.modal, this, [&] {
         TFgyoumu1* w = desk_.fgyoumu1.get();
         w->setWindowState(w->windowState() | Qt::WindowMaximized);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+
+#include "store/Sql.h"
 
 #include "app/VersionUpdate.h"
 
@@ -55,6 +58,14 @@ public:
     // its last window closes). programEnded() tells it afterwards.
     void endProgram();
     bool programEnded() const { return programEnded_; }
+    // True once the start-up sequence has run to its end: the access code
+    // accepted and every setting read. 実行 and 初期設定 work only then.
+    bool started() const { return started_; }
+
+    // The error text of a failed start-up step: a Japanese first line (what
+    // could not be done, or that another desk is writing), then SQLite's
+    // own message.
+    static QString startupFailureText(const QString& what, const store::DbError& e);
 
 public slots:
     void Button1Click();
@@ -71,8 +82,11 @@ protected:
 private:
     void FormCreate();
     void startupSequence();
+    // Runs one step of the start-up; a failure is shown and ends the run.
+    bool startupStep(const QString& what, const std::function<void()>& body);
 
     Desk& desk_;
     bool shown_ = false;
     bool programEnded_ = false;
+    bool started_ = false;
 };

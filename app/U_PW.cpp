@@ -7,7 +7,7 @@
 
 #include "app/Desk.h"
 #include "store/AccessCodes.h"
-#include "ui/Guard.h"
+#include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
 
 TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
@@ -42,7 +42,7 @@ TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
 
 void TPW::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    ui::guard(desk_.modal, this, [&] {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("パスワードの既定値を読み込めませんでした。"), [&] {
         const QString code = AccessCodes::defaultCode(desk_.dm.FDConnectionHM);
         Label2->setText(QStringLiteral("パスワードの既定値は'") + code + QStringLiteral("'です。"));
         Edit1->setText(code);

@@ -20,6 +20,7 @@
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
+#include "store/HeadRecord.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
@@ -258,7 +259,7 @@ void TFgyoumu1::FormShow() {
             QStringLiteral("CREATE TABLE WK01 (BOOK_ID INTEGER NOT NULL PRIMARY KEY, syomei VARChar(30))"));
         TabSheet1->reloadWorkList();
 
-        store::Rows head = desk_.dm.FDConnectionHM.query(QStringLiteral("SELECT PM1, kashisuu FROM Head LIMIT 1"));
+        store::Rows head = HeadRecord::read(desk_.dm.FDConnectionHM, {QStringLiteral("PM1"), QStringLiteral("kashisuu")});
         if (!head.isEmpty()) {
             work_.loanPeriod = int(head.first().integer(QStringLiteral("PM1")));
             work_.loanLimit = int(head.first().integer(QStringLiteral("kashisuu")));

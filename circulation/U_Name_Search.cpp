@@ -68,11 +68,11 @@ TName_Search::TName_Search(Desk& desk, QWidget* parent) : QDialog(parent), desk_
     number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
     ui::GridColumn name;
     name.field = QStringLiteral("Name");
-    name.caption = QStringLiteral("Name");
+    name.caption = QStringLiteral("氏名");
     name.width = 220;
     ui::GridColumn tel;
     tel.field = QStringLiteral("Tel");
-    tel.caption = QStringLiteral("Tel");
+    tel.caption = QStringLiteral("電話");
     tel.width = 130;
     XDBGrid1->setColumns({number, name, tel});
     XDBGrid1->setReadOnly(true);

@@ -206,6 +206,7 @@ void ReservationStatusTab::Edit12KeyPress() {
     if (digits.isEmpty()) return;
     ui::guard(desk_.modal, this, [&] {
         closeList();
+        XDBGrid1->clearFilters();  // a new search shows all it finds
         if (!desk_.dm.nameFind(digits)) {
             desk_.modal.info(this, QStringLiteral("該当者はいません"));
             return;
@@ -221,6 +222,7 @@ void ReservationStatusTab::Edit14KeyPress() {
     const qint64 n = entry::listedBookNumberOf(Edit14->text());
     Edit14->clear();
     ui::guard(desk_.modal, this, [&] {
+        XDBGrid1->clearFilters();  // a new search shows all it finds
         openList(ReservationList::byBook(desk_.dm, n));
         if (XDBGrid1->rowCount() == 0) desk_.modal.info(this, QStringLiteral("この図書は予約者がいません"));
     });

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include "store/HeadRecord.h"
 #include "store/Sql.h"
 
 namespace AccessCodes {
@@ -28,6 +29,9 @@ QString hashCode(const QString& salt, const QString& code) {
 }
 
 void ensure(store::Connection& hm) {
+    // Only a missing value is written: a desk whose codes are in place
+    // starts without writing, even from a file it may not change.
+    if (!readColumn(hm, QStringLiteral("S1")).isEmpty() && !readColumn(hm, QStringLiteral("S2")).isEmpty()) return;
     store::Params p = rowParam();
     p.insert(QStringLiteral("S1"), kDeliveredDefault);
     p.insert(QStringLiteral("S2"), kDeliveredMasterHash);
@@ -40,22 +44,16 @@ void ensure(store::Connection& hm) {
                p);
 }
 
+// Reading the codes never writes: a missing value reads as the delivered one.
 QString defaultCode(store::Connection& hm) {
-    QString code = readColumn(hm, QStringLiteral("S1"));
-    if (code.isEmpty()) {
-        ensure(hm);
-        code = readColumn(hm, QStringLiteral("S1"));
-    }
-    return code;
+    const QString code = readColumn(hm, QStringLiteral("S1"));
+    return code.isEmpty() ? kDeliveredDefault : code;
 }
 
 bool isMasterCode(store::Connection& hm, const QString& entered) {
     if (entered.isEmpty()) return false;
     QString stored = readColumn(hm, QStringLiteral("S2"));
-    if (stored.isEmpty()) {
-        ensure(hm);
-        stored = readColumn(hm, QStringLiteral("S2"));
-    }
+    if (stored.isEmpty()) stored = kDeliveredMasterHash;
     const int dollar = stored.indexOf(QLatin1Char('$'));
     if (dollar <= 0) return false;
     return hashCode(stored.left(dollar), entered).compare(stored, Qt::CaseInsensitive) == 0;
@@ -69,4 +67,12 @@ void setMasterCode(store::Connection& hm, const QString& code) {
     p.insert(QStringLiteral("S2"), hashCode(salt, code));
     hm.execute(QStringLiteral("UPDATE Regist SET S2=:S2 WHERE ID=:ID"), p);
 }
+QString storedCode(store::Connection& hm) {
+    const qint64 pm5 = HeadRecord::integer(hm, QStringLiteral("PM5"));
+    const QString stored = QString::asprintf("%.4lld", static_cast<long long>(pm5));
+    // No code set, or the marker for "the default applies".
+    if (stored == QLatin1String("0000") || pm5 == kDefaultMarker) return defaultCode(hm);
+    return stored;
+}
+
 }  // namespace AccessCodes

@@ -13,10 +13,17 @@
 namespace store { class Connection; }
 
 namespace AccessCodes {
-// Seeds the settings with the delivered values when they are missing.
+// Seeds the settings with the delivered values when they are missing
+// (the schema step of the workstation database does it); writes nothing
+// when both are there.
 void ensure(store::Connection& hm);
+// Reading never writes: a missing value reads as the delivered one.
 QString defaultCode(store::Connection& hm);            // four digits
 bool isMasterCode(store::Connection& hm, const QString& entered);
+// The stored access code (Head.PM5) as it must be typed: at least four
+// digits with leading zeros; the default code when none is set (NULL, 0
+// or the marker).
+QString storedCode(store::Connection& hm);
 // A stored code of this five-digit value means "use the default code".
 constexpr int kDefaultMarker = 99999;
 

@@ -9,6 +9,8 @@ namespace store {
 DbError::DbError(const QString& message, int code, const QString& statement)
     : std::runtime_error(message.toStdString()), message_(message), code_(code), statement_(statement) {}
 
+bool DbError::isBusy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
+
 // ---------------------------------------------------------------- Row
 
 Row::Row(QSharedPointer<const QStringList> names, QVector<QVariant> values)
@@ -207,7 +209,7 @@ void Connection::open() {
     if (file_.isEmpty()) throw DbError(QStringLiteral("No database file is set"));
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file_.toUtf8().constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);

@@ -23,6 +23,8 @@ public:
     QString message() const { return message_; }  // SQLite's own text, shown as it is
     int code() const { return code_; }
     QString statement() const { return statement_; }  // the failing statement, when known
+    // Another connection held the lock for longer than the busy timeout.
+    bool isBusy() const;
 
 private:
     QString message_;
@@ -119,6 +121,10 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const { return busyTimeout_; }
+    // Opens the file read-only from the next open on: every write fails as
+    // on a file the desk may not change ("attempt to write a readonly
+    // database"), whoever runs the program.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     // Runs a SELECT and returns its rows.
     Rows query(const QString& sql, const Params& params = {});
@@ -150,6 +156,7 @@ private:
     sqlite3* db_ = nullptr;
     QString file_;
     int busyTimeout_ = 5000;
+    bool readOnly_ = false;
 };
 
 // Rolls back unless committed.

@@ -1,7 +1,9 @@
 #include "store/U_DM.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include "store/HeadRecord.h"
 #include "store/Mylib.h"
 #include "store/U_MakeTable.h"
 
@@ -50,17 +52,10 @@ bool TDM::SetDatabase() {
             if (terminateApp) terminateApp();
             return false;
         }
-        Rows head = FDConnectionHM.query(QStringLiteral("SELECT PathName1, PM2 FROM Head LIMIT 1"));
-        settings.dataPath = head.isEmpty() ? QString() : head.first().text(QStringLiteral("PathName1"));
+        settings.dataPath = HeadRecord::text(FDConnectionHM, QStringLiteral("PathName1"));
         if (settings.dataPath.isEmpty()) {
             settings.dataPath = defaultDataPath();
-            if (head.isEmpty())
-                FDConnectionHM.execute(QStringLiteral("INSERT INTO Head (PathName1) VALUES (:p)"),
-                                       {{QStringLiteral("p"), settings.dataPath}});
-            else
-                FDConnectionHM.execute(
-                    QStringLiteral("UPDATE Head SET PathName1=:p WHERE rowid=(SELECT rowid FROM Head LIMIT 1)"),
-                    {{QStringLiteral("p"), settings.dataPath}});
+            HeadRecord::setText(FDConnectionHM, QStringLiteral("PathName1"), settings.dataPath);
         }
         settings.dbKind = 0;
         try {
@@ -68,9 +63,16 @@ bool TDM::SetDatabase() {
             if (settings.dataPath == defaultDataPath()) CreateFolderLevels(settings.dataPath);
             FDConnectionMain.open();
             return first;
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             FDConnectionMain.close();
+            // Another desk is writing: the path is right, nothing to mend.
+            if (e.isBusy()) throw;
             first = false;
+            // A file that is there but cannot be read is named as such:
+            // the dialog alone would only say that the path is wrong.
+            if (QFileInfo(libraryFile()).isFile() && showError)
+                showError(QStringLiteral("データファイル %1 が壊れているか、読み込めません。\n").arg(libraryFile()) +
+                          e.message());
             if (showDataPathDialog) {
                 showDataPathDialog();
             } else {

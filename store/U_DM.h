@@ -23,6 +23,8 @@ public:
     // quit request.
     std::function<void()> showDataPathDialog;
     std::function<void()> terminateApp;
+    // Shows an error text (the program routes it to the modal seam).
+    std::function<void(const QString&)> showError;
 
     // Opens HM.db3 in the working folder (the process's current directory
     // unless the caller set settings.workFolder first) and creates the
@@ -31,7 +33,8 @@ public:
 
     // Resolves the data path from Head.PathName1 (the default folder when
     // empty, stored back) and opens the library database, showing the data
-    // path dialog and retrying while that fails. True when the first attempt
+    // path dialog and retrying while that fails (a library file that is
+    // there but cannot be read is named through showError first). True when the first attempt
     // succeeded. Returns false at once after the quit request.
     bool SetDatabase();
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "store/AccessCodes.h"
+#include "store/HeadRecord.h"
 #include "store/Mylib.h"
 #include "store/U_DM.h"
 
@@ -270,25 +271,15 @@ void TMakeTable::MakeHead() {
     }
 
     // A settings record without an organisation name counts as new.
-    const Rows head = hm.query(QStringLiteral("SELECT rowid AS rid, * FROM Head LIMIT 1"));
-    if (head.isEmpty() || head.first().text(QStringLiteral("meisyou")).isEmpty()) {
+    if (HeadRecord::isNew(hm)) {
         const QDate today = dm_.clock.today();
         const int nendo = today < QDate(today.year(), 4, 1) ? today.year() - 1 : today.year();
-        Params p{{QStringLiteral("PM1"), qint64(5)},
-                 {QStringLiteral("PM5"), AccessCodes::defaultCode(hm).toLongLong()},
-                 {QStringLiteral("nendo"), qint64(nendo)},
-                 {QStringLiteral("date1"), today},
-                 {QStringLiteral("kashisuu"), qint64(5)}};
-        if (head.isEmpty()) {
-            hm.execute(QStringLiteral("INSERT INTO Head (PM1, PM5, nendo, date1, date2, kashisuu) "
-                                      "VALUES (:PM1, :PM5, :nendo, :date1, :date1, :kashisuu)"),
-                       p);
-        } else {
-            p.insert(QStringLiteral("rid"), head.first().integer(QStringLiteral("rid")));
-            hm.execute(QStringLiteral("UPDATE Head SET PM1=:PM1, PM5=:PM5, nendo=:nendo, date1=:date1, date2=:date1, "
-                                      "kashisuu=:kashisuu WHERE rowid=:rid"),
-                       p);
-        }
+        HeadRecord::write(hm, {{QStringLiteral("PM1"), qint64(5)},
+                               {QStringLiteral("PM5"), AccessCodes::defaultCode(hm).toLongLong()},
+                               {QStringLiteral("nendo"), qint64(nendo)},
+                               {QStringLiteral("date1"), today},
+                               {QStringLiteral("date2"), today},
+                               {QStringLiteral("kashisuu"), qint64(5)}});
     }
 
     // The previous layout had narrower text columns; HostName tells it.
@@ -302,6 +293,9 @@ void TMakeTable::MakeHead() {
 
     if (!hm.hasColumn(QStringLiteral("Regist"), QStringLiteral("image")))
         hm.execute(QStringLiteral("Alter Table regist Add image TEXT;Alter Table regist Add Strtxt TEXT"));
+
+    // The desk's default and master access codes, when missing.
+    AccessCodes::ensure(hm);
 }
 
 // ---------------------------------------------------------------- MakeTBL
@@ -391,8 +385,15 @@ void TMakeTable::seed() {
             for (int i = 1; i < lines.size(); ++i) {
                 QStringList pieces;
                 SplitCsvLine(lines.at(i), pieces);
+                double number = 0;
+                try {
+                    number = ndcNumber(pieces.value(0));
+                } catch (const DbError& e) {
+                    // Named with its line, so that the file can be mended.
+                    throw DbError(QStringLiteral("NDC.CSV %1行目: %2").arg(i + 1).arg(e.message()), e.code());
+                }
                 lib.execute(QStringLiteral("INSERT INTO NDC (NDC_ID, NDC) VALUES (:NDC_ID, :NDC)"),
-                            {{QStringLiteral("NDC_ID"), ndcNumber(pieces.value(0))}, {QStringLiteral("NDC"), pieces.value(1)}});
+                            {{QStringLiteral("NDC_ID"), number}, {QStringLiteral("NDC"), pieces.value(1)}});
             }
         }
     } catch (const DbError&) {

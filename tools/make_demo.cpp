@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "admin/HeadRecord.h"
+#include "store/HeadRecord.h"
 #include "store/Clock.h"
 #include "store/IsbnKey.h"
 #include "store/RunSettings.h"

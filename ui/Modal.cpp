@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace ui {
 
@@ -16,6 +17,14 @@ QString Modal::caption(MsgKind kind) {
     case MsgKind::Error: return QStringLiteral("エラー");
     }
     return QString();
+}
+
+int Modal::messageLineRoom(const QScreen* screen) {
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    // The widest a message box grows (Qt's own limit), less the icon and
+    // the margins beside the text.
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+    return qBound(200, boxLimit - 140, 900);
 }
 
 Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons) {
@@ -48,12 +57,14 @@ Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Button
     }
     box.setDefaultButton(ok ? ok : yes);
     // The box would wrap any line wider than half the screen, anywhere in a
-    // Japanese sentence; each line of a message stays whole instead.
+    // Japanese sentence; each line of a message stays whole instead, as far
+    // as the screen allows. A longer line (a long title in an answer) wraps
+    // inside the box rather than running past its right edge.
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
-        label->setMinimumWidth(qMin(widest + 8, 900));
+        label->setMinimumWidth(qMin(widest + 8, messageLineRoom(box.screen())));
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

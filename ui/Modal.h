@@ -7,6 +7,7 @@
 #include <QString>
 
 class QDialog;
+class QScreen;
 class QWidget;
 
 namespace ui {
@@ -41,6 +42,8 @@ public:
     Script* script() const { return script_; }
 
     static QString caption(MsgKind kind);
+    // The widest a line of a message is laid out before it wraps.
+    static int messageLineRoom(const QScreen* screen);
 
 private:
     Script* script_ = nullptr;

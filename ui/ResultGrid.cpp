@@ -2,11 +2,16 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "store/Mylib.h"
 
 namespace ui {
 
@@ -104,7 +109,7 @@ bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int r
     const GridColumn& c = columns_.at(index.column());
     if (!c.editable) return false;
     QString text = value.toString();
-    if (c.maxLength > 0) text = text.left(c.maxLength);
+    if (c.maxLength > 0) text = CutText(text, c.maxLength);
     if (text == displayText(index.row(), index.column())) return false;
     if (!onEdit(rows_.at(index.row()), c.field, text)) return false;
     edits_[index.row()][index.column()] = text;
@@ -123,16 +128,36 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent), model_(new ResultMode
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    footer_ = new QLabel(this);
+    auto* footerBar = new QWidget(this);
+    auto* footerLayout = new QHBoxLayout(footerBar);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footer_ = new QLabel(footerBar);
     footer_->setObjectName(QStringLiteral("footer"));
     footer_->hide();
+    footerLayout->addWidget(footer_);
+    footerLayout->addStretch(1);
+    // Shown while a filter hides rows: one click shows every row again.
+    clearFiltersButton_ = new QPushButton(QStringLiteral("絞り込み解除"), footerBar);
+    clearFiltersButton_->setObjectName(QStringLiteral("clearFilters"));
+    clearFiltersButton_->setAutoDefault(false);
+    clearFiltersButton_->setFocusPolicy(Qt::NoFocus);
+    clearFiltersButton_->hide();
+    connect(clearFiltersButton_, &QPushButton::clicked, this, &ResultGrid::clearFilters);
+    footerLayout->addWidget(clearFiltersButton_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view_);
-    layout->addWidget(footer_);
+    layout->addWidget(footerBar);
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultGrid::titleClicked);
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+}
+
+ResultGrid::~ResultGrid() {
+    // The view's header and scroll bar outlive the filter boxes while the
+    // children are torn down; they must not place boxes that are gone.
+    view_->horizontalHeader()->disconnect(this);
+    view_->horizontalScrollBar()->disconnect(this);
 }
 
 void ResultGrid::setColumns(QVector<GridColumn> columns) {
@@ -202,6 +227,20 @@ void ResultGrid::setFilterRow(bool on) {
 
 QLineEdit* ResultGrid::filterBox(int column) const { return filters_.value(column); }
 
+bool ResultGrid::filterActive() const {
+    for (int c = 0; c < filters_.size(); ++c)
+        if (!filters_.at(c)->text().trimmed().isEmpty() && !view_->isColumnHidden(c)) return true;
+    return false;
+}
+
+void ResultGrid::clearFilters() {
+    for (QLineEdit* box : filters_) {
+        const QSignalBlocker quiet(box);
+        box->clear();
+    }
+    applyFilters();
+}
+
 bool ResultGrid::isRowShown(int row) const { return row >= 0 && row < model_->rowCount() && !view_->isRowHidden(row); }
 
 // Each box lies over its column, however the columns are sized or scrolled.
@@ -218,6 +257,14 @@ void ResultGrid::placeFilters() {
 }
 
 void ResultGrid::applyFilters() {
+    // A box that filters stands out, so that no row is hidden unnoticed.
+    for (QLineEdit* box : filters_) {
+        const bool active = !box->text().trimmed().isEmpty();
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, active ? activeFilterColour() : palette().color(QPalette::Base));
+        box->setPalette(p);
+        box->setProperty("filtering", active);
+    }
     int first = -1;
     for (int r = 0; r < model_->rowCount(); ++r) {
         bool shown = true;
@@ -277,7 +324,13 @@ void ResultGrid::updateFooter() {
     footer_->setVisible(footerColumn_ >= 0);
     int shown = 0;
     for (int r = 0; r < model_->rowCount(); ++r) shown += isRowShown(r) ? 1 : 0;
-    footer_->setText(footerColumn_ >= 0 ? QString::number(shown) : QString());
+    // While a filter holds, the rows read are counted beside the rows shown.
+    const bool filtering = filterActive();
+    QString text;
+    if (footerColumn_ >= 0)
+        text = filtering ? QStringLiteral("%1 / %2件").arg(shown).arg(model_->rowCount()) : QString::number(shown);
+    footer_->setText(text);
+    clearFiltersButton_->setVisible(filtering);
 }
 
 void ResultGrid::setReadOnly(bool readOnly) {

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 
 namespace ui {
@@ -71,6 +72,7 @@ class ResultGrid : public QWidget {
     Q_OBJECT
 public:
     explicit ResultGrid(QWidget* parent = nullptr);
+    ~ResultGrid() override;
 
     void setColumns(QVector<GridColumn> columns);
     int columnCount() const;
@@ -99,10 +101,14 @@ public:
 
     // A filter box over each column's title: only the rows whose shown text
     // in that column contains what is typed stay visible (letters in either
-    // case). The filters hold over later openings; the footer counts the
-    // rows shown.
+    // case). The filters hold over later openings. A box that filters is
+    // coloured; while one does, the footer counts the rows shown and the
+    // rows read ("2 / 5件") and a button beside it clears every filter.
     void setFilterRow(bool on);
     QLineEdit* filterBox(int column) const;
+    bool filterActive() const;
+    void clearFilters();
+    static QColor activeFilterColour() { return QColor(255, 226, 140); }
     bool isRowShown(int row) const;
     void setWholeRowSelection(bool on);
 
@@ -122,6 +128,7 @@ private:
     ResultModel* model_;
     QTableView* view_;
     QLabel* footer_;
+    QPushButton* clearFiltersButton_ = nullptr;
     QWidget* filterBar_ = nullptr;
     QVector<QLineEdit*> filters_;
     int footerColumn_ = -1;

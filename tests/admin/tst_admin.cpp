@@ -48,7 +48,12 @@ private slots:
     void noToNewFolderKeepsWindowOpen();
     void notANumberIsRefused();
     void folderChooser();
-    void closeBoxStoresNothing();
+    void closeBoxRunsTheCloseSteps();
+    void untouchedWindowChangesNothing_data();
+    void untouchedWindowChangesNothing();
+    void organisationName();
+    void negativeCountsRefused_data();
+    void negativeCountsRefused();
     void dataPathDialogCreatesLevels_data();
     void dataPathDialogCreatesLevels();
     void dataPathDialogCancel();
@@ -58,6 +63,8 @@ void tst_admin::settingsWindowLoadsRecord() {
     AdminDesk t;
     t.openHead1([&](QDialog* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("初期設定"));
+        QCOMPARE(t.edit(w, "RDBEdit3")->text(), QStringLiteral("テスト"));
+        QCOMPARE(w->findChild<QLabel*>("Label19")->text(), QStringLiteral("学校名・図書館名"));
         QCOMPARE(t.edit(w, "RDBEdit1")->text(), QStringLiteral("2025"));
         QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("14"));
         QCOMPARE(t.edit(w, "RDBEdit11")->text(), QStringLiteral("5"));
@@ -115,6 +122,11 @@ void tst_admin::accessCodeCheck_data() {
     QTest::newRow("one digit") << "7" << false;
     QTest::newRow("empty") << "" << true;
     QTest::newRow("four digits") << "0042" << true;
+    // Stored as 123, these could only be typed back as "0123".
+    QTest::newRow("plus sign") << "+123" << false;
+    QTest::newRow("leading space") << " 123" << false;
+    QTest::newRow("letter") << "12a4" << false;
+    QTest::newRow("full-width digits") << QStringLiteral("１２３４") << false;
 }
 
 void tst_admin::accessCodeCheck() {
@@ -263,27 +275,156 @@ void tst_admin::folderChooser() {
         QCOMPARE(asked, 0);
         t.head1().Button3Click();
         QCOMPARE(asked, 1);
-        QCOMPARE(t.edit(w, "RDBEdit8")->text(), chosen);
-        // Stored at once, without the trailing separator.
-        QCOMPARE(t.head("PathName1").toString(), chosen);
+        QCOMPARE(t.edit(w, "RDBEdit8")->text(), chosen + QDir::separator());
+        // Stored at once, as a data path: with its separator.
+        QCOMPARE(t.head("PathName1").toString(), chosen + QDir::separator());
     });
     QCOMPARE(title, QStringLiteral("KivoBookフォルダの選択"));
-    QCOMPARE(t.script.texts().size(), 2);
+    // Left by the close box: the close steps ask about the new folder and
+    // keep the separator.
+    QCOMPARE(t.script.texts().size(), 3);
+    QCOMPARE(t.script.lastText(), QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"));
+    QCOMPARE(t.head("PathName1").toString(), chosen + QDir::separator());
+    QCOMPARE(t.desk->settings.dataPath, chosen + QDir::separator());
     QCOMPARE(t.script.texts()[0], QStringLiteral(" 現在のデータパス名は\r\n") + t.dataFolder() +
                                       QStringLiteral("\r\nです。\r\n\r\n必ず、現在のデータパス名をメモしてから、この処理を実行してください。"));
 }
 
-void tst_admin::closeBoxStoresNothing() {
+void tst_admin::closeBoxRunsTheCloseSteps() {
     AdminDesk t;
+    // The close box stores what was changed, as 閉じる(&C) does.
     const int result = t.openHead1([&](QDialog* w) {
         t.edit(w, "RDBEdit9")->setText("30");
         t.edit(w, "RDBEdit2")->setText("9");
+        w->close();
+        QVERIFY(!w->isVisible());
     });
-    QCOMPARE(result, int(QDialog::Rejected));
-    QCOMPARE(t.head("PM1").toInt(), 14);
-    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 7);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(t.head("PM1").toInt(), 30);
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 9);
     // Shown again, the window reloads the record.
-    t.openHead1([&](QDialog* w) { QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("14")); });
+    t.openHead1([&](QDialog* w) { QCOMPARE(t.edit(w, "RDBEdit9")->text(), QStringLiteral("30")); });
+
+    // "いいえ" to the new folder keeps the window open whichever way it is
+    // closed, and the desk stays on its data path.
+    const QString fresh = QDir::toNativeSeparators(t.dir.path() + "/fresh");
+    t.desk->settings.dataPath = t.dataFolder();
+    t.script.clear();
+    t.script.answers.enqueue(ui::Answer::No);
+    t.script.answers.enqueue(ui::Answer::No);
+    t.openHead1([&](QDialog* w) {
+        t.edit(w, "RDBEdit8")->setText(fresh);
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        w->close();
+        QVERIFY(w->isVisible());
+        QTest::keyClick(w, Qt::Key_Escape);  // no cancel: Escape does nothing
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.script.texts(), QStringList(2, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます")));
+        QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
+        QVERIFY(!QDir(fresh).exists());
+        // Back to the library's folder: the window closes.
+        t.edit(w, "RDBEdit8")->setText(t.dataFolder());
+        w->close();
+        QVERIFY(!w->isVisible());
+    });
+    QVERIFY(!QDir(fresh).exists());
+    QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
+    QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
+}
+
+void tst_admin::untouchedWindowChangesNothing_data() {
+    QTest::addColumn<QVariant>("pm5");
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("default-code marker, 閉じる") << QVariant(99999) << false;
+    QTest::newRow("default-code marker, close box") << QVariant(99999) << true;
+    QTest::newRow("five digits, 閉じる") << QVariant(12345) << false;
+    QTest::newRow("five digits, close box") << QVariant(12345) << true;
+    QTest::newRow("NULL") << QVariant() << false;
+}
+
+void tst_admin::untouchedWindowChangesNothing() {
+    QFETCH(QVariant, pm5);
+    QFETCH(bool, closeBox);
+    AdminDesk t;
+    t.hm().execute("UPDATE Head SET PM5=:pm5, PM4=2", {{"pm5", pm5}});
+    auto snapshot = [&] {
+        QStringList values;
+        for (const auto& r : t.hm().query("SELECT quote(meisyou), quote(nendo), quote(PM1), quote(kashisuu), quote(PM4), "
+                                          "quote(PM5), quote(PathName1), quote(PathName3), quote(PathName4) FROM Head"))
+            for (int i = 0; i < r.size(); ++i) values << r.text(i);
+        return values.join(",");
+    };
+    const QString stored = snapshot();
+    t.openHead1([&](QDialog* w) {
+        // Shown as stored (masked), not cut to four characters.
+        if (!pm5.isNull()) QCOMPARE(t.edit(w, "RDBEdit7")->text(), pm5.toString());
+        QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
+        // Another desk changes the library's embargo meanwhile.
+        t.lib().execute("UPDATE Reg SET N1=11 WHERE ID=2");
+        if (closeBox)
+            w->close();
+        else
+            t.click(w, "Button2");
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(snapshot(), stored);
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 11);
+}
+
+void tst_admin::organisationName() {
+    AdminDesk t;
+    t.hm().execute("UPDATE Head SET meisyou=NULL");
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(w->focusWidget(), t.edit(w, "RDBEdit3"));  // the missing name first
+        QCOMPARE(t.edit(w, "RDBEdit3")->maxLength(), 100);
+        t.edit(w, "RDBEdit9")->setText("21");
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.script.texts(), QStringList{"学校名・図書館名を入力してください。"});
+        QCOMPARE(w->focusWidget(), t.edit(w, "RDBEdit3"));
+        w->close();  // the close box asks the same
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.script.texts().size(), 2);
+        t.edit(w, "RDBEdit3")->setText("　"); // a full-width space is no name either
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        t.edit(w, "RDBEdit3")->setText("市立第一中学校図書館");
+        t.click(w, "Button2");
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(t.head("meisyou").toString(), QStringLiteral("市立第一中学校図書館"));
+    QCOMPARE(t.head("PM1").toInt(), 21);
+    // With its name the record keeps its settings over the schema step.
+    t.desk->makeTable.MakeHead();
+    QCOMPARE(t.head("PM1").toInt(), 21);
+}
+
+void tst_admin::negativeCountsRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("loan period") << "RDBEdit9";
+    QTest::newRow("loan limit") << "RDBEdit11";
+    QTest::newRow("embargo") << "RDBEdit2";
+}
+
+void tst_admin::negativeCountsRefused() {
+    QFETCH(QString, field);
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        QLineEdit* e = t.edit(w, qPrintable(field));
+        e->setText("-5");
+        t.click(w, "Button2");
+        QVERIFY(w->isVisible());
+        QCOMPARE(t.script.texts(), QStringList{"0以上の数値を入れてください。"});
+        QCOMPARE(w->focusWidget(), e);
+        e->setText("0");
+        t.click(w, "Button2");
+        QVERIFY(!w->isVisible());
+    });
+    QCOMPARE(t.head("PM1").toInt(), field == "RDBEdit9" ? 0 : 14);
+    QCOMPARE(t.head("kashisuu").toInt(), field == "RDBEdit11" ? 0 : 5);
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), field == "RDBEdit2" ? 0 : 7);
 }
 
 void tst_admin::dataPathDialogCreatesLevels_data() {

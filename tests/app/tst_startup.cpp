@@ -36,7 +36,25 @@ struct StartDesk : TestDesk {
     }
     TMain2& main() { return *desk->main; }
     void start() { main().FormActivate(); }
+    // The next run of the program over the same folders.
+    void restart() {
+        desk.reset();
+        desk = std::make_unique<Desk>(workFolder());
+        desk->modal.setScript(&script);
+        desk->clock.set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));
+        desk->create();
+        script.clear();
+    }
+    QVariant head(const char* column) {
+        return hm().scalar(QStringLiteral("SELECT %1 FROM Head").arg(QLatin1String(column)));
+    }
 };
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
 
 }  // namespace
 
@@ -62,6 +80,14 @@ private slots:
     void emptyPathAfterSettingsEndsProgram();
     void errorInSetPathKeepsMainWindow();
     void closeButtonEndsProgram();
+    void deskSetUpThroughItsWindowsKeepsItsSettings();
+    void lockedLibraryEndsTheStartWithoutWriting();
+    void readOnlySettingsNeverSkipTheCode_data();
+    void readOnlySettingsNeverSkipTheCode();
+    void damagedLibraryIsNamedBeforeTheDialog();
+    void badNdcFileEndsTheStart();
+    void folderChooserThenCloseBox();
+    void declinedNewFolderThenCloseBoxChangesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> home_;
@@ -326,7 +352,13 @@ void tst_startup::mainWindowControls() {
 void tst_startup::executeOpensCirculationMaximised() {
     StartDesk t;
     t.setHead(t.dataFolder());
+    // Before the start-up has accepted the code, 実行 does nothing.
+    QVERIFY(!t.main().Button2->isEnabled());
+    t.main().Button2Click();
+    t.main().Button1Click();
+    QCOMPARE(t.script.windows, QStringList());
     t.start();
+    QVERIFY(t.main().Button2->isEnabled());
     bool maximised = false;
     t.script.onWindowNamed["Fgyoumu1"] = [&](QDialog* w) { maximised = w->windowState() & Qt::WindowMaximized; };
     t.main().Button2->click();
@@ -394,6 +426,218 @@ void tst_startup::closeButtonEndsProgram() {
     t.main().BitBtn1->click();
     QVERIFY(t.main().programEnded());
     QVERIFY(!t.main().isVisible());
+}
+
+void tst_startup::deskSetUpThroughItsWindowsKeepsItsSettings() {
+    StartDesk t;  // a fresh desk: no settings record at all
+    t.start();
+    QVERIFY(t.main().started());
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        auto edit = [w](const char* name) { return w->findChild<QLineEdit*>(name); };
+        edit("RDBEdit3")->setText("市立第一中学校");
+        edit("RDBEdit9")->setText("14");
+        edit("RDBEdit11")->setText("3");
+        edit("RDBEdit7")->setText("5678");
+        w->findChild<QPushButton*>("Button2")->click();
+    };
+    t.main().Button1Click();
+    QCOMPARE(t.script.texts(), QStringList());
+
+    // Two next days: the desk starts as it was set, with its own code.
+    for (int day = 0; day < 2; ++day) {
+        t.restart();
+        t.answerCode("5678");
+        t.start();
+        QVERIFY(t.main().started());
+        QCOMPARE(t.head("meisyou").toString(), QStringLiteral("市立第一中学校"));
+        QCOMPARE(t.head("PM1").toInt(), 14);
+        QCOMPARE(t.head("kashisuu").toInt(), 3);
+        QCOMPARE(t.head("PM5").toInt(), 5678);
+    }
+    // The default code no longer opens it.
+    t.restart();
+    t.answerCode("1234");
+    t.start();
+    QVERIFY(t.main().programEnded());
+}
+
+void tst_startup::lockedLibraryEndsTheStartWithoutWriting() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    // A library whose settings only a complete start reads: scheme 5 and
+    // 13-character ISBN keys, with a ledger date that the start tidies.
+    t.lib().execute("UPDATE Reg SET N1=5 WHERE ID=10; UPDATE Reg SET N3=13 WHERE ID=2;"
+                    "INSERT INTO Book (BOOK_ID, syomei2) VALUES (1, 'こころ');"
+                    "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg, kashidashibi) VALUES (1, '000001', '1', '2025-06-01 10:00:00')");
+    const QString libraryFile = t.dataFolder() + "KivoData.db3";
+    auto fileBytes = [&] {
+        QFile f(libraryFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    t.restart();
+    t.lib().setBusyTimeout(150);
+    {
+        // Another desk holds the write lock past the busy timeout.
+        store::Connection other;
+        other.setDatabase(libraryFile);
+        other.begin();
+        const QByteArray before = fileBytes();
+        t.start();
+        QVERIFY(t.main().programEnded());
+        QVERIFY(!t.main().started());
+        QCOMPARE(t.script.windows, QStringList{"PW"});
+        QCOMPARE(t.script.texts(), QStringList{QStringLiteral(
+                                       "他の端末がデータを更新しています。しばらく待ってから、もう一度起動してください。\n"
+                                       "database is locked")});
+        QCOMPARE(t.script.messages.first().kind, ui::MsgKind::Error);
+        // Nothing read, nothing written, nothing opened afterwards.
+        QCOMPARE(t.desk->settings.userScheme, 0);
+        QCOMPARE(t.desk->settings.isbnKeyLength, 12);
+        t.main().Button2Click();
+        QCOMPARE(t.script.windows, QStringList{"PW"});
+        other.rollback();
+        QCOMPARE(fileBytes(), before);
+    }
+
+    // The lock gone, the next start reads what the library holds.
+    t.restart();
+    t.start();
+    QVERIFY(t.main().started());
+    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(t.desk->settings.userScheme, 5);
+    QCOMPARE(t.desk->settings.isbnKeyLength, 13);
+    QCOMPARE(t.lib().scalar("SELECT kashidashibi FROM kashibo").toString(), QStringLiteral("2025-06-01"));
+}
+
+void tst_startup::readOnlySettingsNeverSkipTheCode_data() {
+    QTest::addColumn<bool>("named");     // the settings record has its organisation name
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("set-up desk, wrong code") << true << "1234" << false;
+    QTest::newRow("set-up desk, its code") << true << "5678" << true;
+    QTest::newRow("record without a name") << false << "5678" << false;
+}
+
+void tst_startup::readOnlySettingsNeverSkipTheCode() {
+    QFETCH(bool, named);
+    QFETCH(QString, code);
+    QFETCH(bool, starts);
+    StartDesk t;
+    t.setHead(t.dataFolder(), 5678);
+    t.desk->makeTable.MakeHead();  // the workstation tables and codes in place
+    if (!named) t.hm().execute("UPDATE Head SET meisyou=NULL");
+    t.restart();
+    // HM.db3 that the desk may not change, whoever runs it.
+    t.hm().setReadOnly(true);
+    t.answerCode(code);
+
+    t.start();
+
+    QCOMPARE(t.main().started(), starts);
+    QCOMPARE(t.main().programEnded(), !starts);
+    if (named) {
+        // Reading the codes needs no write: the question is asked.
+        QCOMPARE(t.script.windows, QStringList{"PW"});
+        QCOMPARE(t.script.texts(), QStringList());
+    } else {
+        // The record would need its defaults written: the run ends before
+        // the question, after saying why.
+        QCOMPARE(t.script.windows, QStringList());
+        QCOMPARE(t.script.texts(),
+                 QStringList{QStringLiteral("設定ファイル HM.db3 を準備できませんでしたので、終了します。\n"
+                                            "attempt to write a readonly database")});
+    }
+    if (!starts) {
+        t.main().Button2->click();
+        t.main().Button2Click();
+        QVERIFY(!t.script.windows.contains("Fgyoumu1"));
+    }
+}
+
+void tst_startup::damagedLibraryIsNamedBeforeTheDialog() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    const QString damaged = t.dataFolder() + "KivoData.db3";
+    writeFile(damaged, QByteArray(4096, 'x'));
+    const QString other = QDir::toNativeSeparators(t.dir.path() + "/other/");
+    t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+        w->findChild<QLineEdit*>("DBEdit1")->setText(other);
+        w->findChild<QPushButton*>("Button1")->click();
+    };
+
+    t.start();
+
+    QCOMPARE(t.script.windows, (QStringList{"SetPathName", "PW"}));
+    QCOMPARE(t.script.texts(), QStringList{QStringLiteral("データファイル %1 が壊れているか、読み込めません。\n"
+                                                          "file is not a database").arg(damaged)});
+    QVERIFY(t.main().started());
+    QCOMPARE(t.desk->settings.dataPath, other);
+    QCOMPARE(QFileInfo(damaged).size(), 4096);  // left as it was
+}
+
+void tst_startup::badNdcFileEndsTheStart() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    writeFile(t.workFolder() + "NDC.CSV", QStringLiteral("NDC,名称\n百,哲学\n").toUtf8());
+    for (int run = 0; run < 2; ++run) {
+        if (run) t.restart();
+        t.start();
+        QVERIFY(t.main().programEnded());
+        QVERIFY(!t.main().started());
+        QCOMPARE(t.script.texts().size(), 1);
+        QVERIFY2(t.script.lastText().startsWith(
+                     QStringLiteral("データファイル %1KivoData.db3 を準備できませんでしたので、終了します。\nNDC.CSV 2行目: ")
+                         .arg(t.dataFolder())),
+                 qPrintable(t.script.lastText()));
+        QCOMPARE(t.desk->settings.userScheme, 0);
+    }
+}
+
+void tst_startup::folderChooserThenCloseBox() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    const QString chosen = QDir::toNativeSeparators(t.dir.path() + "/KivoBook");
+    QVERIFY(QDir().mkpath(chosen));
+    t.desk->head1->chooseFolder = [&](QWidget*, const QString&, const QString&) { return chosen; };
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        w->findChild<QPushButton*>("Button3")->click();
+        w->close();  // the close box
+    };
+    t.main().Button1Click();
+    const QString path = chosen + QDir::separator();
+    QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), path);
+    QCOMPARE(t.desk->settings.dataPath, path);
+    QVERIFY(QFile::exists(path + "KivoData.db3"));
+    QVERIFY(!QFile::exists(chosen + "KivoData.db3"));
+    QCOMPARE(t.lib().database(), path + "KivoData.db3");
+}
+
+void tst_startup::declinedNewFolderThenCloseBoxChangesNothing() {
+    StartDesk t;
+    t.setHead(t.dataFolder());
+    t.start();
+    const QString fresh = QDir::toNativeSeparators(t.dir.path() + "/fresh");
+    t.script.answers.enqueue(ui::Answer::No);
+    t.script.answers.enqueue(ui::Answer::No);
+    t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
+        auto* path = w->findChild<QLineEdit*>("RDBEdit8");
+        path->setText(fresh);
+        w->findChild<QPushButton*>("Button2")->click();
+        w->close();
+        QVERIFY(w->isVisible());
+        QVERIFY(!QDir(fresh).exists());
+        path->setText(t.dataFolder());
+        w->close();
+    };
+    t.main().Button1Click();
+    QCOMPARE(t.script.texts(), QStringList(2, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます")));
+    QVERIFY(!QDir(fresh).exists());
+    QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
+    QCOMPARE(t.lib().database(), t.dataFolder() + "KivoData.db3");
+    QCOMPARE(t.main().Edit1->text(), t.dataFolder());
 }
 
 QTEST_MAIN(tst_startup)

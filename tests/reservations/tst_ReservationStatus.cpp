@@ -125,6 +125,7 @@ private slots:
 
     void memoEditStored();
     void filterNarrowsTheShownRows();
+    void newSearchClearsTheFilters();
     void onTheCirculationWindow();
 };
 
@@ -524,7 +525,8 @@ void tst_ReservationStatus::filterNarrowsTheShownRows() {
     };
     s.grid()->filterBox(TitleCol)->setText(QStringLiteral("ここ"));
     QCOMPARE(shown(), (QStringList{"101/1", "102/1"}));
-    QCOMPARE(s.grid()->footerText(), QStringLiteral("2"));
+    // The rows shown and the rows read.
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("2 / 3件"));
     // The current row moves off a row that is no longer shown, so a
     // deletion never hits a row the librarian cannot see.
     QCOMPARE(s.grid()->currentRow(), 1);
@@ -536,8 +538,40 @@ void tst_ReservationStatus::filterNarrowsTheShownRows() {
     QCOMPARE(shown(), QStringList{"102/1"});
     s.tab.Button5->click();
     QCOMPARE(s.stored(), (QStringList{"101/1", "301/1"}));
-    QCOMPARE(s.grid()->footerText(), QStringLiteral("0"));
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("0 / 2件"));
     QCOMPARE(s.grid()->current(), nullptr);
+}
+
+void tst_ReservationStatus::newSearchClearsTheFilters() {
+    Status s;
+    s.reserve(301, 1, QStringLiteral("000001"), QStringLiteral("2025-06-01 09:00:00"));
+    s.reserve(101, 1, QStringLiteral("000002"), QStringLiteral("2025-06-02 09:00:00"), Kokoro);
+    s.reserve(102, 1, QStringLiteral("000003"), QStringLiteral("2025-06-03 09:00:00"), Kokoro);
+    s.tab.openList();
+    auto shown = [&] {
+        QStringList out;
+        const QStringList all = s.listed();
+        for (int r = 0; r < all.size(); ++r)
+            if (s.grid()->isRowShown(r)) out << all.at(r);
+        return out;
+    };
+    // A filter left over from the full list.
+    s.grid()->filterBox(TitleCol)->setText(QStringLiteral("坊っちゃん"));
+    QCOMPARE(shown(), QStringList{"301/1"});
+
+    s.choose(ReservationStatusTab::ByBook);
+    s.enter(s.tab.Edit14, QStringLiteral("101"));
+    QCOMPARE(s.script().texts(), QStringList());  // not "この図書は予約者がいません"
+    QCOMPARE(s.grid()->filterBox(TitleCol)->text(), QString());
+    QCOMPARE(shown(), (QStringList{"101/1", "102/1"}));
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("2"));
+
+    s.grid()->filterBox(NameCol)->setText(QStringLiteral("佐藤"));
+    s.choose(ReservationStatusTab::ByUser);
+    s.enter(s.tab.Edit12, QStringLiteral("10101"));
+    QCOMPARE(s.grid()->filterBox(NameCol)->text(), QString());
+    QCOMPARE(shown(), QStringList{"301/1"});
+    QCOMPARE(s.grid()->footerText(), QStringLiteral("1"));
 }
 
 void tst_ReservationStatus::onTheCirculationWindow() {

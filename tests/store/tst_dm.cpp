@@ -2,6 +2,9 @@
 // the displayed user number and the reservation finder.
 #include <QtTest>
 
+#include "store/AccessCodes.h"
+#include "store/HeadRecord.h"
+#include "store/HeadRecord.h"
 #include "support/TestDesk.h"
 
 using store::DbError;
@@ -30,6 +33,8 @@ private slots:
     void dropTable();
     void userNumber_data();
     void userNumber();
+    void settingsRecordIsTheFirstRow();
+    void accessCodesReadWithoutWriting();
 };
 
 namespace {
@@ -322,6 +327,55 @@ void tst_dm::userNumber() {
     QVERIFY(t.desk->dm.nameFind("000123"));
     QCOMPARE(t.desk->dm.userNumber(t.desk->dm.nameFQry.first()), shown);
     QCOMPARE(TDM::userNumber(scheme, "10102", "000123"), shown);
+}
+
+void tst_dm::settingsRecordIsTheFirstRow() {
+    TestDesk t;
+    store::Connection& hm = t.hm();
+    // The empty table: reads give the NULL values, a write inserts the row.
+    QVERIFY(HeadRecord::read(hm, {"PM1"}).isEmpty());
+    QCOMPARE(HeadRecord::text(hm, "meisyou"), QString());
+    QCOMPARE(HeadRecord::integer(hm, "PM1"), 0);
+    QVERIFY(HeadRecord::isNew(hm));
+    HeadRecord::write(hm, {{"meisyou", QString::fromUtf8("北小学校")}, {"PM1", 14}});
+    QCOMPARE(hm.scalar("SELECT COUNT(*) FROM Head").toInt(), 1);
+    QVERIFY(!HeadRecord::isNew(hm));
+    // A second row, as a copied file may hold: every reader and writer
+    // means the first.
+    hm.execute("INSERT INTO Head (meisyou, PM1) VALUES ('other', 99)");
+    HeadRecord::setText(hm, "PathName1", "/data/");
+    QCOMPARE(HeadRecord::integer(hm, "PM1"), 14);
+    QCOMPARE(HeadRecord::text(hm, "PathName1"), QStringLiteral("/data/"));
+    QCOMPARE(hm.scalar("SELECT PathName1 FROM Head WHERE meisyou='other'").toString(), QString());
+    QCOMPARE(HeadRecord::readAll(hm).first().text("meisyou"), QString::fromUtf8("北小学校"));
+    // Values are bound: quotes stay text.
+    HeadRecord::setText(hm, "meisyou", "O'Neil \"School\"");
+    QCOMPARE(HeadRecord::text(hm, "meisyou"), QStringLiteral("O'Neil \"School\""));
+}
+
+void tst_dm::accessCodesReadWithoutWriting() {
+    TestDesk t;
+    store::Connection& hm = t.hm();
+    hm.execute("INSERT INTO Head (meisyou, PM5) VALUES ('x', 99999)");
+    // A file the desk may not change, whose codes were never seeded.
+    hm.setReadOnly(true);
+    hm.close();
+    QCOMPARE(AccessCodes::defaultCode(hm), QStringLiteral("1234"));
+    QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("1234"));
+    QVERIFY(AccessCodes::isMasterCode(hm, "7391"));
+    QVERIFY_THROWS_EXCEPTION(DbError, hm.execute("UPDATE Head SET PM1=1"));
+    QCOMPARE(hm.scalar("SELECT COUNT(*) FROM Regist WHERE ID=51").toInt(), 0);
+
+    // Writable again: the schema step seeds them; later it writes nothing.
+    hm.setReadOnly(false);
+    hm.close();
+    AccessCodes::ensure(hm);
+    QCOMPARE(hm.scalar("SELECT S1 FROM Regist WHERE ID=51").toString(), QStringLiteral("1234"));
+    hm.execute("UPDATE Head SET PM5=123");
+    hm.setReadOnly(true);
+    hm.close();
+    AccessCodes::ensure(hm);  // both codes there: nothing to write
+    QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("0123"));
 }
 
 QTEST_GUILESS_MAIN(tst_dm)
