@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +16,7 @@ class QWidget;
 class THead1 : public QDialog {
     Q_OBJECT
 public:
-    explicit THead1(Desk& desk, QWidget* parent = nullptr);
+    explicit THead1(DeskServices& desk, QWidget* parent = nullptr);
 
     // 1 when opened from the main window.
     int Flg = 0;
@@ -63,6 +63,6 @@ private:
     // message, focus on the field) when a numeric field holds no number.
     bool storeRecord();
 
-    Desk& desk_;
+    DeskServices& desk_;
     bool checking_ = false;
 };
