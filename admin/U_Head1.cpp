@@ -14,8 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
 #include "store/HeadRecord.h"
+#include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
@@ -51,7 +51,7 @@ QString integerText(const store::Row& r, const QString& column) {
 }
 }  // namespace
 
-THead1::THead1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Head1"));
     setWindowTitle(QStringLiteral("初期設定"));
 

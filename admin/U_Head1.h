@@ -10,7 +10,7 @@
 #include <QHash>
 #include <functional>
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,7 +19,7 @@ class QWidget;
 class THead1 : public QDialog {
     Q_OBJECT
 public:
-    explicit THead1(Desk& desk, QWidget* parent = nullptr);
+    explicit THead1(DeskServices& desk, QWidget* parent = nullptr);
 
     // 1 when opened from the main window.
     int Flg = 0;
@@ -75,7 +75,7 @@ private:
     // The field differs from what Head holds.
     bool changed(QLineEdit* field) const;
 
-    Desk& desk_;
+    DeskServices& desk_;
     bool checking_ = false;
     // What each field showed when loaded or last stored, as Head holds it.
     QHash<QLineEdit*, QString> stored_;

@@ -8,11 +8,11 @@
 #include <QStyle>
 
 #include "store/HeadRecord.h"
-#include "app/Desk.h"
+#include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
 
-TSetPathName::TSetPathName(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+TSetPathName::TSetPathName(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("SetPathName"));
     setWindowTitle(QStringLiteral("SetPathName"));
 

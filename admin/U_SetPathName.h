@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +13,7 @@ class QPushButton;
 class TSetPathName : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetPathName(Desk& desk, QWidget* parent = nullptr);
+    explicit TSetPathName(DeskServices& desk, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;
@@ -32,5 +32,5 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    Desk& desk_;
+    DeskServices& desk_;
 };

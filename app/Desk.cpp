@@ -13,10 +13,7 @@
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
-Desk::Desk(const QString& workFolder) : dm(settings, clock), makeTable(dm) {
-    settings.workFolder = workFolder;
-    makeTable.showMessage = [this](const QString& text) { modal.info(nullptr, text); };
-}
+Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {}
 
 Desk::~Desk() {
     // Windows go before the data module they use.
@@ -53,6 +50,7 @@ void Desk::create() {
     pw = std::make_unique<TPW>(*this);
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
+    fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get());
 }
 
 void Desk::applyFont() {

@@ -1,16 +1,13 @@
-// The desk context: run-time settings, clock, modal seam, data module and
-// the long-lived windows, created once by main (or by a test over its own
-// temporary folders) and passed by reference. No hidden globals.
+// The composition root: the desk's services (ui/DeskServices) and the
+// long-lived windows, created once by main (or by a test over its own
+// temporary folders). Windows get the services, and the other windows they
+// show, from here; none of them includes this header. No hidden globals.
 #pragma once
 
 #include <QString>
 #include <memory>
 
-#include "store/Clock.h"
-#include "store/RunSettings.h"
-#include "store/U_DM.h"
-#include "store/U_MakeTable.h"
-#include "ui/Modal.h"
+#include "ui/DeskServices.h"
 
 class TMain2;
 class TFgyoumu1;
@@ -22,17 +19,11 @@ class TPW;
 class TSetPathName;
 class TName_Search;
 
-class Desk {
+class Desk : public DeskServices {
 public:
     // workFolder: where HM.db3 and NDC.CSV live; the current directory when empty.
     explicit Desk(const QString& workFolder = QString());
     ~Desk();
-
-    RunSettings settings;
-    Clock clock;
-    ui::Modal modal;
-    TDM dm;
-    TMakeTable makeTable;
 
     // Created by createWindows(), in the program's order.
     std::unique_ptr<TMain2> main;

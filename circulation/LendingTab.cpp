@@ -11,11 +11,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
-#include "ui/Widgets.h"
-#include "circulation/Controls.h"
-#include "circulation/U_Fgyoumu1.h"
+#include "circulation/LoansGrid.h"
+#include "core/WorkValues.h"
 #include "ui/Barcode.h"
+#include "ui/Controls.h"
+#include "ui/DeskServices.h"
+#include "ui/Widgets.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
@@ -40,17 +41,17 @@ const QString BookHint =
 
 }  // namespace
 
-LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
-    : QWidget(parent), desk_(desk), form_(form) {
+LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
+    : QWidget(parent), desk_(desk), work_(work), circulation_(desk.dm) {
     setObjectName(QStringLiteral("TabSheet1"));
 
     // ---- the user ----
     Label24 = ui::namedLabel(this, QStringLiteral("Label24"), QStringLiteral("利用者のバーコード"));
     Edit3 = box(QStringLiteral("Edit3"), this);
     Edit3->setMaxLength(13);
-    circ::setUpperCase(Edit3);
-    circ::setInputMethodOff(Edit3);
-    circ::setNoTabStop(Edit3);
+    ui::setUpperCase(Edit3);
+    ui::setInputMethodOff(Edit3);
+    ui::setNoTabStop(Edit3);
     enlarge(Edit3, 1.6);
 
     Label3 = ui::namedLabel(this, QStringLiteral("Label3"), QStringLiteral("名　前"));
@@ -76,15 +77,15 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     Edit4 = box(QStringLiteral("Edit4"), this);
     Edit4->setMaxLength(15);
     Edit4->setToolTip(BookHint);
-    circ::setInputMethodOff(Edit4);
+    ui::setInputMethodOff(Edit4);
     enlarge(Edit4, 1.6);
 
     Button1 = new QPushButton(QStringLiteral("&F1 貸出実行"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    circ::setNoTabStop(Button1);
+    ui::setNoTabStop(Button1);
     Button2 = new QPushButton(QStringLiteral("&F2 取　消"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    circ::setNoTabStop(Button2);
+    ui::setNoTabStop(Button2);
     for (QPushButton* b : {Button1, Button2}) {
         enlarge(b, 1.3);
         b->setMinimumHeight(48);
@@ -95,16 +96,16 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     Image3 = ui::namedLabel(this, QStringLiteral("Image3"), QString());
     Image3->setPixmap(ui::code39Pixmap(QStringLiteral("CANCEL"), 2, 44));
 
-    RadioGroup1 = new circ::RadioGroup(QStringLiteral("貸出数"), {QStringLiteral("通常貸出"), QStringLiteral("団体貸出")},
+    RadioGroup1 = new ui::RadioGroup(QStringLiteral("貸出数"), {QStringLiteral("通常貸出"), QStringLiteral("団体貸出")},
                                        this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setItemIndex(0);
     Label59 = ui::namedLabel(this, QStringLiteral("Label59"), QString());
-    circ::setTextColour(Label59, circ::Navy);
-    circ::setBold(Label59);
+    ui::setTextColour(Label59, ui::Navy);
+    ui::setBold(Label59);
     enlarge(Label59, 1.2);
 
-    RadioGroup6 = new circ::RadioGroup(QStringLiteral("貸出確認の表示"), {QStringLiteral("あり"), QStringLiteral("なし")},
+    RadioGroup6 = new ui::RadioGroup(QStringLiteral("貸出確認の表示"), {QStringLiteral("あり"), QStringLiteral("なし")},
                                        this);
     RadioGroup6->setObjectName(QStringLiteral("RadioGroup6"));
     RadioGroup6->setItemIndex(0);
@@ -136,15 +137,12 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
 
     Label4 = ui::namedLabel(this, QStringLiteral("Label4"), QStringLiteral("未返図書"));
     Edit7 = box(QStringLiteral("Edit7"), this, true);
-    circ::setBoxColour(Edit7, circ::Silver);
+    ui::setBoxColour(Edit7, ui::Silver);
     Edit7->setMaximumWidth(80);
     Edit7->setAlignment(Qt::AlignRight);
-    DBGrid3 = new ui::ResultGrid(this);
-    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-    setOutstandingColumns(DBGrid3);
-    applyOverdueColours(DBGrid3, desk_);
+    DBGrid3 = circulation::makeLoansGrid(QStringLiteral("DBGrid3"), desk_.clock, this);
 
-    for (QLabel* l : {Label24, Label3, Label10, Label33, Label4}) circ::setBold(l);
+    for (QLabel* l : {Label24, Label3, Label10, Label33, Label4}) ui::setBold(l);
     enlarge(Label24, 1.2);
     enlarge(Label10, 1.2);
 
@@ -201,16 +199,28 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
     // ---- events ----
     Edit3->installEventFilter(this);
     Edit4->installEventFilter(this);
-    connect(Edit3, &QLineEdit::returnPressed, this, [this] { Edit3KeyPress(); });
+    connect(Edit3, &QLineEdit::returnPressed, this, [this] { guarded([this] { Edit3KeyPress(); }); });
     for (QLineEdit* e : {Edit1, Edit6, Edit7})
-        connect(e, &QLineEdit::returnPressed, this, [this] { Edit3KeyPress(); });
-    connect(Edit4, &QLineEdit::returnPressed, this,
-            [this] { ui::guard(desk_.modal, this, [&] { Edit4KeyPress(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { ui::guard(desk_.modal, this, [&] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { ui::guard(desk_.modal, this, [&] { Button2Click(); }); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
-    connect(RadioGroup1, &circ::RadioGroup::clicked, this, [this] { RadioGroup1Click(); });
-    connect(RadioGroup6, &circ::RadioGroup::clicked, this, [this] { RadioGroup6Click(); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { guarded([this] { Edit3KeyPress(); }); });
+    connect(Edit4, &QLineEdit::returnPressed, this, [this] { guarded([this] { Edit4KeyPress(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
+    connect(RadioGroup1, &ui::RadioGroup::clicked, this, [this] { guarded([this] { RadioGroup1Click(); }); });
+    connect(RadioGroup6, &ui::RadioGroup::clicked, this, [this] { guarded([this] { RadioGroup6Click(); }); });
+}
+
+void LendingTab::guarded(const std::function<void()>& handler) { ui::guard(desk_.modal, this, handler); }
+
+void LendingTab::setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice) {
+    confirmation_ = confirmation;
+    nameSearch_ = nameSearch;
+    notice_ = notice;
+}
+
+void LendingTab::setDates(std::function<QDate()> lendingDate, std::function<QDate()> dueDate) {
+    lendingDate_ = std::move(lendingDate);
+    dueDate_ = std::move(dueDate);
 }
 
 bool LendingTab::eventFilter(QObject* watched, QEvent* event) {
@@ -223,13 +233,13 @@ bool LendingTab::eventFilter(QObject* watched, QEvent* event) {
         case Qt::MouseFocusReason:
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason: Edit3Enter(); break;
+        case Qt::ShortcutFocusReason: guarded([this] { Edit3Enter(); }); break;
         default: break;
         }
     } else if (watched == Edit4 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F1 || key == Qt::Key_F2) {
-            ui::guard(desk_.modal, this, [&] { Edit4KeyDown(key); });
+            guarded([this, key] { Edit4KeyDown(key); });
             return true;
         }
     }
@@ -241,17 +251,20 @@ void LendingTab::focusUserBox() {
     Edit3Enter();
 }
 
-void LendingTab::reloadWorkList() {
-    DBGrid1->setRows(
-        desk_.dm.FDConnectionHM.query(QStringLiteral("SELECT BOOK_ID, syomei FROM WK01 ORDER BY BOOK_ID")));
-}
+void LendingTab::focusBookBox() { Edit4->setFocus(); }
+
+void LendingTab::reloadWorkList() { DBGrid1->setRows(circulation_.workList()); }
 
 void LendingTab::emptyWorkList() {
-    desk_.dm.FDConnectionHM.execute(QStringLiteral("Delete From WK01"));
+    circulation_.emptyWorkList();
     reloadWorkList();
 }
 
 int LendingTab::workListCount() const { return DBGrid1->rowCount(); }
+
+void LendingTab::clearWorkListView() { DBGrid1->clear(); }
+
+bool LendingTab::lendingInProgress() const { return !Edit3->text().isEmpty(); }
 
 void LendingTab::clearUser() {
     Edit1->clear();
@@ -261,20 +274,43 @@ void LendingTab::clearUser() {
     Edit7->clear();
 }
 
+void LendingTab::clearEntries() {
+    Edit6->clear();
+    Edit4->clear();
+    Edit3->clear();
+    Edit1->clear();
+}
+
+void LendingTab::hideUserNumber() { Panel7->hide(); }
+
+int LendingTab::confirmation() const { return RadioGroup6->itemIndex(); }
+void LendingTab::setConfirmation(int index) { RadioGroup6->setItemIndex(index); }
+
+void LendingTab::showLoans(const store::Rows& rows) { DBGrid3->setRows(rows); }
+void LendingTab::clearLoans() { DBGrid3->clear(); }
+
+void LendingTab::showOutstandingLoans(const QString& nameId) {
+    closeOutstandingLoans();
+    const store::Rows rows = circulation_.outstandingLoans(nameId);
+    showLoans(rows);
+    emit loansShown(rows);
+}
+
+void LendingTab::closeOutstandingLoans() {
+    clearLoans();
+    emit loansCleared();
+}
+
 void LendingTab::RadioGroup1Click() {
-    ui::guard(desk_.modal, this, [&] {
-        if (RadioGroup1->itemIndex() == 1)
-            Label59->setText(QStringLiteral("貸 出 数　制限なし"));
-        else
-            Label59->setText(QStringLiteral("貸 出 数　%1 冊").arg(form_.work().loanLimit));
-    });
+    if (RadioGroup1->itemIndex() == 1)
+        Label59->setText(QStringLiteral("貸 出 数　制限なし"));
+    else
+        Label59->setText(QStringLiteral("貸 出 数　%1 冊").arg(work_.loanLimit));
 }
 
 void LendingTab::RadioGroup6Click() {
-    ui::guard(desk_.modal, this, [&] {
-        if (!Edit3->text().isEmpty())
-            Edit4->setFocus();
-        else
-            focusUserBox();
-    });
+    if (!Edit3->text().isEmpty())
+        Edit4->setFocus();
+    else
+        focusUserBox();
 }

@@ -3,46 +3,56 @@
 // buttons, the loan limit and the user's outstanding loans.
 //
 // Handlers are split by concern:
-//   BorrowerLookup.cpp  Edit3Enter, Edit3KeyPress, Button7Click, the overdue rule
+//   BorrowerLookup.cpp  Edit3Enter, Edit3KeyPress, Button7Click
 //   BookSelection.cpp   Edit4KeyPress, Edit4KeyDown
 //   LendingCommit.cpp   Button1Click, Button2Click
 //   LendingTab.cpp      layout, RadioGroup1Click, RadioGroup6Click, work list
 //
-// Every handler reached from a signal runs inside ui::guard: a database
-// error that a handler does not catch itself is shown in the general error
+// What the desk does is core::Circulation; the tab reads the boxes, shows
+// the system's messages and moves the focus. It tells the circulation
+// window what happened through its signals, and the window does the rest
+// (the other tab's loans, the tab switching). Every handler reached from a
+// signal runs inside ui::guard where that signal is connected: a database
+// error that a handler does not report itself is shown in the general error
 // box and ends that handler.
 #pragma once
 
+#include <QDate>
 #include <QWidget>
+#include <functional>
 
-class Desk;
+#include "core/Circulation.h"
+
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TFgyoumu1;
-namespace circ {
-class RadioGroup;
-}
+class TFgyoumu1_W2;
+class TName_Search;
+class Tkakunin;
+struct WorkValues;
 namespace ui {
+class RadioGroup;
 class ResultGrid;
-}
+}  // namespace ui
 
 class LendingTab : public QWidget {
     Q_OBJECT
 public:
-    LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent = nullptr);
+    LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent = nullptr);
 
-    // The circulation window: working values (form().work()), the dates
-    // (form().lendingDate(), form().dueDate()), the outstanding loans
-    // (form().openOutstandingLoans / closeOutstandingLoans) and the tab
-    // switching (form().selectTab).
-    TFgyoumu1& form() { return form_; }
+    // What the tab shows or asks: the confirmation, the name search and the
+    // reservation notice; the lending date and the due date as the window's
+    // header shows them when a lending is committed.
+    void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice);
+    void setDates(std::function<QDate()> lendingDate, std::function<QDate()> dueDate);
 
     // Puts the focus into the user box and runs Edit3Enter: the work list
     // and the user box are emptied and a new user is expected. Use this
     // wherever the desk "puts the focus into Edit3"; it works whether or not
     // the window is the active one.
     void focusUserBox();
+    void focusBookBox();
 
     // The work list WK01 of the workstation database, shown in DBGrid1
     // (ordered by BOOK_ID). reloadWorkList re-reads it after a change;
@@ -51,14 +61,30 @@ public:
     void emptyWorkList();
     // The rows of WK01 as DBGrid1 shows them.
     int workListCount() const;
+    // Closes DBGrid1 (the window's closing).
+    void clearWorkListView();
 
+    // A user is shown: a lending is in progress and the desk stays on this tab.
+    bool lendingInProgress() const;
     // Clears the boxes of the user shown: Edit1, Edit3, Edit4, Edit6, Edit7.
     void clearUser();
+    // Every tab change: Edit6, Edit4, Edit3, Edit1.
+    void clearEntries();
+    // Under user-number scheme 5 the user number (Panel7) is not shown.
+    void hideUserNumber();
+
+    // 貸出確認の表示 (RadioGroup6): 0 あり, 1 なし.
+    int confirmation() const;
+    void setConfirmation(int index);
+
+    // The user's outstanding loans (DBGrid3).
+    void showLoans(const store::Rows& rows);
+    void clearLoans();
 
     // ---- Handlers ----------------------------------------------------------
     // BorrowerLookup.cpp
     void Edit3Enter();
-    void Edit3KeyPress();  // Enter in Edit3 (and in Edit1, Edit6, Edit7, Edit23)
+    void Edit3KeyPress();  // Enter in Edit3 (and in Edit1, Edit6, Edit7, the returns tab's Edit23)
     void Button7Click();
     // BookSelection.cpp
     void Edit4KeyPress();         // Enter in Edit4
@@ -70,13 +96,33 @@ public:
     void RadioGroup1Click();
     void RadioGroup6Click();
 
-    // The overdue rule of DBGrid3 and DBGrid4: a loan whose due date is
-    // before today (per the desk's clock) is drawn black on #FF8080.
-    static void applyOverdueColours(ui::ResultGrid* grid, Desk& desk);
-    // The columns of the outstanding-loans grids.
-    static void setOutstandingColumns(ui::ResultGrid* grid);
+signals:
+    // "RETURN" was read in the user box.
+    void returnsRequested();
+    // A user's outstanding loans are shown (DBGrid3); the returns tab shows
+    // them too.
+    void loansShown(const store::Rows& rows);
+    void loansCleared();
 
-    // ---- Controls ----------------------------------------------------------
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Runs a handler inside the guard (the one place a handler is guarded).
+    void guarded(const std::function<void()>& handler);
+    void showOutstandingLoans(const QString& nameId);
+    void closeOutstandingLoans();
+
+    DeskServices& desk_;
+    WorkValues& work_;
+    core::Circulation circulation_;
+    Tkakunin* confirmation_ = nullptr;
+    TName_Search* nameSearch_ = nullptr;
+    TFgyoumu1_W2* notice_ = nullptr;
+    std::function<QDate()> lendingDate_;
+    std::function<QDate()> dueDate_;
+
+    // ---- Controls (object names as in the system) --------------------------
     QLabel* Label24;
     QLineEdit* Edit3;  // user box: the user's NAME_ID once found
     QLabel* Label3;
@@ -91,20 +137,13 @@ public:
     QPushButton* Button2;
     QLabel* Image2;  // Code 39 "ACTION"
     QLabel* Image3;  // Code 39 "CANCEL"
-    circ::RadioGroup* RadioGroup1;  // 0 通常貸出, 1 団体貸出
+    ui::RadioGroup* RadioGroup1;  // 0 通常貸出, 1 団体貸出
     QLabel* Label59;
-    circ::RadioGroup* RadioGroup6;  // 貸出確認の表示: 0 あり, 1 なし
+    ui::RadioGroup* RadioGroup6;  // 貸出確認の表示: 0 あり, 1 なし
     QLabel* Label33;
     ui::ResultGrid* DBGrid1;  // the work list WK01
     QLabel* Label4;
     ui::ResultGrid* DBGrid3;  // the user's outstanding loans
     QLineEdit* Edit7;         // count of books not returned
     QPushButton* Button6;     // 制御バーコード印刷
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    Desk& desk_;
-    TFgyoumu1& form_;
 };

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
-#include "ui/Widgets.h"
-#include "circulation/Controls.h"
-#include "circulation/LendingTab.h"
-#include "circulation/U_Fgyoumu1.h"
+#include "circulation/LoansGrid.h"
+#include "core/WorkValues.h"
+#include "ui/Controls.h"
+#include "ui/DeskServices.h"
 #include "ui/Guard.h"
+#include "ui/Widgets.h"
 #include "ui/ResultGrid.h"
 
 const QColor ReturnsTab::DetailColour{0xCF, 0xF9, 0xFC};
@@ -24,7 +24,7 @@ QLineEdit* entryBox(const QString& name, QWidget* parent) {
     e->setObjectName(name);
     e->setMaxLength(15);
     e->setToolTip(QStringLiteral("図書登録を手入力する場合は、先頭に0を付けて７桁にしてください。"));
-    circ::setInputMethodOff(e);
+    ui::setInputMethodOff(e);
     QFont f = e->font();
     f.setPointSizeF(f.pointSizeF() * 1.6);
     e->setFont(f);
@@ -36,45 +36,46 @@ QLineEdit* detailBox(const QString& name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true);
-    circ::setBoxColour(e, ReturnsTab::DetailColour);
-    circ::setBold(e);
+    ui::setBoxColour(e, ReturnsTab::DetailColour);
+    ui::setBold(e);
     return e;
 }
 
 }  // namespace
 
-ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(parent), desk_(desk), form_(form) {
+ReturnsTab::ReturnsTab(DeskServices& desk, WorkValues& work, QWidget* parent)
+    : QWidget(parent), desk_(desk), work_(work), circulation_(desk.dm) {
     setObjectName(QStringLiteral("TabSheet2"));
 
     Label11 = ui::namedLabel(this, QStringLiteral("Label11"), QStringLiteral("バーコードリーダまたはキーボードより"));
     Label8 = ui::namedLabel(this, QStringLiteral("Label8"), QStringLiteral("返却する図書登録番号を入力してください。"));
     for (QLabel* l : {Label11, Label8}) {
-        circ::setTextColour(l, circ::Navy);
-        circ::setBold(l);
+        ui::setTextColour(l, ui::Navy);
+        ui::setBold(l);
     }
     Label7 = ui::namedLabel(this, QStringLiteral("Label7"), QStringLiteral("図書登録番号"));
     Label27 = ui::namedLabel(this, QStringLiteral("Label27"), QStringLiteral("図書番号のバーコード"));
-    circ::setBold(Label7);
+    ui::setBold(Label7);
     Edit5 = entryBox(QStringLiteral("Edit5"), this);
 
-    RadioGroup2 = new circ::RadioGroup(QString(), {QStringLiteral("返却"), QStringLiteral("貸出取消")}, this);
+    RadioGroup2 = new ui::RadioGroup(QString(), {QStringLiteral("返却"), QStringLiteral("貸出取消")}, this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setItemIndex(0);
-    RadioGroup7 = new circ::RadioGroup(QStringLiteral("返却確認の表示"), {QStringLiteral("あり"), QStringLiteral("なし")},
+    RadioGroup7 = new ui::RadioGroup(QStringLiteral("返却確認の表示"), {QStringLiteral("あり"), QStringLiteral("なし")},
                                        this);
     RadioGroup7->setObjectName(QStringLiteral("RadioGroup7"));
     RadioGroup7->setItemIndex(0);
 
     Label31 = ui::namedLabel(this, QStringLiteral("Label31"), QStringLiteral("返却図書の確認"));
-    circ::setBold(Label31);
+    ui::setBold(Label31);
     {
         QFont f = Label31->font();
         f.setPointSizeF(f.pointSizeF() * 1.3);
         Label31->setFont(f);
     }
     Label52 = ui::namedLabel(this, QStringLiteral("Label52"), QString());
-    circ::setTextColour(Label52, Qt::red);
-    circ::setBold(Label52);
+    ui::setTextColour(Label52, Qt::red);
+    ui::setBold(Label52);
     Label52->hide();
 
     Edit2 = detailBox(QStringLiteral("Edit2"), this);
@@ -85,12 +86,12 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
     Edit18 = detailBox(QStringLiteral("Edit18"), this);
     Edit21 = detailBox(QStringLiteral("Edit21"), this);
     Edit22 = detailBox(QStringLiteral("Edit22"), this);
-    circ::setBoxColour(Edit22, circ::Silver);
+    ui::setBoxColour(Edit22, ui::Silver);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Label29 = ui::namedLabel(Panel2, QStringLiteral("Label29"), QStringLiteral("貸出中かどうかの確認"));
-    circ::setBold(Label29);
+    ui::setBold(Label29);
     Label28 = ui::namedLabel(Panel2, QStringLiteral("Label28"), QStringLiteral("図書登録番号"));
     Edit20 = entryBox(QStringLiteral("Edit20"), Panel2);
     {
@@ -103,17 +104,14 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
     }
 
     Label15 = ui::namedLabel(this, QStringLiteral("Label15"), QStringLiteral("未返図書の確認"));
-    circ::setBold(Label15);
-    DBGrid4 = new ui::ResultGrid(this);
-    DBGrid4->setObjectName(QStringLiteral("DBGrid4"));
-    LendingTab::setOutstandingColumns(DBGrid4);
-    LendingTab::applyOverdueColours(DBGrid4, desk_);
+    ui::setBold(Label15);
+    DBGrid4 = circulation::makeLoansGrid(QStringLiteral("DBGrid4"), desk_.clock, this);
     Edit23 = new QLineEdit(this);
     Edit23->setObjectName(QStringLiteral("Edit23"));
     Edit23->setReadOnly(true);
     Edit23->setMaximumWidth(80);
     Edit23->setAlignment(Qt::AlignRight);
-    circ::setBoxColour(Edit23, circ::Silver);
+    ui::setBoxColour(Edit23, ui::Silver);
 
     // ---- layout: entry and details on the left, loan check and the
     // borrower's loans on the right ----
@@ -181,15 +179,32 @@ ReturnsTab::ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent) : QWidget(p
             [this] { ui::guard(desk_.modal, this, [&] { Edit5KeyPress(); }); });
     connect(Edit20, &QLineEdit::returnPressed, this,
             [this] { ui::guard(desk_.modal, this, [&] { Edit20KeyPress(); }); });
-    connect(RadioGroup2, &circ::RadioGroup::clicked, this, [this] { RadioGroup2Click(); });
+    connect(RadioGroup2, &ui::RadioGroup::clicked, this,
+            [this] { ui::guard(desk_.modal, this, [&] { RadioGroup2Click(); }); });
+    connect(Edit23, &QLineEdit::returnPressed, this, &ReturnsTab::loanCountEntered);
 }
+
+void ReturnsTab::setDialogs(Tkakunin* confirmation, TFgyoumu1_W2* notice) {
+    confirmation_ = confirmation;
+    notice_ = notice;
+}
+
+void ReturnsTab::startReturns() {
+    RadioGroup2->setItemIndex(0);
+    Label31->setText(QStringLiteral("返却図書の確認"));
+    Edit5->setFocus();
+}
+
+int ReturnsTab::confirmation() const { return RadioGroup7->itemIndex(); }
+void ReturnsTab::setConfirmation(int index) { RadioGroup7->setItemIndex(index); }
+
+void ReturnsTab::showLoans(const store::Rows& rows) { DBGrid4->setRows(rows); }
+void ReturnsTab::clearLoans() { DBGrid4->clear(); }
 
 void ReturnsTab::clearDetails() {
     for (QLineEdit* e : {Edit5, Edit2, Edit9, Edit16, Edit17, Edit18, Edit19, Edit21, Edit22}) e->clear();
-    circ::setBoxColour(Edit22, circ::Silver);
+    ui::setBoxColour(Edit22, ui::Silver);
     Label52->hide();
 }
 
-void ReturnsTab::RadioGroup2Click() {
-    ui::guard(desk_.modal, this, [&] { Edit5->setFocus(); });
-}
+void ReturnsTab::RadioGroup2Click() { Edit5->setFocus(); }

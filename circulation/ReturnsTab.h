@@ -3,47 +3,89 @@
 // the loan check (Edit20) and the borrower's remaining loans (DBGrid4).
 //
 // Handlers: Edit5KeyPress and Edit20KeyPress live in Returns.cpp; they are
-// reached from their boxes' Enter through ui::guard.
+// reached from their boxes' Enter through ui::guard. The writes are
+// core::Circulation's; the tab tells the circulation window what happened
+// through its signals.
 #pragma once
 
 #include <QColor>
 #include <QWidget>
 #include <functional>
 
-class Desk;
+#include "core/Circulation.h"
+
+class DeskServices;
 class QLabel;
 class QLineEdit;
-class TFgyoumu1;
-namespace circ {
-class RadioGroup;
-}
+class TFgyoumu1_W2;
+class Tkakunin;
+struct WorkValues;
 namespace store {
 class Row;
 }
 namespace ui {
+class RadioGroup;
 class ResultGrid;
-}
+}  // namespace ui
 
 class ReturnsTab : public QWidget {
     Q_OBJECT
 public:
-    ReturnsTab(Desk& desk, TFgyoumu1& form, QWidget* parent = nullptr);
+    ReturnsTab(DeskServices& desk, WorkValues& work, QWidget* parent = nullptr);
 
-    // The circulation window: working values (form().work()), the
-    // outstanding loans (form().openOutstandingLoans fills DBGrid4), the
-    // tab switching (form().selectTab(TFgyoumu1::TabLending)), the lending
-    // tab (form().lendingTab()) and the reservation tab (form().reservationTab()).
-    TFgyoumu1& form() { return form_; }
+    // The confirmation and the reservation notice the tab shows.
+    void setDialogs(Tkakunin* confirmation, TFgyoumu1_W2* notice);
 
     // Clears the entry and detail boxes (every tab change): Edit5, Edit2,
     // Edit9, Edit16, Edit17, Edit18, Edit19, Edit21, Edit22; Edit22 back to
     // silver; Label52 hidden.
     void clearDetails();
+    // The tab has been selected: a return, its heading, the focus in Edit5.
+    void startReturns();
+
+    // 返却確認の表示 (RadioGroup7): 0 あり, 1 なし.
+    int confirmation() const;
+    void setConfirmation(int index);
+
+    // The borrower's remaining loans (DBGrid4).
+    void showLoans(const store::Rows& rows);
+    void clearLoans();
 
     // ---- Handlers ----------------------------------------------------------
     void Edit5KeyPress();   // Returns.cpp
     void Edit20KeyPress();  // Returns.cpp
     void RadioGroup2Click();
+
+    // The background of the detail boxes.
+    static const QColor DetailColour;  // #CFF9FC
+
+    // Runs after a return or cancellation has found the open loan and
+    // before it writes. Another desk may take the book back in between;
+    // tests use this to let a second desk do so.
+    std::function<void()> beforeWrite;
+
+signals:
+    // "LENDING" was read in the book box.
+    void lendingRequested();
+    // Enter in the borrower count (Edit23).
+    void loanCountEntered();
+    // After a return: the borrower's remaining loans, shown on both tabs.
+    void loansShown(const store::Rows& rows);
+    // The database refused a return or cancellation.
+    void takeBackFailed();
+
+private:
+    // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
+    // when the due date is before today, silver otherwise.
+    void showLoanDates(const store::Row* loan);
+    // What was taken back and from whom.
+    void showDetails(const QString& number, const QString& nameId, QString& isbn);
+
+    DeskServices& desk_;
+    WorkValues& work_;
+    core::Circulation circulation_;
+    Tkakunin* confirmation_ = nullptr;
+    TFgyoumu1_W2* notice_ = nullptr;
 
     // ---- Controls ----------------------------------------------------------
     QLabel* Label11;
@@ -51,8 +93,8 @@ public:
     QLabel* Label7;
     QLabel* Label27;
     QLineEdit* Edit5;                // book box of the return
-    circ::RadioGroup* RadioGroup2;   // 0 返却, 1 貸出取消
-    circ::RadioGroup* RadioGroup7;   // 返却確認の表示: 0 あり, 1 なし
+    ui::RadioGroup* RadioGroup2;     // 0 返却, 1 貸出取消
+    ui::RadioGroup* RadioGroup7;     // 返却確認の表示: 0 あり, 1 なし
     QLabel* Label31;                 // heading of the details
     QLabel* Label52;                 // book status mark (red, bold)
     QLineEdit* Edit2;                // borrower's name
@@ -70,20 +112,4 @@ public:
     QLabel* Label15;
     ui::ResultGrid* DBGrid4;         // the borrower's remaining loans
     QLineEdit* Edit23;               // their count
-
-    // The background of the detail boxes.
-    static const QColor DetailColour;  // #CFF9FC
-
-    // Runs after a return or cancellation has found the open loan and
-    // before it writes. Another desk may take the book back in between;
-    // tests use this to let a second desk do so.
-    std::function<void()> beforeWrite;
-
-private:
-    // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
-    // when the due date is before today, silver otherwise.
-    void showLoanDates(const store::Row* loan);
-
-    Desk& desk_;
-    TFgyoumu1& form_;
 };

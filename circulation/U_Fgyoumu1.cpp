@@ -13,18 +13,16 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
-#include "circulation/Controls.h"
 #include "circulation/LendingTab.h"
 #include "circulation/ReturnsTab.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
-#include "store/HeadRecord.h"
+#include "ui/Controls.h"
+#include "ui/DeskServices.h"
 #include "ui/Guard.h"
-#include "ui/ResultGrid.h"
 
-using circ::ClickLabel;
+using ui::ClickLabel;
 
 namespace {
 
@@ -49,7 +47,7 @@ QDateEdit* makeDatePicker(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk), circulation_(desk.dm) {
     setObjectName(QStringLiteral("Fgyoumu1"));
     setWindowTitle(QStringLiteral("貸出・返却"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -61,14 +59,14 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     // ---- header panel ----
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    circ::setPanelColour(Panel1, QColor(0xC0, 0xDC, 0xC0));
+    ui::setPanelColour(Panel1, QColor(0xC0, 0xDC, 0xC0));
     auto* head = new QHBoxLayout(Panel1);
     head->setContentsMargins(8, 6, 8, 6);
     head->setSpacing(8);
 
     BitBtn1 = new QPushButton(QStringLiteral("閉じる(&C)"), Panel1);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    circ::setNoTabStop(BitBtn1);
+    ui::setNoTabStop(BitBtn1);
     Button3 = new QPushButton(QStringLiteral("貸出日報印刷"), Panel1);
     Button3->setObjectName(QStringLiteral("Button3"));
     markNotReady(Button3);
@@ -79,8 +77,8 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
 
     Panel12 = new ClickLabel(QStringLiteral("貸出・返却と予約について"), Panel1);
     Panel12->setObjectName(QStringLiteral("Panel12"));
-    circ::setPanelColour(Panel12, QColor(0x80, 0xFF, 0x80));
-    circ::setBold(Panel12);
+    ui::setPanelColour(Panel12, QColor(0x80, 0xFF, 0x80));
+    ui::setBold(Panel12);
     Panel12->setAlignment(Qt::AlignCenter);
     Panel12->setFrameShape(QFrame::Panel);
     Panel12->setFrameShadow(QFrame::Raised);
@@ -101,7 +99,7 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     dueGrid->setContentsMargins(0, 0, 0, 0);
     Label54 = new QLabel(dueBox);
     Label54->setObjectName(QStringLiteral("Label54"));
-    circ::setPanelColour(Label54, QColor(0xF7, 0xC5, 0xBD));
+    ui::setPanelColour(Label54, QColor(0xF7, 0xC5, 0xBD));
     QSizePolicy keep = Label54->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     Label54->setSizePolicy(keep);
@@ -112,8 +110,8 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     DateEdit2->raise();
     Label53 = new QLabel(QStringLiteral("（固定）"), Panel1);
     Label53->setObjectName(QStringLiteral("Label53"));
-    circ::setTextColour(Label53, Qt::red);
-    circ::setBold(Label53);
+    ui::setTextColour(Label53, Qt::red);
+    ui::setBold(Label53);
     QSizePolicy keep53 = Label53->sizePolicy();
     keep53.setRetainSizeWhenHidden(true);
     Label53->setSizePolicy(keep53);
@@ -134,8 +132,9 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     // ---- tabs ----
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new LendingTab(desk_, *this, PageControl1);
-    TabSheet2 = new ReturnsTab(desk_, *this, PageControl1);
+    TabSheet1 = new LendingTab(desk_, work_, PageControl1);
+    TabSheet2 = new ReturnsTab(desk_, work_, PageControl1);
+    TabSheet1->setDates([this] { return lendingDate(); }, [this] { return dueDate(); });
     TabSheet3 = new ReservationTab(desk_, work_, reservationSort_, PageControl1);
     TabSheet4 = new ReservationStatusTab(desk_, reservationSort_, PageControl1);
     PageControl1->addTab(TabSheet1, QStringLiteral("貸出"));
@@ -153,19 +152,36 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     layout->addWidget(Panel1);
     layout->addWidget(PageControl1, 1);
 
-    // Enter in the borrower count of the returns tab acts as Enter in the
-    // user box of the lending tab, as in the lending tab's read-only boxes.
-    connect(TabSheet2->Edit23, &QLineEdit::returnPressed, this, [this] { TabSheet1->Edit3KeyPress(); });
+    // What the tabs report. Enter in the borrower count of the returns tab
+    // acts as Enter in the user box of the lending tab, as in the lending
+    // tab's read-only boxes.
+    connect(TabSheet2, &ReturnsTab::loanCountEntered, this, [this] { guarded([this] { TabSheet1->Edit3KeyPress(); }); });
+    connect(TabSheet1, &LendingTab::returnsRequested, this, [this] { guarded([this] { returnsRequested(); }); });
+    connect(TabSheet2, &ReturnsTab::lendingRequested, this, [this] { guarded([this] { lendingRequested(); }); });
+    // Both circulation tabs show the outstanding loans of the user last
+    // shown by either.
+    connect(TabSheet1, &LendingTab::loansShown, TabSheet2, &ReturnsTab::showLoans);
+    connect(TabSheet1, &LendingTab::loansCleared, TabSheet2, &ReturnsTab::clearLoans);
+    connect(TabSheet2, &ReturnsTab::loansShown, TabSheet1, &LendingTab::showLoans);
+    // A failed return leaves no user on the reservation tab.
+    connect(TabSheet2, &ReturnsTab::takeBackFailed, TabSheet3, &ReservationTab::clearUser);
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Panel12, &ClickLabel::clicked, this, &TFgyoumu1::Panel12Click);
-    connect(Label6, &ClickLabel::doubleClicked, this, &TFgyoumu1::Label6DblClick);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TFgyoumu1::PageControl1Change);
+    connect(Panel12, &ClickLabel::clicked, this, [this] { guarded([this] { Panel12Click(); }); });
+    connect(Label6, &ClickLabel::doubleClicked, this, [this] { guarded([this] { Label6DblClick(); }); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { guarded([this] { PageControl1Change(); }); });
 
     // Enter belongs to the entry boxes: no button of the window is a
     // default button that Enter would press.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
+
+void TFgyoumu1::setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice) {
+    TabSheet1->setDialogs(confirmation, nameSearch, notice);
+    TabSheet2->setDialogs(confirmation, notice);
+}
+
+void TFgyoumu1::guarded(const std::function<void()>& handler) { ui::guard(desk_.modal, this, handler); }
 
 QDate TFgyoumu1::lendingDate() const { return DateEdit1->date(); }
 QDate TFgyoumu1::dueDate() const { return DateEdit2->date(); }
@@ -174,24 +190,37 @@ int TFgyoumu1::currentTab() const { return PageControl1->currentIndex(); }
 
 int TFgyoumu1::openOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
-    const store::Rows rows = desk_.dm.outstandingLoans(nameId);
-    TabSheet1->DBGrid3->setRows(rows);
-    TabSheet2->DBGrid4->setRows(rows);
+    const store::Rows rows = circulation_.outstandingLoans(nameId);
+    TabSheet1->showLoans(rows);
+    TabSheet2->showLoans(rows);
     return rows.size();
 }
 
 void TFgyoumu1::closeOutstandingLoans() {
-    TabSheet1->DBGrid3->clear();
-    TabSheet2->DBGrid4->clear();
+    TabSheet1->clearLoans();
+    TabSheet2->clearLoans();
 }
 
 void TFgyoumu1::selectTab(int index) {
+    guarded([this, index] { switchTo(index); });
+}
+
+void TFgyoumu1::switchTo(int index) {
     {
         QSignalBlocker block(PageControl1);
         PageControl1->setCurrentIndex(index);
     }
     PageControl1Change();
 }
+
+void TFgyoumu1::returnsRequested() {
+    // The user box held the control barcode, not a user: no lending is in
+    // progress, so the switch is not refused.
+    TabSheet1->clearEntries();
+    switchTo(TabReturns);
+}
+
+void TFgyoumu1::lendingRequested() { switchTo(TabLending); }
 
 void TFgyoumu1::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -219,7 +248,7 @@ void TFgyoumu1::showFixedDue(bool fixed) {
 void TFgyoumu1::FormShow() {
     if (open_) return;
     open_ = true;
-    ui::guard(desk_.modal, this, [&] {
+    guarded([this] {
         const QDate today = desk_.clock.today();
         // The working values and the displayed user start afresh.
         work_ = WorkValues();
@@ -235,35 +264,17 @@ void TFgyoumu1::FormShow() {
         Button4->hide();
 
         // Shared options of all desks: embargo and the fixed due date.
-        store::Rows reg = desk_.dm.FDConnectionMain.query(QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2"));
-        if (!reg.isEmpty()) {
-            const store::Row& r = reg.first();
-            work_.embargoDays = int(r.integer(QStringLiteral("N1")));
-            work_.fixedDueFlag = int(r.integer(QStringLiteral("N2")));
-            work_.fixedDueDate = r.date(QStringLiteral("D2"));
-        }
-        if (!work_.fixedDueDate.isValid()) work_.fixedDueDate = today;
-
-        // Options of this desk: the two confirmations (row 50 is written at
-        // closing when it does not exist yet).
-        store::Rows regist =
-            desk_.dm.FDConnectionHM.query(QStringLiteral("SELECT P2, P3 FROM Regist WHERE ID=50"));
-        const int p2 = regist.isEmpty() ? 0 : int(regist.first().integer(QStringLiteral("P2")));
-        const int p3 = regist.isEmpty() ? 0 : int(regist.first().integer(QStringLiteral("P3")));
-        TabSheet1->RadioGroup6->setItemIndex(p2 == 1 ? 1 : 0);
-        TabSheet2->RadioGroup7->setItemIndex(p3 == 1 ? 1 : 0);
+        circulation_.readSharedOptions(work_);
+        // Options of this desk: the two confirmations.
+        const core::DeskOptions options = circulation_.readDeskOptions();
+        TabSheet1->setConfirmation(options.confirmLending == 1 ? 1 : 0);
+        TabSheet2->setConfirmation(options.confirmReturn == 1 ? 1 : 0);
 
         // The work list starts empty at every opening.
-        desk_.dm.DropTable(QStringLiteral("WK01"));
-        desk_.dm.FDConnectionHM.execute(
-            QStringLiteral("CREATE TABLE WK01 (BOOK_ID INTEGER NOT NULL PRIMARY KEY, syomei VARChar(30))"));
+        circulation_.createWorkList();
         TabSheet1->reloadWorkList();
 
-        store::Rows head = HeadRecord::read(desk_.dm.FDConnectionHM, {QStringLiteral("PM1"), QStringLiteral("kashisuu")});
-        if (!head.isEmpty()) {
-            work_.loanPeriod = int(head.first().integer(QStringLiteral("PM1")));
-            work_.loanLimit = int(head.first().integer(QStringLiteral("kashisuu")));
-        }
+        circulation_.readLoanRules(work_);
         DateEdit1->setDate(today);
         DateEdit2->setDate(today.addDays(work_.loanPeriod));
         showFixedDue(work_.fixedDueFlag != 0);
@@ -271,8 +282,8 @@ void TFgyoumu1::FormShow() {
 
         TabSheet1->focusUserBox();
 
-        if (desk_.settings.userScheme == 5) {
-            TabSheet1->Panel7->hide();
+        if (desk_.settings.scheme() == UserScheme::FixedNumber) {
+            TabSheet1->hideUserNumber();
             TabSheet3->applyScheme(desk_.settings.userScheme);
             TabSheet4->applyScheme(desk_.settings.userScheme);
         }
@@ -283,68 +294,52 @@ void TFgyoumu1::FormShow() {
 void TFgyoumu1::FormClose() {
     if (!open_) return;
     open_ = false;
-    ui::guard(desk_.modal, this, [&] {
-        TabSheet1->DBGrid1->clear();
-        desk_.dm.FDConnectionMain.execute(QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2"),
-                                          {{QStringLiteral("N2"), qint64(work_.fixedDueFlag)},
-                                           {QStringLiteral("D2"), DateEdit2->date()}});
-        desk_.dm.FDConnectionHM.execute(
-            QStringLiteral("INSERT OR IGNORE INTO Regist (ID) VALUES (50);"
-                           "UPDATE Regist SET P1=1, P2=:P2, P3=:P3 WHERE ID=50"),
-            {{QStringLiteral("P2"), qint64(TabSheet1->RadioGroup6->itemIndex())},
-             {QStringLiteral("P3"), qint64(TabSheet2->RadioGroup7->itemIndex())}});
+    guarded([this] {
+        TabSheet1->clearWorkListView();
+        circulation_.storeOptions(work_, DateEdit2->date(), {TabSheet1->confirmation(), TabSheet2->confirmation()});
     });
 }
 
 void TFgyoumu1::PageControl1Change() {
-    ui::guard(desk_.modal, this, [&] {
-        // A lending in progress keeps the desk on the lending tab.
-        if (!TabSheet1->Edit3->text().isEmpty()) {
-            desk_.modal.info(this, RefusalText);
-            {
-                QSignalBlocker block(PageControl1);
-                PageControl1->setCurrentIndex(TabLending);
-            }
-            TabSheet1->Edit4->setFocus();
-            return;
+    // A lending in progress keeps the desk on the lending tab.
+    if (TabSheet1->lendingInProgress()) {
+        desk_.modal.info(this, RefusalText);
+        {
+            QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(TabLending);
         }
-        TabSheet4->closeList();
-        switch (PageControl1->currentIndex()) {
-        case TabLending:
-            Button3->show();
-            Button4->hide();
-            TabSheet1->focusUserBox();
-            break;
-        case TabReturns:
-            Button3->hide();
-            Button4->show();
-            TabSheet2->RadioGroup2->setItemIndex(0);
-            TabSheet2->Label31->setText(QStringLiteral("返却図書の確認"));
-            TabSheet2->Edit5->setFocus();
-            break;
-        case TabReservation:
-            Button3->hide();
-            Button4->hide();
-            TabSheet3->clearEntry();
-            break;
-        case TabReservationStatus:
-            TabSheet4->openList();
-            break;
-        }
-        TabSheet1->Edit6->clear();
-        TabSheet1->Edit4->clear();
-        TabSheet1->Edit3->clear();
-        TabSheet1->Edit1->clear();
-        TabSheet2->clearDetails();
-        TabSheet3->clearUserNumber();
-        closeOutstandingLoans();
-    });
+        TabSheet1->focusBookBox();
+        return;
+    }
+    TabSheet4->closeList();
+    switch (PageControl1->currentIndex()) {
+    case TabLending:
+        Button3->show();
+        Button4->hide();
+        TabSheet1->focusUserBox();
+        break;
+    case TabReturns:
+        Button3->hide();
+        Button4->show();
+        TabSheet2->startReturns();
+        break;
+    case TabReservation:
+        Button3->hide();
+        Button4->hide();
+        TabSheet3->clearEntry();
+        break;
+    case TabReservationStatus:
+        TabSheet4->openList();
+        break;
+    }
+    TabSheet1->clearEntries();
+    TabSheet2->clearDetails();
+    TabSheet3->clearUserNumber();
+    closeOutstandingLoans();
 }
 
 void TFgyoumu1::Panel12Click() {
-    ui::guard(desk_.modal, this, [&] {
-        if (openUrl) openUrl(guideUrl());
-    });
+    if (openUrl) openUrl(guideUrl());
 }
 
 QUrl TFgyoumu1::guideUrl() {
@@ -353,15 +348,13 @@ QUrl TFgyoumu1::guideUrl() {
 }
 
 void TFgyoumu1::Label6DblClick() {
-    ui::guard(desk_.modal, this, [&] {
-        if (!Label54->isHidden()) {
-            showFixedDue(false);
-            DateEdit2->setDate(DateEdit1->date().addDays(work_.loanPeriod));
-            work_.fixedDueFlag = 0;
-        } else {
-            showFixedDue(true);
-            DateEdit2->setDate(work_.fixedDueDate);
-            work_.fixedDueFlag = 1;
-        }
-    });
+    if (!Label54->isHidden()) {
+        showFixedDue(false);
+        DateEdit2->setDate(DateEdit1->date().addDays(work_.loanPeriod));
+        work_.fixedDueFlag = 0;
+    } else {
+        showFixedDue(true);
+        DateEdit2->setDate(work_.fixedDueDate);
+        work_.fixedDueFlag = 1;
+    }
 }

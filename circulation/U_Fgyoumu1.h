@@ -2,19 +2,24 @@
 // report buttons, guide link, lending date and due date) and the tab control
 // with the tabs 貸出, 返却, 予約 and 予約状況. The window is created once per
 // run and shown modally, maximised, from the main window. It owns the
-// working values the tabs share, the work list WK01 of the workstation
-// database and the outstanding-loans display of both circulation tabs.
+// working values the tabs share and the options it reads at opening and
+// stores at closing; it wires the tabs' signals and does all the tab
+// switching, so no tab knows the window.
 #pragma once
 
 #include <QDialog>
 #include <QUrl>
 #include <functional>
 
-#include "circulation/WorkValues.h"
-#include "reservations/ListSort.h"
+#include "core/Circulation.h"
+#include "core/ListSort.h"
+#include "core/WorkValues.h"
 #include "store/Sql.h"
 
-class Desk;
+class DeskServices;
+class TFgyoumu1_W2;
+class TName_Search;
+class Tkakunin;
 class LendingTab;
 class QDateEdit;
 class QLabel;
@@ -24,14 +29,18 @@ class QWidget;
 class ReservationStatusTab;
 class ReservationTab;
 class ReturnsTab;
-namespace circ {
+namespace ui {
 class ClickLabel;
 }
 
 class TFgyoumu1 : public QDialog {
     Q_OBJECT
 public:
-    explicit TFgyoumu1(Desk& desk, QWidget* parent = nullptr);
+    explicit TFgyoumu1(DeskServices& desk, QWidget* parent = nullptr);
+
+    // The windows the tabs show: the confirmation, the name search and the
+    // reservation notice (created by the composition root after this one).
+    void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice);
 
     // Indexes of the tabs of PageControl1.
     enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3 };
@@ -48,7 +57,7 @@ public:
     // ---- What the tabs use -------------------------------------------------
 
     // The desk (data module, clock, modal seam, settings).
-    Desk& desk() { return desk_; }
+    DeskServices& desk() { return desk_; }
     // The working values of the window, reset at every opening.
     WorkValues& work() { return work_; }
     // The lending date (DateEdit1) and the due date (DateEdit2) as they stand
@@ -61,7 +70,7 @@ public:
     ReservationTab* reservationTab() const { return TabSheet3; }
     ReservationStatusTab* reservationStatusTab() const { return TabSheet4; }
 
-    // The outstanding-loans query of one user (NAME_ID), shown by DBGrid3
+    // The outstanding loans of one user (NAME_ID), shown by DBGrid3
     // (lending tab) and DBGrid4 (returns tab) alike; returns the number of
     // loans listed. closeOutstandingLoans empties both grids.
     int openOutstandingLoans(const QString& nameId);
@@ -84,10 +93,10 @@ public:
     QPushButton* BitBtn1;
     QPushButton* Button3;  // 貸出日報印刷 (daily lending list)
     QPushButton* Button4;  // 返却日報印刷 (daily return list)
-    circ::ClickLabel* Panel12;
+    ui::ClickLabel* Panel12;
     QLabel* Label5;
     QDateEdit* DateEdit1;
-    circ::ClickLabel* Label6;
+    ui::ClickLabel* Label6;
     QDateEdit* DateEdit2;
     QLabel* Label53;
     QLabel* Label54;
@@ -105,11 +114,18 @@ protected:
 
 private:
     void showFixedDue(bool fixed);
+    // Runs a handler inside the guard (the one place a handler is guarded).
+    void guarded(const std::function<void()>& handler);
+    // The tab switches the control barcodes ask for.
+    void returnsRequested();
+    void switchTo(int index);
+    void lendingRequested();
 
-    Desk& desk_;
+    DeskServices& desk_;
+    core::Circulation circulation_;
     WorkValues work_;
     // The column-title sort of the reservation list: shared by both
     // reservation tabs and kept for the window's life, which is the run's.
-    reservations::ListSort reservationSort_;
+    core::ListSort reservationSort_;
     bool open_ = false;          // between FormShow and FormClose
 };

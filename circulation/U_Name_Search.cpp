@@ -7,31 +7,27 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
-#include "circulation/Controls.h"
+#include "core/Circulation.h"
+#include "ui/DeskServices.h"
+#include "ui/Controls.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
-
-const QString TName_Search::SearchSql = QStringLiteral(
-    "Select Name_ID, seito_No, Name, Tel from Name"
-    " where Name Like :PM1"
-    " Order By Name_ID");
 
 namespace {
 enum { ColNumber = 0, ColName = 1, ColTel = 2 };
 }
 
-TName_Search::TName_Search(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Name_Search"));
     setWindowTitle(QStringLiteral("Name_Search"));
     resize(520, 560);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    circ::setPanelColour(Panel1, QColor(0xA3, 0xCD, 0xAE));
+    ui::setPanelColour(Panel1, QColor(0xA3, 0xCD, 0xAE));
     Label1 = new QLabel(QStringLiteral("氏名検索"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    circ::setBold(Label1);
+    ui::setBold(Label1);
     Label2 = new QLabel(QStringLiteral("氏名の一部を入れて、Enter Keyを押す。"), Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(Panel1);
@@ -103,10 +99,10 @@ void TName_Search::showEvent(QShowEvent* e) {
 }
 
 void TName_Search::FormShow() {
-    const int scheme = desk_.settings.userScheme;
-    if (scheme == 5)
+    const UserScheme scheme = desk_.settings.scheme();
+    if (scheme == UserScheme::FixedNumber)
         XDBGrid1->setColumnVisible(ColTel, true);
-    else if (scheme == 4)
+    else if (scheme == UserScheme::OperationalNumber)
         XDBGrid1->setColumnVisible(ColTel, false);
 }
 
@@ -117,7 +113,6 @@ void TName_Search::FormActivate() {
 
 void TName_Search::Edit1KeyDown() {
     ui::guard(desk_.modal, this, [&] {
-        XDBGrid1->setRows(desk_.dm.FDConnectionMain.query(
-            SearchSql, {{QStringLiteral("PM1"), QStringLiteral("%") + Edit1->text() + QStringLiteral("%")}}));
+        XDBGrid1->setRows(core::Circulation(desk_.dm).searchNames(Edit1->text()));
     });
 }

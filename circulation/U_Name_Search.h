@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,9 +16,7 @@ class ResultGrid;
 class TName_Search : public QDialog {
     Q_OBJECT
 public:
-    explicit TName_Search(Desk& desk, QWidget* parent = nullptr);
-
-    static const QString SearchSql;
+    explicit TName_Search(DeskServices& desk, QWidget* parent = nullptr);
 
     // The Name_ID of the row selected in XDBGrid1; empty when none.
     QString selectedNameId() const;
@@ -39,5 +37,5 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    Desk& desk_;
+    DeskServices& desk_;
 };

@@ -6,9 +6,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
+#include "ui/DeskServices.h"
 
-Tkakunin::Tkakunin(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+Tkakunin::Tkakunin(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("kakunin"));
     setWindowTitle(QStringLiteral("貸出確認"));
     setAutoFillBackground(true);

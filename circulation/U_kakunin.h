@@ -6,14 +6,14 @@
 #include <QColor>
 #include <QDialog>
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QPushButton;
 
 class Tkakunin : public QDialog {
     Q_OBJECT
 public:
-    explicit Tkakunin(Desk& desk, QWidget* parent = nullptr);
+    explicit Tkakunin(DeskServices& desk, QWidget* parent = nullptr);
 
     // Sets Label1's text and the background, then shows the window modally.
     void showMessage(const QString& text, const QColor& background);
@@ -25,5 +25,5 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    Desk& desk_;
+    DeskServices& desk_;
 };

@@ -1,7 +1,7 @@
 #include "reservations/ListColumns.h"
 
-#include "app/Desk.h"
-#include "reservations/ListSort.h"
+#include "ui/DeskServices.h"
+#include "core/ListSort.h"
 
 namespace reservations::columns {
 
@@ -9,8 +9,8 @@ ui::GridColumn reservedAt() {
     return {QStringLiteral("yoyakuDTime"), QStringLiteral("予約日時"), 160, Qt::AlignCenter};
 }
 
-ui::GridColumn userNumber(Desk& desk) {
-    ui::GridColumn c{ListSort::UserNumberField, QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
+ui::GridColumn userNumber(DeskServices& desk) {
+    ui::GridColumn c{core::ListSort::UserNumberField, QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
     c.calc = [&desk](const store::Row& r) { return desk.dm.userNumber(r); };
     return c;
 }

@@ -3,12 +3,12 @@
 
 #include "ui/ResultGrid.h"
 
-class Desk;
+class DeskServices;
 
 namespace reservations::columns {
 
 ui::GridColumn reservedAt();          // 予約日時, centred
-ui::GridColumn userNumber(Desk& desk);  // 利用者番号 by the desk's user-number scheme, centred
+ui::GridColumn userNumber(DeskServices& desk);  // 利用者番号 by the desk's user-number scheme, centred
 ui::GridColumn reserver();            // 予約者
 ui::GridColumn memo();                // メモ, the one editable column, 40 characters
 

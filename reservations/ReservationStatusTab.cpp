@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
-#include "circulation/Controls.h"
+#include "ui/DeskServices.h"
+#include "ui/Controls.h"
 #include "reservations/ListColumns.h"
 #include "store/EntryRules.h"
 #include "ui/ExportGridToExcel.h"
@@ -17,7 +17,7 @@
 #include "ui/ResultGrid.h"
 #include "ui/Widgets.h"
 
-using reservations::ReservationList;
+using core::ReservationList;
 
 namespace {
 
@@ -44,11 +44,11 @@ QWidget* entryPanel(QWidget* parent, const char* name, QLabel* label, QLineEdit*
 
 }  // namespace
 
-ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& sort, QWidget* parent)
-    : QWidget(parent), desk_(desk), sort_(sort) {
+ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& sort, QWidget* parent)
+    : QWidget(parent), desk_(desk), reservations_(desk.dm), sort_(sort) {
     setObjectName(QStringLiteral("TabSheet4"));
 
-    RadioGroup3 = new circ::RadioGroup(
+    RadioGroup3 = new ui::RadioGroup(
         QStringLiteral("選択"), {QStringLiteral("利用者で検索"), QStringLiteral("図書で検索"), QStringLiteral("すべて表示する")},
         this);
     RadioGroup3->setObjectName(QStringLiteral("RadioGroup3"));
@@ -58,7 +58,7 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     Edit12->setObjectName(QStringLiteral("Edit12"));
     Edit12->setMaxLength(6);
     Edit12->setFixedWidth(90);
-    circ::setInputMethodOff(Edit12);
+    ui::setInputMethodOff(Edit12);
     Panel5 = entryPanel(this, "Panel5", Label19, Edit12);
 
     Label14 = ui::namedLabel(this, QStringLiteral("Label14"), QStringLiteral("図書番号"));
@@ -81,7 +81,7 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
 
     // A small unmarked area in the top right corner: the clean-up button
     // is for whoever knows where to double-click.
-    Label51 = new circ::ClickLabel(this);
+    Label51 = new ui::ClickLabel(this);
     Label51->setObjectName(QStringLiteral("Label51"));
     Label51->setFixedSize(16, 16);
     Label32 = ui::namedLabel(this, QStringLiteral("Label32"), QStringLiteral("並べ替え：項目名をクリック"));
@@ -120,21 +120,27 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     layout->addLayout(buttons);
     layout->addWidget(XDBGrid1, 1);
 
-    connect(RadioGroup3, &circ::RadioGroup::clicked, this, &ReservationStatusTab::RadioGroup3Click);
-    connect(Edit12, &QLineEdit::returnPressed, this, &ReservationStatusTab::Edit12KeyPress);
-    connect(Edit14, &QLineEdit::returnPressed, this, &ReservationStatusTab::Edit14KeyPress);
-    connect(XDBGrid1, &ui::ResultGrid::titleClicked, this, &ReservationStatusTab::XDBGrid1TitleClick);
-    connect(Button5, &QPushButton::clicked, this, &ReservationStatusTab::Button5Click);
-    connect(Button9, &QPushButton::clicked, this, &ReservationStatusTab::Button9Click);
-    connect(Button12, &QPushButton::clicked, this, &ReservationStatusTab::Button12Click);
-    connect(Button10, &QPushButton::clicked, this, &ReservationStatusTab::Button10Click);
+    // Each handler runs inside the guard: a database error it does not
+    // report itself becomes the error box and ends the handler.
+    auto guarded = [this](void (ReservationStatusTab::*handler)()) {
+        return [this, handler] { ui::guard(desk_.modal, this, [&] { (this->*handler)(); }); };
+    };
+    connect(RadioGroup3, &ui::RadioGroup::clicked, this, guarded(&ReservationStatusTab::RadioGroup3Click));
+    connect(Edit12, &QLineEdit::returnPressed, this, guarded(&ReservationStatusTab::Edit12KeyPress));
+    connect(Edit14, &QLineEdit::returnPressed, this, guarded(&ReservationStatusTab::Edit14KeyPress));
+    connect(XDBGrid1, &ui::ResultGrid::titleClicked, this,
+            [this](int column) { ui::guard(desk_.modal, this, [&] { XDBGrid1TitleClick(column); }); });
+    connect(Button5, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button5Click));
+    connect(Button9, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button9Click));
+    connect(Button12, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button12Click));
+    connect(Label51, &ui::ClickLabel::doubleClicked, this, guarded(&ReservationStatusTab::Label51DblClick));
+    connect(Button10, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button10Click));
     openSpreadsheet = ui::openWithDesktop;
-    connect(Label51, &circ::ClickLabel::doubleClicked, this, &ReservationStatusTab::Label51DblClick);
 }
 
 void ReservationStatusTab::applyScheme(int scheme) {
     ui::GridColumn& c = XDBGrid1->column(UserNumberColumn);
-    if (scheme == 5) {
+    if (userSchemeOf(scheme) == UserScheme::FixedNumber) {
         c.field = QStringLiteral("Name_ID");
         c.calc = nullptr;
     } else {
@@ -159,8 +165,20 @@ void ReservationStatusTab::showSortIndicator() {
         header->setSortIndicator(column, parts.value(1) == QLatin1String("DESC") ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-void ReservationStatusTab::reopenList() {
-    ui::guard(desk_.modal, this, [&] { openList(list_); });
+void ReservationStatusTab::reopenList() { openList(list_); }
+
+// Re-reads the list after a write, whether or not the write went through:
+// a failed write shows the database's message first.
+bool ReservationStatusTab::reopenAfter(const std::function<void()>& write) {
+    bool done = true;
+    try {
+        write();
+    } catch (const store::DbError& e) {
+        desk_.modal.error(this, e.message());
+        done = false;
+    }
+    reopenList();
+    return done;
 }
 
 void ReservationStatusTab::closeList() { XDBGrid1->clear(); }
@@ -170,62 +188,47 @@ void ReservationStatusTab::openList() {
     RadioGroup3->setItemIndex(-1);
     Panel5->hide();
     Panel6->hide();
-    openList(ReservationList{ReservationList::BaseSql, {}});
+    openList(core::Reservations::all());
 }
 
 void ReservationStatusTab::RadioGroup3Click() {
     Panel5->hide();
     Panel6->hide();
-    ui::guard(desk_.modal, this, [&] {
-        switch (RadioGroup3->itemIndex()) {
-        case ByUser:
-            Panel5->show();
-            Edit12->setFocus();
-            break;
-        case ByBook:
-            Panel6->show();
-            Edit14->setFocus();
-            break;
-        case All: {
-            closeList();
-            QString sql = ReservationList::BaseSql;
-            if (desk_.settings.userScheme == 4)
-                sql += QStringLiteral(" Order By name.Seito_No , yoyakuDTime");
-            else if (desk_.settings.userScheme == 5)
-                sql += QStringLiteral(" Order By name.name_ID , yoyakuDTime");
-            openList(ReservationList{sql, {}});
-            break;
-        }
-        }
-    });
+    switch (RadioGroup3->itemIndex()) {
+    case ByUser:
+        Panel5->show();
+        Edit12->setFocus();
+        break;
+    case ByBook:
+        Panel6->show();
+        Edit14->setFocus();
+        break;
+    case All:
+        closeList();
+        openList(reservations_.allByUser());
+        break;
+    }
 }
 
 void ReservationStatusTab::Edit12KeyPress() {
     const QString digits = entry::asciiDigits(Edit12->text());
     Edit12->clear();
     if (digits.isEmpty()) return;
-    ui::guard(desk_.modal, this, [&] {
-        closeList();
-        XDBGrid1->clearFilters();  // a new search shows all it finds
-        if (!desk_.dm.nameFind(digits)) {
-            desk_.modal.info(this, QStringLiteral("該当者はいません"));
-            return;
-        }
-        const QString where = digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
-                                                 : QStringLiteral(" where name.Name_ID = :PM1");
-        openList(ReservationList{ReservationList::BaseSql + where + QStringLiteral(" Order By yoyakuDTime"),
-                                 {{QStringLiteral("PM1"), digits}}});
-    });
+    closeList();
+    XDBGrid1->clearFilters();  // a new search shows all it finds
+    if (!reservations_.findUser(digits)) {
+        desk_.modal.info(this, QStringLiteral("該当者はいません"));
+        return;
+    }
+    openList(core::Reservations::byUser(digits));
 }
 
 void ReservationStatusTab::Edit14KeyPress() {
     const qint64 n = entry::listedBookNumberOf(Edit14->text());
     Edit14->clear();
-    ui::guard(desk_.modal, this, [&] {
-        XDBGrid1->clearFilters();  // a new search shows all it finds
-        openList(ReservationList::byBook(desk_.dm, n));
-        if (XDBGrid1->rowCount() == 0) desk_.modal.info(this, QStringLiteral("この図書は予約者がいません"));
-    });
+    XDBGrid1->clearFilters();  // a new search shows all it finds
+    openList(reservations_.byBook(n));
+    if (XDBGrid1->rowCount() == 0) desk_.modal.info(this, QStringLiteral("この図書は予約者がいません"));
 }
 
 void ReservationStatusTab::XDBGrid1TitleClick(int column) {
@@ -243,24 +246,13 @@ void ReservationStatusTab::Button5Click() {
     const store::Row* current = XDBGrid1->current();
     if (!current) return;
     const store::Row row = *current;
-    if (desk_.modal.ask(this, QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。"), ui::MsgKind::Warning)) {
-        ui::guard(desk_.modal, this, [&] {
-            const qint64 bookId = row.integer(QStringLiteral("Book_ID"));
-            const QString isbn = row.text(QStringLiteral("ISBN"));
-            store::Connection& lib = desk_.dm.FDConnectionMain;
-            lib.execute(QStringLiteral("Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
-                                       "Delete From yoyaku Where Book_ID is null;"
-                                       "Delete From yoyaku Where name_ID is null;"),
-                        {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), row.text(QStringLiteral("Name_ID"))}});
-            if (desk_.dm.yoyakuFind(bookId, isbn).isEmpty()) {
-                if (isbn.isEmpty())
-                    lib.execute(QStringLiteral("Update Book Set yoyakuF=0 where Book_ID=:PM1"), {{QStringLiteral("PM1"), bookId}});
-                else
-                    lib.execute(QStringLiteral("Update Book Set yoyakuF=0 where isbn=:PM1"), {{QStringLiteral("PM1"), isbn}});
-            }
-        });
-    }
-    reopenList();
+    const bool yes =
+        desk_.modal.ask(this, QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。"), ui::MsgKind::Warning);
+    reopenAfter([&] {
+        if (yes)
+            reservations_.remove(row.integer(QStringLiteral("Book_ID")), row.text(QStringLiteral("Name_ID")),
+                                 row.text(QStringLiteral("ISBN")));
+    });
 }
 
 void ReservationStatusTab::Button9Click() {
@@ -269,22 +261,7 @@ void ReservationStatusTab::Button9Click() {
                          ui::MsgKind::Warning))
         return;
     closeList();
-    // Every reservation takes its user's current numbers and name and its
-    // book's stored ISBN. One transaction: on a network share that is one
-    // write instead of one per row, and a failure changes nothing.
-    const bool done = ui::guard(desk_.modal, this, [&] {
-        store::Connection& lib = desk_.dm.FDConnectionMain;
-        store::Transaction t(lib);
-        lib.execute(QStringLiteral(
-            "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
-            "Name = (SELECT n.NAME FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID) "
-            "WHERE EXISTS (SELECT 1 FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID);"
-            "UPDATE yoyaku SET ISBN_ID = (SELECT b.ISBN FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID) "
-            "WHERE EXISTS (SELECT 1 FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID);"));
-        t.commit();
-    });
-    reopenList();
-    if (done) desk_.modal.info(this, QStringLiteral("予約簿の調整が終わりました。"));
+    if (reopenAfter([&] { reservations_.adjust(); })) desk_.modal.info(this, QStringLiteral("予約簿の調整が終わりました。"));
 }
 
 void ReservationStatusTab::Button12Click() {
@@ -292,14 +269,7 @@ void ReservationStatusTab::Button12Click() {
         return;
     // Silent either way: a failure rolls everything back and leaves the
     // rows for another try.
-    try {
-        store::Connection& lib = desk_.dm.FDConnectionMain;
-        store::Transaction t(lib);
-        lib.execute(QStringLiteral("DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
-                                   "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)"));
-        t.commit();
-    } catch (const std::exception&) {
-    }
+    reservations_.cleanUp();
 }
 
 void ReservationStatusTab::Label51DblClick() { Button12->show(); }

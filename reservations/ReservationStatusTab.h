@@ -8,16 +8,16 @@
 #include <QWidget>
 #include <functional>
 
-#include "reservations/ReservationList.h"
+#include "core/Reservations.h"
 
-class Desk;
+class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace circ {
+namespace ui {
 class ClickLabel;
 class RadioGroup;
-}  // namespace circ
+}  // namespace ui
 namespace ui {
 class ResultGrid;
 }
@@ -26,7 +26,7 @@ class ReservationStatusTab : public QWidget {
     Q_OBJECT
 public:
     // sort is the column-title sort shared with the tab "予約".
-    ReservationStatusTab(Desk& desk, reservations::ListSort& sort, QWidget* parent = nullptr);
+    ReservationStatusTab(DeskServices& desk, core::ListSort& sort, QWidget* parent = nullptr);
 
     // The tab has been selected: every reservation in storage order, no
     // selection mode chosen.
@@ -36,6 +36,7 @@ public:
     // Under user-number scheme 5 the column 利用者番号 shows the fixed number.
     void applyScheme(int scheme);
 
+    // Handlers, guarded where their signals are connected.
     void RadioGroup3Click();
     void Edit12KeyPress();       // one user
     void Edit14KeyPress();       // one title
@@ -52,7 +53,9 @@ public:
 
     enum Mode { ByUser = 0, ByBook = 1, All = 2 };
 
-    circ::RadioGroup* RadioGroup3;
+private:
+    // ---- Controls (object names as in the system) --------------------------
+    ui::RadioGroup* RadioGroup3;
     QWidget* Panel5;
     QLabel* Label19;
     QLineEdit* Edit12;
@@ -63,18 +66,21 @@ public:
     QPushButton* Button11;
     QPushButton* Button10;
     QPushButton* Button9;
-    circ::ClickLabel* Label51;
+    ui::ClickLabel* Label51;
     QPushButton* Button12;
     QLabel* Label32;
     ui::ResultGrid* XDBGrid1;
 
-private:
-    void openList(const reservations::ReservationList& list);
+    void openList(const core::ReservationList& list);
     // Runs the current text again (after a deletion or the adjustment).
     void reopenList();
+    // Runs a write, shows the database's message when it fails, and
+    // re-reads the list either way; true when the write went through.
+    bool reopenAfter(const std::function<void()>& write);
     void showSortIndicator();
 
-    Desk& desk_;
-    reservations::ListSort& sort_;
-    reservations::ReservationList list_;
+    DeskServices& desk_;
+    core::Reservations reservations_;
+    core::ListSort& sort_;
+    core::ReservationList list_;
 };

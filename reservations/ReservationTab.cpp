@@ -8,16 +8,15 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
+#include "ui/DeskServices.h"
 #include "reservations/ListColumns.h"
 #include "ui/Widgets.h"
-#include "circulation/WorkValues.h"
+#include "core/WorkValues.h"
 #include "store/EntryRules.h"
-#include "store/IsbnKey.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
-using reservations::ReservationList;
+using core::ReservationList;
 
 namespace {
 
@@ -32,8 +31,8 @@ QLineEdit* entryBox(QWidget* parent, const char* name, int maxLength, bool readO
 
 }  // namespace
 
-ReservationTab::ReservationTab(Desk& desk, WorkValues& work, const reservations::ListSort& sort, QWidget* parent)
-    : QWidget(parent), desk_(desk), work_(work), sort_(sort) {
+ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core::ListSort& sort, QWidget* parent)
+    : QWidget(parent), desk_(desk), reservations_(desk.dm), work_(work), sort_(sort) {
     setObjectName(QStringLiteral("TabSheet3"));
 
     Label17 = ui::namedLabel(this, "Label17", QStringLiteral("図書番号"));
@@ -74,10 +73,11 @@ ReservationTab::ReservationTab(Desk& desk, WorkValues& work, const reservations:
     layout->addWidget(Label36, 0, Qt::AlignRight);
     layout->addWidget(DBGrid5, 1);
 
-    connect(Edit11, &QLineEdit::returnPressed, this, &ReservationTab::Edit11KeyPress);
-    connect(Edit15, &QLineEdit::returnPressed, this, &ReservationTab::Edit11KeyPress);
-    connect(Edit10, &QLineEdit::returnPressed, this, &ReservationTab::Edit11KeyPress);
-    connect(Edit8, &QLineEdit::returnPressed, this, &ReservationTab::Edit8KeyPress);
+    auto confirmBook = [this] { ui::guard(desk_.modal, this, [&] { Edit11KeyPress(); }); };
+    connect(Edit11, &QLineEdit::returnPressed, this, confirmBook);
+    connect(Edit15, &QLineEdit::returnPressed, this, confirmBook);
+    connect(Edit10, &QLineEdit::returnPressed, this, confirmBook);
+    connect(Edit8, &QLineEdit::returnPressed, this, [this] { ui::guard(desk_.modal, this, [&] { Edit8KeyPress(); }); });
 }
 
 void ReservationTab::keyPressEvent(QKeyEvent* e) {
@@ -104,7 +104,9 @@ void ReservationTab::clearUser() {
     Edit10->clear();
 }
 
-void ReservationTab::applyScheme(int scheme) { DBGrid5->setColumnVisible(2, scheme != 5); }
+void ReservationTab::applyScheme(int scheme) {
+    DBGrid5->setColumnVisible(2, userSchemeOf(scheme) != UserScheme::FixedNumber);
+}
 
 void ReservationTab::openList(const ReservationList& list) {
     list_ = list;
@@ -119,97 +121,70 @@ void ReservationTab::reopenList() {
 void ReservationTab::closeList() { DBGrid5->clear(); }
 
 void ReservationTab::Edit11KeyPress() {
-    ui::guard(desk_.modal, this, [&] {
-        const qint64 n = entry::bookNumberOf(Edit11->text());
-        Edit11->clear();
-        openList(ReservationList::byBook(desk_.dm, n));
+    const qint64 n = entry::bookNumberOf(Edit11->text());
+    Edit11->clear();
+    openList(reservations_.byBook(n));
 
-        if (!desk_.dm.BookFind(QString::number(n))) {
-            Edit11->clear();
-            Edit15->clear();
-            desk_.modal.info(this, QStringLiteral("該当図書がありません。"));
-            closeList();
-            return;
-        }
-        const store::Row& book = desk_.dm.bookFQry.first();
-        const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
-        if (registered.isValid() && entry::daysSince(registered, desk_.clock.today()) < work_.embargoDays) {
-            desk_.modal.info(this, QStringLiteral("この図書はまだ貸出が出来ません。"));
-            closeList();
-            return;
-        }
-        if (book.boolean(QStringLiteral("haikiF")) || book.boolean(QStringLiteral("kintaiF"))) {
-            desk_.modal.info(this, QStringLiteral("この図書は貸出が禁止または廃棄されている図書です。"));
-            closeList();
-            return;
-        }
-        Edit11->setText(QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')));
-        Edit15->setText(book.text(QStringLiteral("syomei2")));
-        Edit8->setFocus();
-    });
+    const core::BookForReservation book = reservations_.confirmBook(n, work_.embargoDays);
+    switch (book.result) {
+    case core::BookForReservation::NoBook:
+        Edit11->clear();
+        Edit15->clear();
+        desk_.modal.info(this, QStringLiteral("該当図書がありません。"));
+        closeList();
+        return;
+    case core::BookForReservation::NotYet:
+        desk_.modal.info(this, QStringLiteral("この図書はまだ貸出が出来ません。"));
+        closeList();
+        return;
+    case core::BookForReservation::Barred:
+        desk_.modal.info(this, QStringLiteral("この図書は貸出が禁止または廃棄されている図書です。"));
+        closeList();
+        return;
+    case core::BookForReservation::Ok: break;
+    }
+    Edit11->setText(QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')));
+    Edit15->setText(book.title);
+    Edit8->setFocus();
 }
 
 void ReservationTab::Edit8KeyPress() {
     if (Edit11->text().isEmpty()) return;
-    ui::guard(desk_.modal, this, [&] {
-        closeList();
-        bool numeric = false;
-        qint64 n = Edit11->text().toLongLong(&numeric);
-        if (!numeric) n = 0;
-        if (!desk_.dm.BookFind(QString::number(n))) {
-            desk_.modal.info(this, QStringLiteral("図書番号を確認してください。"));
-            Edit11->setFocus();
-            return;
-        }
-        const QString key =
-            isbnKey(desk_.dm.bookFQry.first().text(QStringLiteral("ISBN")), desk_.settings.isbnKeyLength);
-        desk_.dm.yoyakuBook(QString::number(n));
+    closeList();
+    bool numeric = false;
+    qint64 n = Edit11->text().toLongLong(&numeric);
+    if (!numeric) n = 0;
+    const std::optional<QString> key = reservations_.prepare(n);
+    if (!key) {
+        desk_.modal.info(this, QStringLiteral("図書番号を確認してください。"));
+        Edit11->setFocus();
+        return;
+    }
 
-        const QString number = entry::userNumberOf(Edit8->text());
+    const QString number = entry::userNumberOf(Edit8->text());
+    Edit8->clear();
+    if (number.size() != 5 && number.size() != 6) {
+        reopenList();
+        return;
+    }
+    const std::optional<store::Row> user = reservations_.findUser(number);
+    if (!user) {
+        desk_.modal.info(this, QStringLiteral("該当する生徒はいません。"));
+        reopenList();
+        return;
+    }
+    Edit10->setText(user->text(QStringLiteral("NAME")));
+    Edit13->setText(user->text(QStringLiteral("seito_No")));
+    Edit8->setText(user->text(QStringLiteral("NAME_ID")));
+
+    // A failure has its own message: the librarian repeats the entry.
+    if (reservations_.reserve({n, *key, Edit8->text(), Edit13->text(), Edit10->text()}, desk_.clock.now(),
+                              beforeInsert)) {
+        desk_.modal.info(this, QStringLiteral("予約が完了しました。"));
         Edit8->clear();
-        if (number.size() != 5 && number.size() != 6) {
-            reopenList();
-            return;
-        }
-        if (!desk_.dm.nameFind(number)) {
-            desk_.modal.info(this, QStringLiteral("該当する生徒はいません。"));
-            reopenList();
-            return;
-        }
-        const store::Row& user = desk_.dm.nameFQry.first();
-        Edit10->setText(user.text(QStringLiteral("NAME")));
-        Edit13->setText(user.text(QStringLiteral("seito_No")));
-        Edit8->setText(user.text(QStringLiteral("NAME_ID")));
-
-        // One guarded block with its own message: the librarian repeats the
-        // entry. There is no transaction; what was written stays written,
-        // and nothing more is written after a failure.
-        try {
-            const store::Rows& taken = desk_.dm.yoyakuAddQry;
-            const qint64 next = (taken.isEmpty() ? 0 : taken.last().integer(QStringLiteral("yoyaku_No"))) + 1;
-            if (beforeInsert) beforeInsert();
-            const QDateTime now = desk_.clock.now();
-            store::Connection& lib = desk_.dm.FDConnectionMain;
-            lib.execute(QStringLiteral("INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
-                                       "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
-                                       ":DTime, :Key)"),
-                        {{QStringLiteral("No"), next},
-                         {QStringLiteral("Book"), n},
-                         {QStringLiteral("NameId"), Edit8->text()},
-                         {QStringLiteral("SeitoNo"), Edit13->text()},
-                         {QStringLiteral("Name"), Edit10->text()},
-                         {QStringLiteral("Day"), store::isoDate(now.date())},
-                         {QStringLiteral("DTime"), store::isoDateTime(now)},
-                         {QStringLiteral("Key"), key}});
-            lib.execute(QStringLiteral("update Book Set yoyakuF = 1 where Book_ID = :PM1"), {{QStringLiteral("PM1"), n}});
-            if (!key.isEmpty())
-                lib.execute(QStringLiteral("UPDATE book SET yoyakuF=1 WHERE ISBN=:PM1"), {{QStringLiteral("PM1"), key}});
-            desk_.modal.info(this, QStringLiteral("予約が完了しました。"));
-            Edit8->clear();
-            Edit11->setFocus();
-        } catch (const std::exception&) {
-            desk_.modal.info(this, QStringLiteral("正常に予約が出来ませんでした。"));
-        }
-        openList(ReservationList::byBook(desk_.dm, n));
-    });
+        Edit11->setFocus();
+    } else {
+        desk_.modal.info(this, QStringLiteral("正常に予約が出来ませんでした。"));
+    }
+    openList(reservations_.byBook(n));
 }

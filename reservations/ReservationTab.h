@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "reservations/ReservationList.h"
+#include "core/Reservations.h"
 
-class Desk;
+class DeskServices;
 struct WorkValues;
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,7 @@ class ReservationTab : public QWidget {
     Q_OBJECT
 public:
     // sort is the column-title sort shared with the tab "予約状況".
-    ReservationTab(Desk& desk, WorkValues& work, const reservations::ListSort& sort, QWidget* parent = nullptr);
+    ReservationTab(DeskServices& desk, WorkValues& work, const core::ListSort& sort, QWidget* parent = nullptr);
 
     // The tab has been selected: Edit11, Edit8, Edit15 and Edit10 cleared,
     // the list closed.
@@ -30,6 +30,7 @@ public:
     // Under user-number scheme 5 the column 予約者 of DBGrid5 is hidden.
     void applyScheme(int scheme);
 
+    // Handlers, guarded where their boxes' Enter is connected.
     // Enter in Edit11 (and in Edit15, Edit10): confirm the book.
     void Edit11KeyPress();
     // Enter in Edit8: reserve the confirmed book for the user.
@@ -46,14 +47,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void openList(const reservations::ReservationList& list);
+    void openList(const core::ReservationList& list);
     void reopenList();
     void closeList();
 
-    Desk& desk_;
+    DeskServices& desk_;
+    core::Reservations reservations_;
     WorkValues& work_;
-    const reservations::ListSort& sort_;
-    reservations::ReservationList list_;
+    const core::ListSort& sort_;
+    core::ReservationList list_;
 
     QLabel* Label17;
     QLineEdit* Edit11;

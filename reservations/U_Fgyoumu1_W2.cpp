@@ -14,19 +14,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/Desk.h"
+#include "core/Reservations.h"
+#include "ui/DeskServices.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
-const QString TFgyoumu1_W2::YoyakuFindQrySql = QStringLiteral(
-    "Select ISBN_ID,ISBN,name.Name_ID ,name.Seito_No,name.Name, yoyaku.yoyakuDTime, book.syomei2, yoyaku.Memo, "
-    "Book.Book_ID, yoyaku.Yoyaku_No From yoyaku\n"
-    "  Left Join Name On yoyaku.Name_ID=Name.Name_ID\n"
-    "  Left Join Book On yoyaku.Book_ID=Book.Book_ID\n"
-    " where yoyaku.Book_ID=:PM1 or ( (ISBN_ID<>'' and ISBN_ID=:PM2))\n"
-    " Order By YoyakuDTime");
-
-TFgyoumu1_W2::TFgyoumu1_W2(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
+TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Fgyoumu1_W2"));
     setWindowTitle(QStringLiteral("Fgyoumu1_W2"));
     resize(720, 460);
@@ -131,8 +124,7 @@ void TFgyoumu1_W2::showEvent(QShowEvent* e) {
 
 void TFgyoumu1_W2::FormShow() {
     ui::guard(desk_.modal, this, [&] {
-        LibxGrid1->setRows(desk_.dm.FDConnectionMain.query(
-            YoyakuFindQrySql, {{QStringLiteral("PM1"), pm1_}, {QStringLiteral("PM2"), pm2_}}));
+        LibxGrid1->setRows(core::Reservations(desk_.dm).waitingList(pm1_, pm2_));
     });
     showCurrentTitle();
     if (QAbstractButton* b = radioGroup1Items->checkedButton()) b->setFocus();

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class Desk;
+class DeskServices;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -16,11 +16,7 @@ class ResultGrid;
 class TFgyoumu1_W2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TFgyoumu1_W2(Desk& desk, QWidget* parent = nullptr);
-
-    // The window's own query: the reservations of a copy (PM1) and of every
-    // copy with the same non-empty ISBN key (PM2), oldest first.
-    static const QString YoyakuFindQrySql;
+    explicit TFgyoumu1_W2(DeskServices& desk, QWidget* parent = nullptr);
 
     // Set by the caller before every showing: PM1 the book number, PM2 its
     // ISBN key; showLend shows "貸出する" (Button1) and its note (Label2).
@@ -39,7 +35,7 @@ private:
     void FormShow();
     void showCurrentTitle();
 
-    Desk& desk_;
+    DeskServices& desk_;
     qint64 pm1_ = 0;
     QString pm2_;
 

@@ -3,12 +3,27 @@
 
 #include <QString>
 
+// How the desk numbers its users, as the shared option Reg row 1 N1 stores
+// it: by the operational number seito_No (4) or by the fixed number
+// NAME_ID (5).
+enum class UserScheme { None = 0, OperationalNumber = 4, FixedNumber = 5 };
+
+inline UserScheme userSchemeOf(int stored) {
+    switch (stored) {
+    case int(UserScheme::OperationalNumber): return UserScheme::OperationalNumber;
+    case int(UserScheme::FixedNumber): return UserScheme::FixedNumber;
+    default: return UserScheme::None;
+    }
+}
+
 struct RunSettings {
     int startupMarker = 0;     // the start-up sequence runs while this is 0
     QString workFolder;        // the process's current directory, ending in the separator
     QString dataPath;          // folder of KivoData.db3, ending in the separator
-    int userScheme = 0;        // 4: operational number seito_No, 5: fixed number NAME_ID
+    int userScheme = 0;        // as stored; read it through scheme()
     int isbnKeyLength = 12;    // 12 or 13
     int dbKind = 0;            // always 0, the SQLite file
     bool quitRequest = false;  // set by the data path dialog's cancel button
+
+    UserScheme scheme() const { return userSchemeOf(userScheme); }
 };

@@ -215,9 +215,9 @@ void Connection::open() {
         sqlite3_close(db);
         throw DbError(msg, rc, file_);
     }
-    db_ = db;
-    sqlite3_busy_timeout(db_, busyTimeout_);
-    sqlite3_extended_result_codes(db_, 0);
+    db_.reset(db);
+    sqlite3_busy_timeout(db, busyTimeout_);
+    sqlite3_extended_result_codes(db, 0);
     // Touch the file so that a folder that cannot hold it, or a file that
     // is no database, fails at connect time and not at the first query.
     // The file may lie on a network share, where a write-ahead log is not
@@ -233,21 +233,18 @@ void Connection::open() {
             }
         }
     } catch (const DbError& e) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        db_.reset();
         throw DbError(e.message(), e.code(), file_);
     }
 }
 
-void Connection::close() {
-    if (!db_) return;
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-}
+void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+void Connection::close() { db_.reset(); }
 
 void Connection::setBusyTimeout(int ms) {
     busyTimeout_ = ms;
-    if (db_) sqlite3_busy_timeout(db_, ms);
+    if (db_) sqlite3_busy_timeout(db_.get(), ms);
 }
 
 void Connection::ensureOpen() {
@@ -255,16 +252,31 @@ void Connection::ensureOpen() {
 }
 
 void Connection::fail(int rc, const QString& context) {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), rc, context);
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.get())), rc, context);
 }
 
 namespace {
 
 // Runs one batch; calls onRow for every row of every statement that
 // returns rows. Named parameters are matched without case.
+// Refuses a text that holds a statement after the one that ends at tail:
+// a query runs exactly one statement.
+void refuseFurtherStatements(sqlite3* db, const char* tail, const char* end) {
+    while (tail < end) {
+        Stmt st;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &st.s, &next);
+        if (rc != SQLITE_OK || st.s)
+            throw DbError(QStringLiteral("A query runs one statement; this text holds more"), SQLITE_MISUSE,
+                          QString::fromUtf8(tail, int(end - tail)).trimmed());
+        if (!next || next <= tail) return;
+        tail = next;
+    }
+}
+
 template <class OnColumns, class OnRow>
 int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns onColumns, OnRow onRow,
-             bool firstResultOnly) {
+             bool singleStatement) {
     QMap<QString, QVariant> lower;
     for (auto it = params.begin(); it != params.end(); ++it) {
         QString k = it.key();
@@ -285,6 +297,7 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
                           QString::fromUtf8(tail, int(next && next > tail ? next - tail : end - tail)).trimmed());
         tail = next;
         if (!st.s) continue;  // whitespace or a comment
+        if (singleStatement) refuseFurtherStatements(db, tail, end);
         const int n = sqlite3_bind_parameter_count(st.s);
         for (int i = 1; i <= n; ++i) {
             const char* raw = sqlite3_bind_parameter_name(st.s, i);
@@ -297,7 +310,7 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
             bindValue(st.s, i, it.value());
         }
         const int cols = sqlite3_column_count(st.s);
-        const bool wantRows = cols > 0 && !(firstResultOnly && gotResult);
+        const bool wantRows = cols > 0 && !gotResult;
         if (wantRows) onColumns(st.s, cols);
         for (;;) {
             rc = sqlite3_step(st.s);
@@ -308,7 +321,7 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
             if (rc == SQLITE_DONE) break;
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc, QString::fromUtf8(sqlite3_sql(st.s)));
         }
-        if (wantRows) gotResult = true;
+        if (wantRows && singleStatement) gotResult = true;
         if (cols == 0) changes += sqlite3_changes(db);
     }
     return changes;
@@ -322,7 +335,7 @@ Rows Connection::query(const QString& sql, const Params& params) {
     QSharedPointer<QStringList> names;
     QVector<Row> rows;
     runBatch(
-        db_, sql, params,
+        db_.get(), sql, params,
         [&](sqlite3_stmt* s, int cols) {
             columns.clear();
             for (int i = 0; i < cols; ++i) columns << QString::fromUtf8(sqlite3_column_name(s, i));
@@ -347,15 +360,15 @@ QVariant Connection::scalar(const QString& sql, const Params& params) {
 int Connection::execute(const QString& batch, const Params& params) {
     ensureOpen();
     return runBatch(
-        db_, batch, params, [](sqlite3_stmt*, int) {}, [](sqlite3_stmt*, int) {}, false);
+        db_.get(), batch, params, [](sqlite3_stmt*, int) {}, [](sqlite3_stmt*, int) {}, false);
 }
 
 void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
 void Connection::commit() { execute(QStringLiteral("COMMIT")); }
 void Connection::rollback() {
-    if (db_ && !sqlite3_get_autocommit(db_)) execute(QStringLiteral("ROLLBACK"));
+    if (inTransaction()) execute(QStringLiteral("ROLLBACK"));
 }
-bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_.get()); }
 
 bool Connection::hasTable(const QString& table) {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=:t COLLATE NOCASE"),
@@ -374,7 +387,7 @@ QString Connection::declaredType(const QString& table, const QString& column) {
                               {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}}));
 }
 
-qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_.get()) : 0; }
 
 // ---------------------------------------------------------------- Transaction
 
@@ -389,6 +402,10 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     c_.commit();
     done_ = true;
+}
+void Transaction::rollback() {
+    done_ = true;
+    c_.rollback();
 }
 
 }  // namespace store

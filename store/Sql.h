@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -126,7 +127,9 @@ public:
     // database"), whoever runs the program.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
-    // Runs a SELECT and returns its rows.
+    // Runs one SELECT and returns its rows. A text holding more than one
+    // statement is refused with a DbError before anything runs: a batch
+    // goes through execute.
     Rows query(const QString& sql, const Params& params = {});
     // The first column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql, const Params& params = {});
@@ -147,19 +150,24 @@ public:
     QString declaredType(const QString& table, const QString& column);  // "" when absent
     qint64 lastInsertId() const;
 
-    sqlite3* handle() { return db_; }
+    sqlite3* handle() { return db_.get(); }
 
 private:
     void ensureOpen();
     [[noreturn]] void fail(int rc, const QString& context = QString());
 
-    sqlite3* db_ = nullptr;
+    struct Close {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Close> db_;
     QString file_;
     int busyTimeout_ = 5000;
     bool readOnly_ = false;
 };
 
-// Rolls back unless committed.
+// Rolls back unless committed. rollback() ends it early, so that other
+// desks go on before the librarian reads a message; the destructor then
+// has nothing left to do.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
@@ -167,6 +175,7 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    void rollback();
 
 private:
     Connection& c_;

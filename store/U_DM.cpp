@@ -159,8 +159,11 @@ bool TDM::DropTable(const QString& TBLname) {
 }
 
 QString TDM::userNumber(int scheme, const QString& seitoNo, const QString& nameId) {
-    if (scheme == 4) return seitoNo;
-    if (scheme == 5) return nameId;
+    switch (userSchemeOf(scheme)) {
+    case UserScheme::OperationalNumber: return seitoNo;
+    case UserScheme::FixedNumber: return nameId;
+    case UserScheme::None: break;
+    }
     return QString();
 }
 

@@ -679,7 +679,7 @@ int main(int argc, char** argv) {
                                               {QStringLiteral("PathName1"), data}});
 
         settings.dataPath = data;
-        settings.userScheme = 4;
+        settings.userScheme = int(UserScheme::OperationalNumber);
         dm.FDConnectionMain.setDatabase(dm.libraryFile());
         makeTable.MakeTBL();
         fillLibrary(dm.FDConnectionMain, clock.today(), settings.isbnKeyLength);

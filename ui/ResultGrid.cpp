@@ -51,7 +51,8 @@ private:
 void ResultModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
     columns_ = std::move(columns);
-    edits_.clear();
+    // Edits belong to the old columns; the rows stay and can be edited.
+    edits_ = QVector<QVector<QVariant>>(rows_.size(), QVector<QVariant>(columns_.size()));
     endResetModel();
 }
 

@@ -22,6 +22,12 @@ class QTableView;
 namespace ui {
 
 struct GridColumn {
+    GridColumn() = default;
+    GridColumn(QString field_, QString caption_, int width_ = 0,
+               Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter, QString format_ = QString())
+        : field(std::move(field_)), caption(std::move(caption_)), width(width_), align(align_),
+          format(std::move(format_)) {}
+
     QString field;    // field of the rows; may be empty for a calculated column
     QString caption;  // title shown
     int width = 0;    // pixels; 0 leaves the view's default
@@ -55,8 +61,11 @@ public:
     // could not be stored. Must not throw.
     std::function<bool(const store::Row&, const QString& field, const QString& value)> onEdit;
 
-    int rowCount(const QModelIndex& = {}) const override { return rows_.size(); }
-    int columnCount(const QModelIndex& = {}) const override { return columns_.size(); }
+    // A table: the rows and columns are the top level's; no cell has children.
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.size(); }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : columns_.size();
+    }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

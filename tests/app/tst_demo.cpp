@@ -7,6 +7,7 @@
 #include "app/U_Main2.h"
 #include "circulation/LendingTab.h"
 #include "circulation/U_Fgyoumu1.h"
+#include "support/Find.h"
 #include "support/ScriptedModal.h"
 #include "app/Desk.h"
 
@@ -111,14 +112,14 @@ void tst_demo::demoLibrary() {
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
     };
-    scan(lending.Edit3, QStringLiteral("100020"));
-    QVERIFY(!lending.Edit6->text().isEmpty());
+    scan(child(lending, "Edit3"), QStringLiteral("100020"));
+    QVERIFY(!child(lending, "Edit6")->text().isEmpty());
     QCOMPARE(count(lib, "SELECT mihenkyakuSU FROM Name WHERE NAME_ID='100020'"), 0);
-    scan(lending.Edit4, QStringLiteral("0000077"));
-    scan(lending.Edit4, QStringLiteral("0000063"));
+    scan(child(lending, "Edit4"), QStringLiteral("0000077"));
+    scan(child(lending, "Edit4"), QStringLiteral("0000063"));
     QCOMPARE(script.windows, QStringList{QStringLiteral("Fgyoumu1_W2")});
     QCOMPARE(script.texts(), QStringList());
-    QTest::keyClick(lending.Edit4, Qt::Key_F1);
+    QTest::keyClick(child(lending, "Edit4"), Qt::Key_F1);
     QCOMPARE(count(lib, "SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND NAME_ID='100020'"), 1);
     QCOMPARE(count(lib, "SELECT BOOK_ID FROM kashibo WHERE kashiFlg='1' AND NAME_ID='100020'"), 77);
     w.close();

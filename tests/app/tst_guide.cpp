@@ -5,7 +5,7 @@
 
 #include <QProcess>
 
-#include "circulation/Controls.h"
+#include "ui/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "store/DeskAddresses.h"
 #include "support/TestDesk.h"

@@ -7,8 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "support/Find.h"
 #include "CirculationFixture.h"
-#include "circulation/Controls.h"
+#include "ui/Controls.h"
 #include "ui/ResultGrid.h"
 
 // Flags of a book: 貸出禁止 (kintaiF), 廃棄 (haikiF), on loan
@@ -60,10 +61,10 @@ struct LendingFixture : CirculationFixture {
     // Opens the window and scans a user's card.
     bool openFor(const QString& card) {
         if (!open()) return false;
-        scan(lending().Edit3, card);
-        return !lending().Edit6->text().isEmpty();
+        scan(child(lending(), "Edit3"), card);
+        return !child(lending(), "Edit6")->text().isEmpty();
     }
-    void scanBook(const QString& text) { scan(lending().Edit4, text); }
+    void scanBook(const QString& text) { scan(child(lending(), "Edit4"), text); }
 
     // The notice window's answer: "貸出する" or "閉じる(&C)". Records that
     // it was shown with "貸出する".

@@ -3,6 +3,7 @@
 // the name search.
 #include <QtTest>
 
+#include "support/Find.h"
 #include "CirculationFixture.h"
 #include "circulation/U_Name_Search.h"
 #include "ui/ResultGrid.h"
@@ -57,20 +58,20 @@ void tst_borrower::lookup() {
     f.pick(42, QStringLiteral("前の利用者の本"));
     QCOMPARE(f.workRows(), 1);
 
-    CirculationFixture::scan(f.lending().Edit3, scanned);
+    CirculationFixture::scan(child(f.lending(), "Edit3"), scanned);
 
     QVERIFY(f.w().isVisible());  // Enter never presses a button of the window
-    QCOMPARE(f.lending().Edit3->text(), edit3);
-    QCOMPARE(f.lending().Edit6->text(), name);
-    QCOMPARE(f.lending().Edit1->text(), seitoNo);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), edit3);
+    QCOMPARE(child(f.lending(), "Edit6")->text(), name);
+    QCOMPARE(child(f.lending(), "Edit1")->text(), seitoNo);
     QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(f.lending().DBGrid3->rowCount(), loans);
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), loans);
     QCOMPARE(f.workRows(), 0);  // every lookup starts a new work list
     QCOMPARE(f.lending().workListCount(), 0);
     if (!name.isEmpty()) {
-        QCOMPARE(f.lending().Edit7->text(), QString::number(loans));
+        QCOMPARE(child(f.lending(), "Edit7")->text(), QString::number(loans));
         QCOMPARE(f.w().work().loanCount, loans);
-        QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+        QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
     }
 }
 
@@ -94,19 +95,19 @@ void tst_borrower::databaseErrorGivesBusyMessage() {
         f.t.lib().execute(QStringLiteral("DROP TABLE Name"));
     }
 
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。")});
-    QCOMPARE(f.lending().Edit6->text(), QString());
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 0);
     if (lockedByAnotherDesk) {
         other.rollback();
         // Once the other desk is done, the same card is read again.
         f.t.script.clear();
-        f.lending().Edit3->clear();
-        CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+        child(f.lending(), "Edit3")->clear();
+        CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
         QCOMPARE(f.messages(), QStringList());
-        QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
     }
 }
 
@@ -121,23 +122,23 @@ void tst_borrower::enterInReadOnlyBoxesLooksUp() {
     QVERIFY(f.open());
     // Enter in these boxes acts as Enter in the user box, whatever tab
     // the box is on.
-    f.lending().Edit3->setText(QStringLiteral("12345"));
+    child(f.lending(), "Edit3")->setText(QStringLiteral("12345"));
     auto* e = f.w().findChild<QLineEdit*>(box);
     QVERIFY(e && e->isReadOnly());
     QTest::keyClick(e, Qt::Key_Return);
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("004567"));
-    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("佐藤花子"));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("004567"));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("佐藤花子"));
 }
 
 void tst_borrower::returnSwitchesToReturnsTab() {
     CirculationFixture f;
     QVERIFY(f.open());
     // Typed in lower case: the user box is upper case.
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("return"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("return"));
     QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabReturns));
-    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
     QCOMPARE(f.messages(), QStringList());
-    QCOMPARE(QApplication::focusWidget(), f.returns().Edit5);
+    QCOMPARE(QApplication::focusWidget(), child(f.returns(), "Edit5"));
     QVERIFY(f.w().Button4->isVisible());
     QVERIFY(!f.w().Button3->isVisible());
 }
@@ -145,23 +146,23 @@ void tst_borrower::returnSwitchesToReturnsTab() {
 void tst_borrower::clickingUserBoxStartsNewUser() {
     CirculationFixture f;
     QVERIFY(f.open());
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
     f.pick(45, QStringLiteral("返された本"));
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
 
-    QTest::mouseClick(f.lending().Edit3, Qt::LeftButton);
+    QTest::mouseClick(child(f.lending(), "Edit3"), Qt::LeftButton);
 
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
-    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
     QCOMPARE(f.workRows(), 0);
     QCOMPARE(f.lending().workListCount(), 0);
     // The previous user stays on screen until the next lookup.
-    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 3);
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 3);
 
     // Focus coming back after a message box is not the librarian moving in.
     f.pick(45, QStringLiteral("返された本"));
-    f.lending().Edit3->setText(QStringLiteral("000123"));
+    child(f.lending(), "Edit3")->setText(QStringLiteral("000123"));
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
@@ -169,18 +170,18 @@ void tst_borrower::clickingUserBoxStartsNewUser() {
     other.hide();
     QApplication::setActiveWindow(&f.w());
     QVERIFY(QTest::qWaitForWindowActive(&f.w()));
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
     QCOMPARE(f.workRows(), 1);
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("000123"));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("000123"));
 }
 
 void tst_borrower::outstandingLoansAndOverdueColour() {
     CirculationFixture f;
     f.t.desk->clock.set(QDateTime(QDate(2025, 6, 10), QTime(23, 59)));
     QVERIFY(f.open());
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
 
-    for (ui::ResultGrid* g : {f.lending().DBGrid3, f.returns().DBGrid4}) {
+    for (ui::ResultGrid* g : {child<ui::ResultGrid>(f.lending(), "DBGrid3"), child<ui::ResultGrid>(f.returns(), "DBGrid4")}) {
         QCOMPARE(g->rowCount(), 3);  // the returned loan is not listed
         QCOMPARE(g->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("登録番号"));
         QCOMPARE(g->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("書　　名"));
@@ -200,16 +201,16 @@ void tst_borrower::outstandingLoansAndOverdueColour() {
     }
     // Past midnight the book due on the 10th is overdue too.
     f.t.desk->clock.set(QDateTime(QDate(2025, 6, 11), QTime(0, 0)));
-    QCOMPARE(f.lending().DBGrid3->cellBackground(1, 0).value<QColor>(), QColor(0xFF, 0x80, 0x80));
-    QVERIFY(!f.lending().DBGrid3->cellBackground(2, 0).isValid());
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->cellBackground(1, 0).value<QColor>(), QColor(0xFF, 0x80, 0x80));
+    QVERIFY(!child<ui::ResultGrid>(f.lending(), "DBGrid3")->cellBackground(2, 0).isValid());
 
     // A user without loans: an empty list and 0 (NULL counts as 0).
     f.lending().focusUserBox();
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("004568"));
-    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("鈴木一郎"));
-    QCOMPARE(f.lending().Edit7->text(), QStringLiteral("0"));
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
-    QVERIFY(f.lending().DBGrid3->isOpen());
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("004568"));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("鈴木一郎"));
+    QCOMPARE(child(f.lending(), "Edit7")->text(), QStringLiteral("0"));
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 0);
+    QVERIFY(child<ui::ResultGrid>(f.lending(), "DBGrid3")->isOpen());
 }
 
 void tst_borrower::nameSearch_data() {
@@ -243,30 +244,30 @@ void tst_borrower::nameSearch() {
         s->XDBGrid1->setCurrentRow(0);
         QTest::mouseClick(s->BitBtn1, Qt::LeftButton);
     };
-    QTest::mouseClick(f.lending().Button7, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(f.lending(), "Button7"), Qt::LeftButton);
 
     QCOMPARE(emptyAtStart, 0);
     QCOMPARE(listed, numbers);
     QCOMPARE(telVisible, telShown);
     // OK looks the chosen user up by NAME_ID.
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("000123"));
-    QCOMPARE(f.lending().Edit6->text(), QStringLiteral("山田太郎"));
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 3);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("000123"));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 3);
     QCOMPARE(f.messages(), QStringList());
 }
 
 void tst_borrower::nameSearchCancelled() {
     CirculationFixture f;
     QVERIFY(f.open());
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("7654321"));  // digits but no user
-    f.lending().Edit6->setText(QStringLiteral("x"));
-    f.lending().Edit1->setText(QStringLiteral("y"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("7654321"));  // digits but no user
+    child(f.lending(), "Edit6")->setText(QStringLiteral("x"));
+    child(f.lending(), "Edit1")->setText(QStringLiteral("y"));
     // No handler: the window is closed as by its close box.
-    QTest::mouseClick(f.lending().Button7, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(f.lending(), "Button7"), Qt::LeftButton);
     QCOMPARE(f.t.script.windows, QStringList{QStringLiteral("Name_Search")});
-    QCOMPARE(f.lending().Edit3->text(), QString());
-    QCOMPARE(f.lending().Edit6->text(), QString());
-    QCOMPARE(f.lending().Edit1->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit1")->text(), QString());
 }
 
 QTEST_MAIN(tst_borrower)

@@ -8,8 +8,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "support/Find.h"
 #include "CirculationFixture.h"
-#include "circulation/Controls.h"
+#include "ui/Controls.h"
 #include "circulation/U_kakunin.h"
 #include "ui/ResultGrid.h"
 
@@ -61,10 +62,10 @@ void tst_circulation_window::controlsOfTheLendingAndReturnsTabs() {
                              "Edit21", "Edit22", "Edit23"})
         QVERIFY2(edit(name)->isReadOnly(), name);
     for (const char* name : {"Edit2", "Edit9", "Edit16", "Edit17", "Edit18", "Edit19", "Edit21"}) {
-        QCOMPARE(circ::boxColour(edit(name)), QColor(0xCF, 0xF9, 0xFC));
+        QCOMPARE(ui::boxColour(edit(name)), QColor(0xCF, 0xF9, 0xFC));
         QVERIFY(edit(name)->font().bold());
     }
-    for (const char* name : {"Edit7", "Edit22", "Edit23"}) QCOMPARE(circ::boxColour(edit(name)), circ::Silver);
+    for (const char* name : {"Edit7", "Edit22", "Edit23"}) QCOMPARE(ui::boxColour(edit(name)), ui::Silver);
 
     auto button = [&](const char* name) { return w.findChild<QPushButton*>(QString::fromLatin1(name)); };
     QCOMPARE(button("Button1")->text(), QStringLiteral("&F1 貸出実行"));
@@ -105,10 +106,10 @@ void tst_circulation_window::openingRebuildsWorkListAndReadsOptions() {
     QVERIFY(f.w().Label54->isHidden());
     QVERIFY(f.w().Label53->isHidden());
     QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
     // No row 50 yet: both confirmations are shown.
-    QCOMPARE(f.lending().RadioGroup6->itemIndex(), 0);
-    QCOMPARE(f.returns().RadioGroup7->itemIndex(), 0);
+    QCOMPARE(child<ui::RadioGroup>(f.lending(), "RadioGroup6")->itemIndex(), 0);
+    QCOMPARE(child<ui::RadioGroup>(f.returns(), "RadioGroup7")->itemIndex(), 0);
     QVERIFY(f.w().Button3->isVisible());
     QVERIFY(!f.w().Button4->isVisible());
 }
@@ -124,12 +125,12 @@ void tst_circulation_window::closingStoresOptions() {
     QFETCH(QString, how);
     CirculationFixture f;
     QVERIFY(f.open());
-    f.lending().RadioGroup6->setItemIndex(1);
+    child<ui::RadioGroup>(f.lending(), "RadioGroup6")->setItemIndex(1);
     f.w().DateEdit2->setDate(QDate(2025, 7, 1));
     if (how == QLatin1String("BitBtn1"))
         QTest::mouseClick(f.w().BitBtn1, Qt::LeftButton);
     else if (how == QLatin1String("Esc"))
-        QTest::keyClick(f.lending().Edit3, Qt::Key_Escape);
+        QTest::keyClick(child(f.lending(), "Edit3"), Qt::Key_Escape);
     else
         f.w().close();
     QVERIFY(!f.w().isVisible());
@@ -146,8 +147,8 @@ void tst_circulation_window::closingStoresOptions() {
     // The next opening reads the options back.
     f.t.hm().execute(QStringLiteral("UPDATE Regist SET P2=0, P3=1 WHERE ID=50"));
     QVERIFY(f.open());
-    QCOMPARE(f.lending().RadioGroup6->itemIndex(), 0);
-    QCOMPARE(f.returns().RadioGroup7->itemIndex(), 1);
+    QCOMPARE(child<ui::RadioGroup>(f.lending(), "RadioGroup6")->itemIndex(), 0);
+    QCOMPARE(child<ui::RadioGroup>(f.returns(), "RadioGroup7")->itemIndex(), 1);
 }
 
 void tst_circulation_window::tabChangeRefusedWhileUserShown_data() {
@@ -165,9 +166,9 @@ void tst_circulation_window::tabChangeRefusedWhileUserShown() {
     QFETCH(int, loans);
     CirculationFixture f;
     QVERIFY(f.open());
-    CirculationFixture::scan(f.lending().Edit3, card);
+    CirculationFixture::scan(child(f.lending(), "Edit3"), card);
     f.pick(45, QStringLiteral("返された本"));
-    f.lending().Edit4->setText(QStringLiteral("00000"));
+    child(f.lending(), "Edit4")->setText(QStringLiteral("00000"));
     f.w().DateEdit2->setDate(QDate(2025, 6, 30));
 
     for (int tab : {TFgyoumu1::TabReturns, TFgyoumu1::TabReservation, TFgyoumu1::TabReservationStatus}) {
@@ -176,13 +177,13 @@ void tst_circulation_window::tabChangeRefusedWhileUserShown() {
         QCOMPARE(f.messages(),
                  QStringList{QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。")});
         QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
-        QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+        QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
     }
     // Nothing is cleared: the user, the picked books and the dates stay.
-    QCOMPARE(f.lending().Edit3->text(), card);
-    QCOMPARE(f.lending().Edit6->text(), name);
-    QCOMPARE(f.lending().Edit4->text(), QStringLiteral("00000"));
-    QCOMPARE(f.lending().DBGrid3->rowCount(), loans);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), card);
+    QCOMPARE(child(f.lending(), "Edit6")->text(), name);
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QStringLiteral("00000"));
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), loans);
     QCOMPARE(f.workRows(), 1);
     QCOMPARE(f.lending().workListCount(), 1);
     QCOMPARE(f.w().dueDate(), QDate(2025, 6, 30));
@@ -192,37 +193,37 @@ void tst_circulation_window::tabChangeClearsTheDesk() {
     CirculationFixture f;
     QVERIFY(f.open());
     f.w().selectTab(TFgyoumu1::TabReturns);
-    QCOMPARE(QApplication::focusWidget(), f.returns().Edit5);
+    QCOMPARE(QApplication::focusWidget(), child(f.returns(), "Edit5"));
     // The returns tab as a return leaves it.
-    f.returns().RadioGroup2->setItemIndex(1);
-    f.returns().Label31->setText(QStringLiteral("貸出後取消図書の確認"));
-    for (QLineEdit* e : {f.returns().Edit2, f.returns().Edit9, f.returns().Edit16, f.returns().Edit22})
+    child<ui::RadioGroup>(f.returns(), "RadioGroup2")->setItemIndex(1);
+    child<QLabel>(f.returns(), "Label31")->setText(QStringLiteral("貸出後取消図書の確認"));
+    for (QLineEdit* e : {child(f.returns(), "Edit2"), child(f.returns(), "Edit9"), child(f.returns(), "Edit16"), child(f.returns(), "Edit22")})
         e->setText(QStringLiteral("x"));
-    circ::setBoxColour(f.returns().Edit22, Qt::red);
-    f.returns().Label52->show();
+    ui::setBoxColour(child(f.returns(), "Edit22"), Qt::red);
+    child<QLabel>(f.returns(), "Label52")->show();
     f.w().openOutstandingLoans(QStringLiteral("000123"));
-    QCOMPARE(f.returns().DBGrid4->rowCount(), 3);
+    QCOMPARE(child<ui::ResultGrid>(f.returns(), "DBGrid4")->rowCount(), 3);
     f.pick(45, QStringLiteral("返された本"));
 
     f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabReservation);
     QVERIFY(!f.w().Button3->isVisible());
     QVERIFY(!f.w().Button4->isVisible());
-    QCOMPARE(f.returns().Edit9->text(), QString());
-    QCOMPARE(circ::boxColour(f.returns().Edit22), circ::Silver);
-    QVERIFY(f.returns().Label52->isHidden());
-    QCOMPARE(f.returns().DBGrid4->rowCount(), 0);
+    QCOMPARE(child(f.returns(), "Edit9")->text(), QString());
+    QCOMPARE(ui::boxColour(child(f.returns(), "Edit22")), ui::Silver);
+    QVERIFY(child<QLabel>(f.returns(), "Label52")->isHidden());
+    QCOMPARE(child<ui::ResultGrid>(f.returns(), "DBGrid4")->rowCount(), 0);
 
     f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabReturns);
-    QCOMPARE(f.returns().RadioGroup2->itemIndex(), 0);
-    QCOMPARE(f.returns().Label31->text(), QStringLiteral("返却図書の確認"));
+    QCOMPARE(child<ui::RadioGroup>(f.returns(), "RadioGroup2")->itemIndex(), 0);
+    QCOMPARE(child<QLabel>(f.returns(), "Label31")->text(), QStringLiteral("返却図書の確認"));
     QVERIFY(f.w().Button4->isVisible());
 
     // Back on the lending tab: the work list and the user box are emptied.
     f.w().PageControl1->tabBar()->setCurrentIndex(TFgyoumu1::TabLending);
     QCOMPARE(f.workRows(), 0);
     QCOMPARE(f.lending().workListCount(), 0);
-    QCOMPARE(f.lending().Edit3->text(), QString());
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
     QVERIFY(f.w().Button3->isVisible());
     QVERIFY(!f.w().Button4->isVisible());
     QCOMPARE(f.messages(), QStringList());
@@ -267,31 +268,31 @@ void tst_circulation_window::loanLimitText() {
     CirculationFixture f;
     f.t.hm().execute(QStringLiteral("UPDATE Head SET kashisuu=5"));
     QVERIFY(f.open());
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　5 冊"));
-    QTest::mouseClick(f.lending().RadioGroup1->button(1), Qt::LeftButton);
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　制限なし"));
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　5 冊"));
+    QTest::mouseClick(child<ui::RadioGroup>(f.lending(), "RadioGroup1")->button(1), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　制限なし"));
     // The choice outlives the window: it is kept for the whole run.
     f.w().close();
     QVERIFY(f.open());
-    QCOMPARE(f.lending().RadioGroup1->itemIndex(), 1);
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　制限なし"));
-    QTest::mouseClick(f.lending().RadioGroup1->button(0), Qt::LeftButton);
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　5 冊"));
+    QCOMPARE(child<ui::RadioGroup>(f.lending(), "RadioGroup1")->itemIndex(), 1);
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　制限なし"));
+    QTest::mouseClick(child<ui::RadioGroup>(f.lending(), "RadioGroup1")->button(0), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　5 冊"));
 
     // RadioGroup6: the focus goes to the book box while a user is shown.
-    QTest::mouseClick(f.lending().RadioGroup6->button(1), Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("000123"));
-    QTest::mouseClick(f.lending().RadioGroup6->button(0), Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+    QTest::mouseClick(child<ui::RadioGroup>(f.lending(), "RadioGroup6")->button(1), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
+    QTest::mouseClick(child<ui::RadioGroup>(f.lending(), "RadioGroup6")->button(0), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
 }
 
 void tst_circulation_window::schemeFiveHidesOperationalNumber() {
     CirculationFixture f(5);
     QVERIFY(f.open());
-    QVERIFY(f.lending().Panel7->isHidden());
-    CirculationFixture::scan(f.lending().Edit3, QStringLiteral("12345"));  // 5 digits: still seito_No
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("004567"));
+    QVERIFY(child<QWidget>(f.lending(), "Panel7")->isHidden());
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("12345"));  // 5 digits: still seito_No
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("004567"));
 }
 
 void tst_circulation_window::guideOpensInBrowser() {

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QtTest>
 
+#include "support/Find.h"
 #include "LendingFixture.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct CommitFixture : LendingFixture {
         return workRows() == 3 && messages().isEmpty();
     }
 
-    void commitWithF1() { QTest::keyClick(lending().Edit4, Qt::Key_F1); }
+    void commitWithF1() { QTest::keyClick(child(lending(), "Edit4"), Qt::Key_F1); }
 
     // Nothing of the lending is on the ledger, the books or the user.
     void verifyNothingWritten() {
@@ -42,10 +43,10 @@ struct CommitFixture : LendingFixture {
     }
     // The user and the picked books are still there for another F1.
     void verifyReadyToRepeat() {
-        QCOMPARE(lending().Edit3->text(), Yamada);
-        QCOMPARE(lending().Edit6->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(child(lending(), "Edit3")->text(), Yamada);
+        QCOMPARE(child(lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
         QCOMPARE(workList(), (QList<qint64>{5001, 5002, 5003}));
-        QCOMPARE(lending().DBGrid3->rowCount(), 3);
+        QCOMPARE(child<ui::ResultGrid>(lending(), "DBGrid3")->rowCount(), 3);
         QVERIFY(confirmations.isEmpty());
     }
 };
@@ -91,7 +92,7 @@ void tst_lendingCommit::commitThree() {
     if (how == QLatin1String("F1"))
         f.commitWithF1();
     else if (how == QLatin1String("button"))
-        f.lending().Button1->click();
+        child<QPushButton>(f.lending(), "Button1")->click();
     else
         f.scanBook(how);
 
@@ -120,12 +121,12 @@ void tst_lendingCommit::commitThree() {
     QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出確認　\r\n返却日は2025/06/24です。")});
     QCOMPARE(f.confirmationColour, QColor(0x80, 0xFF, 0x80));
 
-    for (QLineEdit* e : {f.lending().Edit1, f.lending().Edit3, f.lending().Edit4, f.lending().Edit6, f.lending().Edit7})
+    for (QLineEdit* e : {child(f.lending(), "Edit1"), child(f.lending(), "Edit3"), child(f.lending(), "Edit4"), child(f.lending(), "Edit6"), child(f.lending(), "Edit7")})
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 0);
     QCOMPARE(f.workRows(), 0);
     QCOMPARE(f.lending().workListCount(), 0);
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
 }
 
 // A user whose count of books not returned was never set gets 1, not NULL.
@@ -212,13 +213,13 @@ void tst_lendingCommit::changedDates() {
 void tst_lendingCommit::noConfirmation() {
     CommitFixture f;
     QVERIFY(f.pickThree());
-    f.lending().RadioGroup6->button(1)->click();
+    child<ui::RadioGroup>(f.lending(), "RadioGroup6")->button(1)->click();
     f.commitWithF1();
     QVERIFY(f.confirmations.isEmpty());
     QVERIFY(f.t.script.windows.isEmpty());
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.openLoansOf(Yamada), qint64(6));
-    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
     QCOMPARE(f.workRows(), 0);
 }
 
@@ -226,7 +227,7 @@ void tst_lendingCommit::noConfirmation() {
 void tst_lendingCommit::refusedBeforeWriting() {
     CommitFixture f;
     QVERIFY(f.openFor(QStringLiteral("1234567")) == false);  // 7 digits: the box keeps them, no user
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("1234567"));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("1234567"));
     f.scanBook(QStringLiteral("5001"));
     QCOMPARE(f.workRows(), 1);
     f.commitWithF1();
@@ -235,11 +236,11 @@ void tst_lendingCommit::refusedBeforeWriting() {
 
     f.t.script.clear();
     f.lending().focusUserBox();
-    f.scan(f.lending().Edit3, Yamada);
+    f.scan(child(f.lending(), "Edit3"), Yamada);
     QCOMPARE(f.workRows(), 0);
     f.commitWithF1();
     QCOMPARE(f.messages(), QStringList{NoList});
-    QCOMPARE(f.lending().Edit3->text(), Yamada);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), Yamada);
     QVERIFY(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).isNull());
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo")), qint64(4));
 }
@@ -342,7 +343,7 @@ void tst_lendingCommit::bookGone() {
     QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
     QCOMPARE(f.notReturned(Yamada), qint64(3));
     QVERIFY(!f.t.lib().inTransaction());
-    QCOMPARE(f.lending().Edit3->text(), Yamada);
+    QCOMPARE(child(f.lending(), "Edit3")->text(), Yamada);
     QCOMPARE(f.workRows(), 3);
 }
 
@@ -360,9 +361,9 @@ void tst_lendingCommit::cancel() {
     QVERIFY(f.pickThree());
 
     if (how == QLatin1String("F2"))
-        QTest::keyClick(f.lending().Edit4, Qt::Key_F2);
+        QTest::keyClick(child(f.lending(), "Edit4"), Qt::Key_F2);
     else if (how == QLatin1String("button"))
-        f.lending().Button2->click();
+        child<QPushButton>(f.lending(), "Button2")->click();
     else
         f.scanBook(how);
 
@@ -370,11 +371,11 @@ void tst_lendingCommit::cancel() {
     QVERIFY(f.t.script.windows.isEmpty());
     f.verifyNothingWritten();
     QVERIFY(f.t.lib().scalar(QStringLiteral("SELECT A1 FROM Reg WHERE ID=1")).isNull());
-    for (QLineEdit* e : {f.lending().Edit1, f.lending().Edit3, f.lending().Edit4, f.lending().Edit6, f.lending().Edit7})
+    for (QLineEdit* e : {child(f.lending(), "Edit1"), child(f.lending(), "Edit3"), child(f.lending(), "Edit4"), child(f.lending(), "Edit6"), child(f.lending(), "Edit7")})
         QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
     QCOMPARE(f.workRows(), 0);
-    QCOMPARE(f.lending().DBGrid3->rowCount(), 0);
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
 }
 
 QTEST_MAIN(tst_lendingCommit)

@@ -4,6 +4,7 @@
 // notice.
 #include <QtTest>
 
+#include "support/Find.h"
 #include "LendingFixture.h"
 
 namespace {
@@ -96,9 +97,9 @@ void tst_lendingSelection::refusals() {
     QCOMPARE(f.workList(), (QList<qint64>{2001, 2011}));
     QCOMPARE(f.lending().workListCount(), 2);
     QCOMPARE(f.w().work().loanCount, 2);
-    QCOMPARE(f.lending().Edit4->text(), QString());
-    QCOMPARE(f.lending().Edit3->text(), QStringLiteral("004567"));
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("004567"));
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
 }
 
 // Without a user nothing is picked or committed, and the desk starts over.
@@ -120,8 +121,8 @@ void tst_lendingSelection::noUser() {
 
     QCOMPARE(f.messages(), QStringList{NoUser});
     QCOMPARE(f.workRows(), 0);
-    QCOMPARE(f.lending().Edit4->text(), QString());
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit3);
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo")), qint64(4));
 }
 
@@ -130,7 +131,7 @@ void tst_lendingSelection::loanLimit() {
     LendingFixture f(5);
     for (qint64 id = 2001; id <= 2005; ++id) f.book(id, QStringLiteral("本%1").arg(id));
     QVERIFY(f.openFor(QStringLiteral("000123")));
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　5 冊"));
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　5 冊"));
 
     f.scanBook(QStringLiteral("2001"));
     f.scanBook(QStringLiteral("2002"));
@@ -139,10 +140,10 @@ void tst_lendingSelection::loanLimit() {
     QCOMPARE(f.messages(), QStringList{OverLimit});
     QCOMPARE(f.workList(), (QList<qint64>{2001, 2002}));
     QCOMPARE(f.w().work().loanCount, 5);
-    QCOMPARE(f.lending().Edit4->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QString());
 
-    f.lending().RadioGroup1->button(1)->click();  // 団体貸出
-    QCOMPARE(f.lending().Label59->text(), QStringLiteral("貸 出 数　制限なし"));
+    child<ui::RadioGroup>(f.lending(), "RadioGroup1")->button(1)->click();  // 団体貸出
+    QCOMPARE(child<QLabel>(f.lending(), "Label59")->text(), QStringLiteral("貸 出 数　制限なし"));
     f.t.script.clear();
     f.scanBook(QStringLiteral("2003"));
     f.scanBook(QStringLiteral("2004"));
@@ -183,17 +184,17 @@ void tst_lendingSelection::controlWords() {
 
     f.scanBook(word);
 
-    QCOMPARE(f.lending().Edit4->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QString());
     if (outcome == QLatin1String("refused")) {
         QCOMPARE(f.messages(), QStringList{OverLimit});
         QCOMPARE(f.workRows(), picks);
-        QCOMPARE(f.lending().Edit3->text(), QStringLiteral("000123"));
+        QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("000123"));
         QCOMPARE(f.openLoansOf(QStringLiteral("000123")), qint64(3));
         return;
     }
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.workRows(), 0);
-    QCOMPARE(f.lending().Edit3->text(), QString());
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
     QCOMPARE(f.openLoansOf(QStringLiteral("000123")), qint64(outcome == QLatin1String("lent") ? 3 + picks : 3));
     QCOMPARE(f.confirmations.size(), outcome == QLatin1String("lent") ? 1 : 0);
 }
@@ -247,11 +248,11 @@ void tst_lendingSelection::pickedRow() {
 
     QCOMPARE(f.t.hm().scalar(QStringLiteral("SELECT syomei FROM WK01 WHERE BOOK_ID=1234")).toString(), title.left(30));
     QCOMPARE(f.lending().workListCount(), 1);
-    QCOMPARE(f.lending().DBGrid1->displayText(0, 0), QStringLiteral("0001234"));
+    QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid1")->displayText(0, 0), QStringLiteral("0001234"));
     QCOMPARE(f.w().work().loanCount, 1);
-    QCOMPARE(f.lending().Edit7->text(), QStringLiteral("0"));  // books not returned: unchanged
-    QCOMPARE(f.lending().Edit4->text(), QString());
-    QCOMPARE(QApplication::focusWidget(), f.lending().Edit4);
+    QCOMPARE(child(f.lending(), "Edit7")->text(), QStringLiteral("0"));  // books not returned: unchanged
+    QCOMPARE(child(f.lending(), "Edit4")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
 }
 
 // The embargo counts days with fractions up to midnight today.
@@ -350,7 +351,7 @@ void tst_lendingSelection::reservations() {
     QCOMPARE(f.workRows(), picked ? 1 : 0);
     QCOMPARE(f.w().work().loanCount, picked ? 1 : 0);
     // Not lent: the number stays for the librarian to see.
-    QCOMPARE(f.lending().Edit4->text(), picked ? QString() : QStringLiteral("3001"));
+    QCOMPARE(child(f.lending(), "Edit4")->text(), picked ? QString() : QStringLiteral("3001"));
 }
 
 QTEST_MAIN(tst_lendingSelection)

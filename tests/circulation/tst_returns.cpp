@@ -7,7 +7,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "circulation/Controls.h"
+#include "support/Find.h"
+#include "ui/Controls.h"
 #include "circulation/LendingTab.h"
 #include "circulation/ReturnsTab.h"
 #include "circulation/U_Fgyoumu1.h"
@@ -79,7 +80,7 @@ struct ReturnsFixture {
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
     }
-    void chooseCancellation() { QTest::mouseClick(r().RadioGroup2->button(1), Qt::LeftButton); }
+    void chooseCancellation() { QTest::mouseClick(child<ui::RadioGroup>(r(), "RadioGroup2")->button(1), Qt::LeftButton); }
 
     QVariant lib(const QString& sql) { return t.lib().scalar(sql); }
     qint64 count(const QString& nameId) {
@@ -104,7 +105,7 @@ struct ReturnsFixture {
     int noticeRows = -1;
 };
 
-bool isRed(QWidget* box) { return circ::boxColour(box) == QColor(Qt::red); }
+bool isRed(QWidget* box) { return ui::boxColour(box) == QColor(Qt::red); }
 
 }  // namespace
 
@@ -132,7 +133,7 @@ void tst_returns::returnClosesTheLoan() {
     ReturnsFixture f;
     QVERIFY(f.openReturns());
 
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("0000042"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000042"));
 
     QCOMPARE(f.messages(), QStringList());
     // The row stays for the daily return list, closed with today's date.
@@ -147,20 +148,20 @@ void tst_returns::returnClosesTheLoan() {
 
     QCOMPARE(f.confirmations, QStringList{QStringLiteral("返却が正常に出来ました。")});
     QCOMPARE(f.confirmationColour, QColor(Qt::yellow));
-    QCOMPARE(f.r().Label31->text(), QStringLiteral("返却図書の確認"));
-    QCOMPARE(f.r().Edit21->text(), QStringLiteral("2025/05/26"));
-    QCOMPARE(f.r().Edit22->text(), QStringLiteral("2025/06/09"));
-    QVERIFY(isRed(f.r().Edit22));  // due yesterday
+    QCOMPARE(child<QLabel>(f.r(), "Label31")->text(), QStringLiteral("返却図書の確認"));
+    QCOMPARE(child(f.r(), "Edit21")->text(), QStringLiteral("2025/05/26"));
+    QCOMPARE(child(f.r(), "Edit22")->text(), QStringLiteral("2025/06/09"));
+    QVERIFY(isRed(child(f.r(), "Edit22")));  // due yesterday
 
     // What the borrower still holds, earliest due first.
-    QCOMPARE(f.r().DBGrid4->rowCount(), 2);
-    QCOMPARE(f.r().DBGrid4->displayText(0, 0), QStringLiteral("0000043"));
-    QCOMPARE(f.r().Edit23->text(), QStringLiteral("2"));
+    QCOMPARE(child<ui::ResultGrid>(f.r(), "DBGrid4")->rowCount(), 2);
+    QCOMPARE(child<ui::ResultGrid>(f.r(), "DBGrid4")->displayText(0, 0), QStringLiteral("0000043"));
+    QCOMPARE(child(f.r(), "Edit23")->text(), QStringLiteral("2"));
     QCOMPARE(f.w().work().loanCount, 2);
 
     // Ready for the next book, in return mode.
-    QCOMPARE(f.r().Edit5->text(), QString());
-    QCOMPARE(f.r().RadioGroup2->itemIndex(), 0);
+    QCOMPARE(child(f.r(), "Edit5")->text(), QString());
+    QCOMPARE(child<ui::RadioGroup>(f.r(), "RadioGroup2")->itemIndex(), 0);
     QCOMPARE(f.t.script.windows, QStringList{QStringLiteral("kakunin")});
 }
 
@@ -212,63 +213,63 @@ void tst_returns::returnShowsBookAndBorrower() {
     ReturnsFixture f(scheme);
     QVERIFY(f.openReturns());
     // A previous return filled every box: nothing of it may remain.
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("1000043"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("1000043"));
     f.t.lib().execute(QStringLiteral("UPDATE kashibo SET kashiFlg='1', henkyakubi=NULL WHERE BOOK_ID=1000043;"
                                      "UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=1000043"));
     f.t.lib().execute(QStringLiteral("UPDATE Name SET mihenkyakuSU=3 WHERE NAME_ID='000123'"));
 
-    ReturnsFixture::scan(f.r().Edit5, scanned);
+    ReturnsFixture::scan(child(f.r(), "Edit5"), scanned);
 
     QCOMPARE(f.messages(), QStringList());
     QCOMPARE(f.ledger(book).first().text(QStringLiteral("henkyakubi")), QStringLiteral("2025-06-10"));
     QCOMPARE(f.onLoanFlag(book), 0);
-    QCOMPARE(f.r().Edit16->text(), edit16);
-    QCOMPARE(f.r().Edit9->text(), title);
-    QCOMPARE(f.r().Edit18->text(), place);
-    QCOMPARE(f.r().Label52->text(), mark);
-    QVERIFY(!f.r().Label52->isHidden());
-    QCOMPARE(f.r().Edit2->text(), name);
-    QCOMPARE(f.r().Edit19->text(), number);
-    QCOMPARE(isRed(f.r().Edit22), overdue);
+    QCOMPARE(child(f.r(), "Edit16")->text(), edit16);
+    QCOMPARE(child(f.r(), "Edit9")->text(), title);
+    QCOMPARE(child(f.r(), "Edit18")->text(), place);
+    QCOMPARE(child<QLabel>(f.r(), "Label52")->text(), mark);
+    QVERIFY(!child<QLabel>(f.r(), "Label52")->isHidden());
+    QCOMPARE(child(f.r(), "Edit2")->text(), name);
+    QCOMPARE(child(f.r(), "Edit19")->text(), number);
+    QCOMPARE(isRed(child(f.r(), "Edit22")), overdue);
     QCOMPARE(f.count(book == 44 ? QStringLiteral("004567") : QStringLiteral("000123")), countAfter);
 }
 
 void tst_returns::cancellationDeletesTheLoan() {
     ReturnsFixture f;
     QVERIFY(f.openReturns());
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("0000043"));  // a return: two loans left
-    QCOMPARE(f.r().DBGrid4->rowCount(), 2);
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000043"));  // a return: two loans left
+    QCOMPARE(child<ui::ResultGrid>(f.r(), "DBGrid4")->rowCount(), 2);
     f.confirmations.clear();
 
     f.chooseCancellation();
-    QCOMPARE(QApplication::focusWidget(), f.r().Edit5);
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("0000042"));
+    QCOMPARE(QApplication::focusWidget(), child(f.r(), "Edit5"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000042"));
 
     QCOMPARE(f.messages(), QStringList());
     QCOMPARE(f.ledger(42).size(), 0);
     QCOMPARE(f.onLoanFlag(42), 0);
     QCOMPARE(f.count(QStringLiteral("000123")), 1);
     QCOMPARE(f.ledger(43).size(), 1);  // the return before stays
-    QCOMPARE(f.r().Label31->text(), QStringLiteral("貸出後取消図書の確認"));
+    QCOMPARE(child<QLabel>(f.r(), "Label31")->text(), QStringLiteral("貸出後取消図書の確認"));
     QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出取消をしました。")});
-    QCOMPARE(f.r().Edit9->text(), QStringLiteral("はらぺこあおむし"));
-    QCOMPARE(f.r().Edit2->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(child(f.r(), "Edit9")->text(), QStringLiteral("はらぺこあおむし"));
+    QCOMPARE(child(f.r(), "Edit2")->text(), QStringLiteral("山田太郎"));
     // The remaining loans are those of the return before, not refreshed.
-    QCOMPARE(f.r().DBGrid4->rowCount(), 2);
-    QCOMPARE(f.r().Edit23->text(), QStringLiteral("2"));
+    QCOMPARE(child<ui::ResultGrid>(f.r(), "DBGrid4")->rowCount(), 2);
+    QCOMPARE(child(f.r(), "Edit23")->text(), QStringLiteral("2"));
     // One-shot: the next entry is a return again, and its heading says so.
-    QCOMPARE(f.r().RadioGroup2->itemIndex(), 0);
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("1000043"));
-    QCOMPARE(f.r().Label31->text(), QStringLiteral("返却図書の確認"));
+    QCOMPARE(child<ui::RadioGroup>(f.r(), "RadioGroup2")->itemIndex(), 0);
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("1000043"));
+    QCOMPARE(child<QLabel>(f.r(), "Label31")->text(), QStringLiteral("返却図書の確認"));
     QCOMPARE(f.ledger(1000043).first().text(QStringLiteral("henkyakubi")), QStringLiteral("2025-06-10"));
 }
 
 void tst_returns::confirmationCanBeSwitchedOff() {
     ReturnsFixture f;
     QVERIFY(f.openReturns());
-    QTest::mouseClick(f.r().RadioGroup7->button(1), Qt::LeftButton);  // 返却確認の表示: なし
+    QTest::mouseClick(child<ui::RadioGroup>(f.r(), "RadioGroup7")->button(1), Qt::LeftButton);  // 返却確認の表示: なし
 
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("0000042"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000042"));
 
     QCOMPARE(f.onLoanFlag(42), 0);
     QCOMPARE(f.t.script.windows, QStringList());
@@ -294,12 +295,12 @@ void tst_returns::notOnLoan() {
     QVERIFY(f.openReturns());
     f.chooseCancellation();
 
-    ReturnsFixture::scan(f.r().Edit5, scanned);
+    ReturnsFixture::scan(child(f.r(), "Edit5"), scanned);
 
     QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(f.r().Edit5->text(), QString());
-    QCOMPARE(f.r().Edit22->text(), QString());
-    QCOMPARE(isRed(f.r().Edit22), redDueBox);
+    QCOMPARE(child(f.r(), "Edit5")->text(), QString());
+    QCOMPARE(child(f.r(), "Edit22")->text(), QString());
+    QCOMPARE(isRed(child(f.r(), "Edit22")), redDueBox);
     QCOMPARE(f.t.script.windows, QStringList());
     // Nothing changed: the returned row and every count stay.
     QCOMPARE(f.ledger(46).size(), 1);
@@ -343,7 +344,7 @@ void tst_returns::reservationNotice() {
     QVERIFY(f.openReturns());
     if (cancel) f.chooseCancellation();
 
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("0000043"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000043"));
 
     QCOMPARE(f.ledger(43).size(), cancel ? 0 : 1);
     QStringList windows{QStringLiteral("kakunin")};
@@ -366,19 +367,19 @@ void tst_returns::failedWriteKeepsTheEntry() {
     QVERIFY(edit8 && edit10);
     edit8->setText(QStringLiteral("12345"));
     edit10->setText(QStringLiteral("佐藤花子"));
-    f.r().Edit2->setText(QStringLiteral("前の貸出者"));
-    f.r().Edit9->setText(QStringLiteral("前の本"));
+    child(f.r(), "Edit2")->setText(QStringLiteral("前の貸出者"));
+    child(f.r(), "Edit9")->setText(QStringLiteral("前の本"));
 
     // Another desk holds the library's write lock.
     store::Connection other;
     other.setDatabase(f.t.desk->dm.libraryFile());
     other.begin();
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("42"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("42"));
     other.rollback();
 
     QCOMPARE(f.messages(), QStringList{WriteFailed});
-    QCOMPARE(f.r().Edit5->text(), QStringLiteral("42"));
-    for (QLineEdit* e : {f.r().Edit2, f.r().Edit9, edit8, edit10}) QCOMPARE(e->text(), QString());
+    QCOMPARE(child(f.r(), "Edit5")->text(), QStringLiteral("42"));
+    for (QLineEdit* e : {child(f.r(), "Edit2"), child(f.r(), "Edit9"), edit8, edit10}) QCOMPARE(e->text(), QString());
     QCOMPARE(f.ledger(42).first().text(QStringLiteral("kashiFlg")), QStringLiteral("1"));
     QCOMPARE(f.onLoanFlag(42), 1);
     QCOMPARE(f.count(QStringLiteral("000123")), 3);
@@ -386,11 +387,11 @@ void tst_returns::failedWriteKeepsTheEntry() {
 
     // Enter again once the other desk is done: the return goes through.
     f.t.script.clear();
-    QTest::keyClick(f.r().Edit5, Qt::Key_Return);
+    QTest::keyClick(child(f.r(), "Edit5"), Qt::Key_Return);
     QCOMPARE(f.messages(), QStringList());
     QCOMPARE(f.ledger(42).first().text(QStringLiteral("kashiFlg")), QString());
     QCOMPARE(f.count(QStringLiteral("000123")), 2);
-    QCOMPARE(f.r().Edit2->text(), QStringLiteral("山田太郎"));
+    QCOMPARE(child(f.r(), "Edit2")->text(), QStringLiteral("山田太郎"));
 }
 
 void tst_returns::twoDesksTakeBackTheSameBook_data() {
@@ -416,15 +417,15 @@ void tst_returns::twoDesksTakeBackTheSameBook() {
     // Desk A has found the open loan; desk B takes the book back before A
     // writes.
     a.r().beforeWrite = [&] {
-        bReturns.Edit5->setText(QStringLiteral("0000042"));
+        child(bReturns, "Edit5")->setText(QStringLiteral("0000042"));
         bReturns.Edit5KeyPress();
     };
-    ReturnsFixture::scan(a.r().Edit5, QStringLiteral("0000042"));
+    ReturnsFixture::scan(child(a.r(), "Edit5"), QStringLiteral("0000042"));
 
     QCOMPARE(b.script.texts(), QStringList());
     QCOMPARE(a.messages(), QStringList{NotOnLoan});
     QCOMPARE(a.t.script.windows, QStringList());
-    QCOMPARE(a.r().Edit5->text(), QString());
+    QCOMPARE(child(a.r(), "Edit5")->text(), QString());
     // Returned once, by B: the row is kept and the count lowered once.
     QCOMPARE(a.ledger(42).size(), 1);
     QCOMPARE(a.ledger(42).first().text(QStringLiteral("henkyakubi")), QStringLiteral("2025-06-10"));
@@ -436,11 +437,11 @@ void tst_returns::lendingBarcodeSwitchesTabs() {
     ReturnsFixture f;
     QVERIFY(f.openReturns());
 
-    ReturnsFixture::scan(f.r().Edit5, QStringLiteral("lending"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("lending"));
 
     QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
-    QCOMPARE(QApplication::focusWidget(), f.w().lendingTab()->Edit3);
-    QCOMPARE(f.r().Edit5->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), child(f.w().lendingTab(), "Edit3"));
+    QCOMPARE(child(f.r(), "Edit5")->text(), QString());
     QCOMPARE(f.messages(), QStringList());
 }
 
@@ -466,10 +467,10 @@ void tst_returns::loanCheck() {
     ReturnsFixture f;
     QVERIFY(f.openReturns());
 
-    ReturnsFixture::scan(f.r().Edit20, scanned);
+    ReturnsFixture::scan(child(f.r(), "Edit20"), scanned);
 
     QCOMPARE(f.messages(), QStringList{message});
-    QCOMPARE(f.r().Edit20->text(), QString());
+    QCOMPARE(child(f.r(), "Edit20")->text(), QString());
     // Only a question: nothing changed.
     QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1'")).toInt(), 4);
     QCOMPARE(f.lib(QStringLiteral("SELECT SUM(kashidashiF) FROM Book")).toInt(), 4);

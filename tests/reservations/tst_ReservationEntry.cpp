@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "ReservationFixture.h"
-#include "circulation/WorkValues.h"
+#include "core/WorkValues.h"
 #include "store/EntryRules.h"
-#include "reservations/ReservationList.h"
+#include "core/ReservationList.h"
 #include "reservations/ReservationTab.h"
 #include "ui/ResultGrid.h"
 
@@ -21,7 +21,7 @@ namespace {
 struct Entry {
     ReservationLibrary library;
     WorkValues work;
-    reservations::ListSort sort;
+    core::ListSort sort;
     ReservationTab tab;
 
     explicit Entry(int scheme = 4, int keyLength = 13) : library(scheme, keyLength), tab(library.desk(), work, sort) {
@@ -511,7 +511,7 @@ void tst_ReservationEntry::enterStaysInsideTheTab() {
     library.book(101, QStringLiteral("本"));
     library.user(QStringLiteral("000001"), QStringLiteral("10101"), QStringLiteral("青木"));
     WorkValues work;
-    reservations::ListSort sort;
+    core::ListSort sort;
     QDialog window;
     auto* tab = new ReservationTab(library.desk(), work, sort, &window);
     auto* ok = new QPushButton(QStringLiteral("OK"), &window);

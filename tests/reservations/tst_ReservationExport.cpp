@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "ReservationFixture.h"
-#include "reservations/ListSort.h"
+#include "core/ListSort.h"
 #include "reservations/ReservationStatusTab.h"
 #include "support/Xlsx.h"
 #include "ui/ResultGrid.h"
@@ -24,7 +24,7 @@ enum { TitleCol = 1 };  // 書名 in the grid
 
 struct Tab {
     ReservationLibrary library;
-    reservations::ListSort sort;
+    core::ListSort sort;
     ReservationStatusTab tab;
     QStringList opened;
 

@@ -10,10 +10,11 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "support/Find.h"
 #include "ReservationFixture.h"
-#include "circulation/Controls.h"
+#include "ui/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
-#include "circulation/WorkValues.h"
+#include "core/WorkValues.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/EntryRules.h"
@@ -28,7 +29,7 @@ const QString Kokoro = QStringLiteral("9784101010014");
 
 struct Status {
     ReservationLibrary library;
-    reservations::ListSort sort;
+    core::ListSort sort;
     ReservationStatusTab tab;
 
     // Users 青木, 井上 and 佐藤; two copies of こころ with one ISBN, a book
@@ -46,7 +47,7 @@ struct Status {
         library.book(301, QStringLiteral("坊っちゃん"), QStringLiteral("9784101010021"));
     }
 
-    ui::ResultGrid* grid() { return tab.XDBGrid1; }
+    ui::ResultGrid* grid() { return child<ui::ResultGrid>(tab, "XDBGrid1"); }
     ScriptedModal& script() { return library.t.script; }
     store::Connection& lib() { return library.lib(); }
 
@@ -57,7 +58,7 @@ struct Status {
         for (qint64 b : books)
             lib().execute(QStringLiteral("UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=:b"), {{QStringLiteral("b"), b}});
     }
-    void choose(int mode) { tab.RadioGroup3->button(mode)->click(); }
+    void choose(int mode) { child<ui::RadioGroup>(tab, "RadioGroup3")->button(mode)->click(); }
     void enter(QLineEdit* box, const QString& text) {
         box->setFocus();
         QTest::keyClicks(box, text);
@@ -137,12 +138,12 @@ void tst_ReservationStatus::enteringListsEverything() {
     s.lib().execute(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, henkyakuyotei, kashiFlg) VALUES "
                                    "(101, '000003', '2025-06-20', '1'), (301, '000003', '2025-05-20', '')"));
     s.choose(ReservationStatusTab::ByUser);
-    QVERIFY(s.tab.Panel5->isVisible());
+    QVERIFY(child<QWidget>(s.tab, "Panel5")->isVisible());
 
     s.tab.openList();
-    QCOMPARE(s.tab.RadioGroup3->itemIndex(), -1);
-    QVERIFY(!s.tab.Panel5->isVisible());
-    QVERIFY(!s.tab.Panel6->isVisible());
+    QCOMPARE(child<ui::RadioGroup>(s.tab, "RadioGroup3")->itemIndex(), -1);
+    QVERIFY(!child<QWidget>(s.tab, "Panel5")->isVisible());
+    QVERIFY(!child<QWidget>(s.tab, "Panel6")->isVisible());
     QCOMPARE(s.listed(), (QStringList{"301/1", "101/1", "201/1"}));
     QCOMPARE(s.grid()->footerText(), QStringLiteral("3"));
     QCOMPARE(s.column(BookCol).at(1), QStringLiteral("0000101"));
@@ -188,11 +189,11 @@ void tst_ReservationStatus::oneUser() {
     s.reserve(102, 1, QStringLiteral("000001"), QStringLiteral("2025-06-02 09:00:00"), Kokoro);
     s.tab.openList();
     s.choose(ReservationStatusTab::ByUser);
-    QCOMPARE(s.tab.focusWidget(), s.tab.Edit12);
-    s.enter(s.tab.Edit12, typed);
+    QCOMPARE(s.tab.focusWidget(), child(s.tab, "Edit12"));
+    s.enter(child(s.tab, "Edit12"), typed);
     QCOMPARE(s.listed(), listed);
     QCOMPARE(s.script().texts(), messages);
-    QCOMPARE(s.tab.Edit12->text(), QString());
+    QCOMPARE(child(s.tab, "Edit12")->text(), QString());
     QCOMPARE(s.grid()->isOpen(), messages.isEmpty());
 }
 
@@ -232,14 +233,14 @@ void tst_ReservationStatus::oneTitle() {
     s.reserve(101, 2, QStringLiteral("000003"), QStringLiteral("2025-06-03 09:00:00"), Kokoro);
     s.reserve(301, 1, QStringLiteral("000003"), QStringLiteral("2025-05-01 09:00:00"));
     s.choose(ReservationStatusTab::ByBook);
-    QVERIFY(s.tab.Panel6->isVisible());
-    QVERIFY(!s.tab.Panel5->isVisible());
-    s.enter(s.tab.Edit14, typed);
+    QVERIFY(child<QWidget>(s.tab, "Panel6")->isVisible());
+    QVERIFY(!child<QWidget>(s.tab, "Panel5")->isVisible());
+    s.enter(child(s.tab, "Edit14"), typed);
     QCOMPARE(s.listed(), listed);
     QCOMPARE(s.script().texts(),
              listed.isEmpty() ? QStringList{QStringLiteral("この図書は予約者がいません")} : QStringList());
     QVERIFY(s.grid()->isOpen());
-    QCOMPARE(s.tab.Edit14->text(), QString());
+    QCOMPARE(child(s.tab, "Edit14")->text(), QString());
 }
 
 void tst_ReservationStatus::allOrderedByScheme_data() {
@@ -375,7 +376,7 @@ void tst_ReservationStatus::deletion() {
     for (qint64 b : flags) s.flag({b});
     s.tab.openList();
     s.grid()->setCurrentRow(row);
-    s.tab.Button5->click();
+    child<QPushButton>(s.tab, "Button5")->click();
     QCOMPARE(s.script().texts(), QStringList{QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。")});
     QCOMPARE(s.script().messages.first().kind, ui::MsgKind::Warning);
     QCOMPARE(s.stored(), left);
@@ -391,20 +392,20 @@ void tst_ReservationStatus::deletionDeclinedOrImpossible() {
     s.flag({101, 102, 201});
 
     // Nothing listed: nothing to ask about.
-    s.tab.Button5->click();
+    child<QPushButton>(s.tab, "Button5")->click();
     QVERIFY(s.script().messages.isEmpty());
 
     s.choose(ReservationStatusTab::ByBook);
-    s.enter(s.tab.Edit14, QStringLiteral("101"));
+    s.enter(child(s.tab, "Edit14"), QStringLiteral("101"));
     s.script().answers.enqueue(ui::Answer::No);
-    s.tab.Button5->click();
+    child<QPushButton>(s.tab, "Button5")->click();
     QCOMPARE(s.stored(), (QStringList{"101/1", "201/1"}));
     QCOMPARE(s.listed(), QStringList{"101/1"});  // reopened with the title's text
 
     // The row of a user who is gone carries no user number to delete by.
     s.tab.openList();
     s.grid()->setCurrentRow(1);
-    s.tab.Button5->click();
+    child<QPushButton>(s.tab, "Button5")->click();
     QCOMPARE(s.stored(), (QStringList{"101/1", "201/1"}));
     QCOMPARE(s.flagged(), (QList<qint64>{101, 102, 201}));
 }
@@ -429,14 +430,14 @@ void tst_ReservationStatus::adjustment() {
     s.tab.openList();
 
     s.script().answers.enqueue(ui::Answer::No);
-    s.tab.Button9->click();
+    child<QPushButton>(s.tab, "Button9")->click();
     QCOMPARE(rowsNow(), before);
     QCOMPARE(s.script().texts(), QStringList{adjust});
     QCOMPARE(s.script().messages.first().kind, ui::MsgKind::Warning);
     QVERIFY(s.grid()->isOpen());
 
     s.script().clear();
-    s.tab.Button9->click();
+    child<QPushButton>(s.tab, "Button9")->click();
     QCOMPARE(s.script().texts(), (QStringList{adjust, QStringLiteral("予約簿の調整が終わりました。")}));
     // The current user data and the book's ISBN as stored, not cut; a user
     // or book that is gone leaves its part unchanged.
@@ -450,7 +451,7 @@ void tst_ReservationStatus::adjustmentIsAllOrNothing() {
         "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, ISBN_ID) VALUES "
         "(101, 1, '000001', '09901', '旧', 'x'), (301, 1, '000002', '09902', '旧', 'y');"
         "CREATE TRIGGER refuse BEFORE UPDATE OF ISBN_ID ON yoyaku WHEN OLD.Book_ID = 301 BEGIN SELECT RAISE(ABORT, 'locked'); END"));
-    s.tab.Button9->click();
+    child<QPushButton>(s.tab, "Button9")->click();
     QCOMPARE(s.script().messages.size(), 2);
     QCOMPARE(s.script().messages.last().kind, ui::MsgKind::Error);
     QCOMPARE(s.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Seito_No LIKE '099%'")).toInt(), 2);
@@ -459,9 +460,9 @@ void tst_ReservationStatus::adjustmentIsAllOrNothing() {
 
 void tst_ReservationStatus::cleanUp() {
     Status s;
-    QVERIFY(!s.tab.Button12->isVisible());
-    QTest::mouseDClick(s.tab.Label51, Qt::LeftButton);
-    QVERIFY(s.tab.Button12->isVisible());
+    QVERIFY(!child<QPushButton>(s.tab, "Button12")->isVisible());
+    QTest::mouseDClick(child<ui::ClickLabel>(s.tab, "Label51"), Qt::LeftButton);
+    QVERIFY(child<QPushButton>(s.tab, "Button12")->isVisible());
 
     s.lib().execute(QStringLiteral(
         "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg) VALUES (101, '000001', '1'), (999, '000001', ''), "
@@ -474,10 +475,10 @@ void tst_ReservationStatus::cleanUp() {
             .toString();
     };
     s.script().answers.enqueue(ui::Answer::No);
-    s.tab.Button12->click();
+    child<QPushButton>(s.tab, "Button12")->click();
     QCOMPARE(counts(), QStringLiteral("3/3"));
 
-    s.tab.Button12->click();
+    child<QPushButton>(s.tab, "Button12")->click();
     QCOMPARE(counts(), QStringLiteral("1/1"));
     QCOMPARE(s.lib().scalar(QStringLiteral("SELECT BOOK_ID FROM kashibo")).toInt(), 101);
     QCOMPARE(s.stored(), QStringList{"101/1"});
@@ -492,7 +493,7 @@ void tst_ReservationStatus::cleanUpFailureRollsBack() {
         "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg) VALUES (999, '000001', '');"
         "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID) VALUES (999, 1, '000002');"
         "CREATE TRIGGER refuse BEFORE DELETE ON yoyaku BEGIN SELECT RAISE(ABORT, 'locked'); END"));
-    s.tab.Button12->click();
+    child<QPushButton>(s.tab, "Button12")->click();
     QCOMPARE(s.script().messages.size(), 1);  // the question only
     QCOMPARE(s.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toInt(), 1);
     QVERIFY(!s.lib().inTransaction());
@@ -536,7 +537,7 @@ void tst_ReservationStatus::filterNarrowsTheShownRows() {
     // The filters hold when the list is read again.
     s.choose(ReservationStatusTab::All);
     QCOMPARE(shown(), QStringList{"102/1"});
-    s.tab.Button5->click();
+    child<QPushButton>(s.tab, "Button5")->click();
     QCOMPARE(s.stored(), (QStringList{"101/1", "301/1"}));
     QCOMPARE(s.grid()->footerText(), QStringLiteral("0 / 2件"));
     QCOMPARE(s.grid()->current(), nullptr);
@@ -560,7 +561,7 @@ void tst_ReservationStatus::newSearchClearsTheFilters() {
     QCOMPARE(shown(), QStringList{"301/1"});
 
     s.choose(ReservationStatusTab::ByBook);
-    s.enter(s.tab.Edit14, QStringLiteral("101"));
+    s.enter(child(s.tab, "Edit14"), QStringLiteral("101"));
     QCOMPARE(s.script().texts(), QStringList());  // not "この図書は予約者がいません"
     QCOMPARE(s.grid()->filterBox(TitleCol)->text(), QString());
     QCOMPARE(shown(), (QStringList{"101/1", "102/1"}));
@@ -568,7 +569,7 @@ void tst_ReservationStatus::newSearchClearsTheFilters() {
 
     s.grid()->filterBox(NameCol)->setText(QStringLiteral("佐藤"));
     s.choose(ReservationStatusTab::ByUser);
-    s.enter(s.tab.Edit12, QStringLiteral("10101"));
+    s.enter(child(s.tab, "Edit12"), QStringLiteral("10101"));
     QCOMPARE(s.grid()->filterBox(NameCol)->text(), QString());
     QCOMPARE(shown(), QStringList{"301/1"});
     QCOMPARE(s.grid()->footerText(), QStringLiteral("1"));
@@ -585,33 +586,33 @@ void tst_ReservationStatus::onTheCirculationWindow() {
     w.show();
     ReservationStatusTab& tab = *w.reservationStatusTab();
     w.selectTab(TFgyoumu1::TabReservationStatus);
-    QCOMPARE(tab.XDBGrid1->rowCount(), 1);
-    QCOMPARE(tab.XDBGrid1->displayText(0, UserCol), QStringLiteral("000001"));
-    QCOMPARE(tab.XDBGrid1->column(UserCol).field, QStringLiteral("Name_ID"));
-    QVERIFY(!tab.Button11->isEnabled());
-    QVERIFY(tab.Button10->isEnabled());
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->rowCount(), 1);
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->displayText(0, UserCol), QStringLiteral("000001"));
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->column(UserCol).field, QStringLiteral("Name_ID"));
+    QVERIFY(!child<QPushButton>(tab, "Button11")->isEnabled());
+    QVERIFY(child<QPushButton>(tab, "Button10")->isEnabled());
 
     // A scanner's Enter looks the user up and leaves the window open.
-    tab.RadioGroup3->button(ReservationStatusTab::ByUser)->click();
-    QTest::keyClicks(tab.Edit12, QStringLiteral("10101"));
-    QTest::keyClick(tab.Edit12, Qt::Key_Return);
+    child<ui::RadioGroup>(tab, "RadioGroup3")->button(ReservationStatusTab::ByUser)->click();
+    QTest::keyClicks(child(tab, "Edit12"), QStringLiteral("10101"));
+    QTest::keyClick(child(tab, "Edit12"), Qt::Key_Return);
     QVERIFY(w.isVisible());
-    QCOMPARE(tab.XDBGrid1->rowCount(), 1);
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->rowCount(), 1);
 
-    tab.RadioGroup3->button(ReservationStatusTab::ByBook)->click();
-    QTest::mouseDClick(tab.Label51, Qt::LeftButton);
+    child<ui::RadioGroup>(tab, "RadioGroup3")->button(ReservationStatusTab::ByBook)->click();
+    QTest::mouseDClick(child<ui::ClickLabel>(tab, "Label51"), Qt::LeftButton);
     w.selectTab(TFgyoumu1::TabReservation);
-    QCOMPARE(tab.XDBGrid1->rowCount(), 0);
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->rowCount(), 0);
     w.selectTab(TFgyoumu1::TabReservationStatus);
-    QCOMPARE(tab.RadioGroup3->itemIndex(), -1);
-    QVERIFY(!tab.Panel6->isVisible());
-    QCOMPARE(tab.XDBGrid1->rowCount(), 1);
+    QCOMPARE(child<ui::RadioGroup>(tab, "RadioGroup3")->itemIndex(), -1);
+    QVERIFY(!child<QWidget>(tab, "Panel6")->isVisible());
+    QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->rowCount(), 1);
 
     // The clean-up button stays for the window's life.
     w.reject();
     w.show();
     w.selectTab(TFgyoumu1::TabReservationStatus);
-    QVERIFY(tab.Button12->isVisible());
+    QVERIFY(child<QPushButton>(tab, "Button12")->isVisible());
 }
 
 QTEST_MAIN(tst_ReservationStatus)

@@ -23,6 +23,8 @@ private slots:
     void probesAndDeclaredTypes();
     void errorsCarrySqliteMessage();
     void transactionGuard();
+    void transactionRollsBackEarly();
+    void queryRunsOneStatement();
     void writerWaitsForBusyTimeoutThenFails();
     void rollbackJournalNeverWal();
     void openFailures();
@@ -129,6 +131,39 @@ void tst_sql::errorsCarrySqliteMessage() {
     }
     // The statements before the failing one stay done, those after it are not run.
     QCOMPARE(c.scalar("SELECT group_concat(id) FROM t").toString(), QString("1,2"));
+}
+
+void tst_sql::transactionRollsBackEarly() {
+    Connection c;
+    c.setDatabase(file("early.db3"));
+    c.execute("CREATE TABLE t (id INTEGER)");
+    Connection other;
+    other.setDatabase(file("early.db3"));
+    other.setBusyTimeout(0);
+    {
+        store::Transaction t(c);
+        c.execute("INSERT INTO t VALUES (1)");
+        t.rollback();
+        // The lock is gone before the transaction's end: another desk writes.
+        QVERIFY(!c.inTransaction());
+        other.execute("INSERT INTO t VALUES (2)");
+        // Nothing left for the destructor to undo, and no second ROLLBACK
+        // that would fail.
+    }
+    QCOMPARE(c.scalar("SELECT group_concat(id) FROM t").toString(), QString("2"));
+}
+
+void tst_sql::queryRunsOneStatement() {
+    Connection c;
+    c.setDatabase(file("one.db3"));
+    c.execute("CREATE TABLE t (id INTEGER); INSERT INTO t VALUES (1)");
+    // A second statement is refused before the first one runs.
+    QVERIFY_THROWS_EXCEPTION(DbError, c.query("SELECT id FROM t; DELETE FROM t"));
+    QVERIFY_THROWS_EXCEPTION(DbError, c.query("INSERT INTO t VALUES (2); SELECT id FROM t"));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+    // A closing semicolon, spaces and comments are no statement.
+    QCOMPARE(c.query("SELECT id FROM t; -- the only one\n  ").size(), 1);
+    QCOMPARE(c.query("/* lead */ SELECT id FROM t ;  ").size(), 1);
 }
 
 void tst_sql::transactionGuard() {

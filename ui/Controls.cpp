@@ -1,4 +1,4 @@
-#include "circulation/Controls.h"
+#include "ui/Controls.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -6,7 +6,7 @@
 #include <QRadioButton>
 #include <QValidator>
 
-namespace circ {
+namespace ui {
 
 RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent,
                        Qt::Orientation orientation)
@@ -97,4 +97,4 @@ void setInputMethodOff(QLineEdit* box) {
 
 void setNoTabStop(QWidget* w) { w->setFocusPolicy(Qt::ClickFocus); }
 
-}  // namespace circ
+}  // namespace ui

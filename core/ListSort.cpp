@@ -1,10 +1,10 @@
-#include "reservations/ListSort.h"
+#include "core/ListSort.h"
 
 #include <algorithm>
 
 #include "store/U_DM.h"
 
-namespace reservations {
+namespace core {
 
 const QString ListSort::UserNumberField = QStringLiteral("利用者番号");
 
@@ -69,4 +69,4 @@ store::Rows ListSort::apply(const store::Rows& rows, int userScheme) const {
     return store::Rows(rows.columns(), sorted);
 }
 
-}  // namespace reservations
+}  // namespace core

@@ -9,7 +9,7 @@
 
 #include "store/Sql.h"
 
-namespace reservations {
+namespace core {
 
 class ListSort {
 public:
@@ -31,4 +31,4 @@ private:
     QString setting_;
 };
 
-}  // namespace reservations
+}  // namespace core

@@ -1,9 +1,9 @@
-#include "reservations/ReservationList.h"
+#include "core/ReservationList.h"
 
 #include "store/IsbnKey.h"
 #include "store/U_DM.h"
 
-namespace reservations {
+namespace core {
 
 const QString ReservationList::BaseSql = QStringLiteral(
     "SELECT  yoyaku.book_ID, yoyaku.yoyaku_No, yoyaku.yoyakubi, yoyaku.yoyakuDtime, yoyaku.memo,  name.name_ID, "
@@ -40,4 +40,4 @@ ReservationList ReservationList::byBook(TDM& dm, qint64 n) {
     return list;
 }
 
-}  // namespace reservations
+}  // namespace core

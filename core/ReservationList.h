@@ -6,12 +6,12 @@
 
 #include <QString>
 
-#include "reservations/ListSort.h"
+#include "core/ListSort.h"
 #include "store/Sql.h"
 
 class TDM;
 
-namespace reservations {
+namespace core {
 
 struct ReservationList {
     // The base text, ending in one space.
@@ -40,4 +40,4 @@ struct ReservationList {
     static QString isbnKeyOfBook(TDM& dm, qint64 n);
 };
 
-}  // namespace reservations
+}  // namespace core

@@ -13,7 +13,7 @@
 class QLineEdit;
 class QRadioButton;
 
-namespace circ {
+namespace ui {
 
 // A titled group of radio buttons chosen by index (-1: none chosen).
 // clicked() is emitted only when the librarian picks an item; setting the
@@ -68,4 +68,4 @@ void setNoTabStop(QWidget* w);         // reached by click only, never by Tab
 inline const QColor Silver{0xC0, 0xC0, 0xC0};
 inline const QColor Navy{0x00, 0x00, 0x80};
 
-}  // namespace circ
+}  // namespace ui

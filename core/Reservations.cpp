@@ -1,0 +1,158 @@
+#include "core/Reservations.h"
+
+#include "store/EntryRules.h"
+#include "store/IsbnKey.h"
+#include "store/U_DM.h"
+
+namespace core {
+
+namespace {
+
+const QString InsertSql = QStringLiteral(
+    "INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
+    "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
+    ":DTime, :Key)");
+const QString FlagCopySql = QStringLiteral("update Book Set yoyakuF = 1 where Book_ID = :PM1");
+const QString FlagTitleSql = QStringLiteral("UPDATE book SET yoyakuF=1 WHERE ISBN=:PM1");
+
+const QString DeleteSql = QStringLiteral(
+    "Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
+    "Delete From yoyaku Where Book_ID is null;"
+    "Delete From yoyaku Where name_ID is null;");
+const QString ClearFlagOfCopySql = QStringLiteral("Update Book Set yoyakuF=0 where Book_ID=:PM1");
+const QString ClearFlagsOfTitleSql = QStringLiteral("Update Book Set yoyakuF=0 where isbn=:PM1");
+
+const QString AdjustSql = QStringLiteral(
+    "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
+    "Name = (SELECT n.NAME FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID) "
+    "WHERE EXISTS (SELECT 1 FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID);"
+    "UPDATE yoyaku SET ISBN_ID = (SELECT b.ISBN FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID) "
+    "WHERE EXISTS (SELECT 1 FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID);");
+
+const QString CleanUpSql = QStringLiteral(
+    "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
+    "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
+
+}  // namespace
+
+const QString Reservations::NoticeSql = QStringLiteral(
+    "Select ISBN_ID,ISBN,name.Name_ID ,name.Seito_No,name.Name, yoyaku.yoyakuDTime, book.syomei2, yoyaku.Memo, "
+    "Book.Book_ID, yoyaku.Yoyaku_No From yoyaku\n"
+    "  Left Join Name On yoyaku.Name_ID=Name.Name_ID\n"
+    "  Left Join Book On yoyaku.Book_ID=Book.Book_ID\n"
+    " where yoyaku.Book_ID=:PM1 or ( (ISBN_ID<>'' and ISBN_ID=:PM2))\n"
+    " Order By YoyakuDTime");
+
+Reservations::Reservations(TDM& dm) : dm_(dm) {}
+
+BookForReservation Reservations::confirmBook(qint64 n, int embargoDays) {
+    BookForReservation out;
+    if (!dm_.BookFind(QString::number(n))) return out;
+    const store::Row& book = dm_.bookFQry.first();
+    const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
+    if (registered.isValid() && entry::daysSince(registered, dm_.clock.today()) < embargoDays) {
+        out.result = BookForReservation::NotYet;
+        return out;
+    }
+    if (book.boolean(QStringLiteral("haikiF")) || book.boolean(QStringLiteral("kintaiF"))) {
+        out.result = BookForReservation::Barred;
+        return out;
+    }
+    out.result = BookForReservation::Ok;
+    out.title = book.text(QStringLiteral("syomei2"));
+    return out;
+}
+
+std::optional<QString> Reservations::prepare(qint64 n) {
+    if (!dm_.BookFind(QString::number(n))) return std::nullopt;
+    const QString key = isbnKey(dm_.bookFQry.first().text(QStringLiteral("ISBN")), dm_.settings.isbnKeyLength);
+    dm_.yoyakuBook(QString::number(n));
+    return key;
+}
+
+std::optional<store::Row> Reservations::findUser(const QString& number) {
+    if (!dm_.nameFind(number)) return std::nullopt;
+    return dm_.nameFQry.first();
+}
+
+bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert) {
+    // No transaction: what was written stays written, and nothing more is
+    // written after a failure.
+    try {
+        const store::Rows& taken = dm_.yoyakuAddQry;
+        const qint64 next = (taken.isEmpty() ? 0 : taken.last().integer(QStringLiteral("yoyaku_No"))) + 1;
+        if (beforeInsert) beforeInsert();
+        store::Connection& lib = dm_.FDConnectionMain;
+        lib.execute(InsertSql, {{QStringLiteral("No"), next},
+                                {QStringLiteral("Book"), r.bookId},
+                                {QStringLiteral("NameId"), r.nameId},
+                                {QStringLiteral("SeitoNo"), r.seitoNo},
+                                {QStringLiteral("Name"), r.name},
+                                {QStringLiteral("Day"), store::isoDate(now.date())},
+                                {QStringLiteral("DTime"), store::isoDateTime(now)},
+                                {QStringLiteral("Key"), r.isbnKey}});
+        lib.execute(FlagCopySql, {{QStringLiteral("PM1"), r.bookId}});
+        if (!r.isbnKey.isEmpty()) lib.execute(FlagTitleSql, {{QStringLiteral("PM1"), r.isbnKey}});
+    } catch (const store::DbError&) {
+        return false;
+    }
+    return true;
+}
+
+ReservationList Reservations::all() { return ReservationList{ReservationList::BaseSql, {}}; }
+
+ReservationList Reservations::allByUser() {
+    QString sql = ReservationList::BaseSql;
+    if (dm_.settings.scheme() == UserScheme::OperationalNumber)
+        sql += QStringLiteral(" Order By name.Seito_No , yoyakuDTime");
+    else if (dm_.settings.scheme() == UserScheme::FixedNumber)
+        sql += QStringLiteral(" Order By name.name_ID , yoyakuDTime");
+    return ReservationList{sql, {}};
+}
+
+ReservationList Reservations::byUser(const QString& digits) {
+    const QString where = digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
+                                             : QStringLiteral(" where name.Name_ID = :PM1");
+    return ReservationList{ReservationList::BaseSql + where + QStringLiteral(" Order By yoyakuDTime"),
+                           {{QStringLiteral("PM1"), digits}}};
+}
+
+ReservationList Reservations::byBook(qint64 n) { return ReservationList::byBook(dm_, n); }
+
+void Reservations::remove(qint64 bookId, const QString& nameId, const QString& isbn) {
+    store::Connection& lib = dm_.FDConnectionMain;
+    lib.execute(DeleteSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
+    if (dm_.yoyakuFind(bookId, isbn).isEmpty()) {
+        if (isbn.isEmpty())
+            lib.execute(ClearFlagOfCopySql, {{QStringLiteral("PM1"), bookId}});
+        else
+            lib.execute(ClearFlagsOfTitleSql, {{QStringLiteral("PM1"), isbn}});
+    }
+}
+
+void Reservations::adjust() {
+    // One transaction: on a network share that is one write instead of one
+    // per row, and a failure changes nothing.
+    store::Connection& lib = dm_.FDConnectionMain;
+    store::Transaction t(lib);
+    lib.execute(AdjustSql);
+    t.commit();
+}
+
+bool Reservations::cleanUp() {
+    try {
+        store::Connection& lib = dm_.FDConnectionMain;
+        store::Transaction t(lib);
+        lib.execute(CleanUpSql);
+        t.commit();
+    } catch (const store::DbError&) {
+        return false;
+    }
+    return true;
+}
+
+store::Rows Reservations::waitingList(qint64 PM1, const QString& PM2) {
+    return dm_.FDConnectionMain.query(NoticeSql, {{QStringLiteral("PM1"), PM1}, {QStringLiteral("PM2"), PM2}});
+}
+
+}  // namespace core

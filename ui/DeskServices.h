@@ -1,0 +1,28 @@
+// The services every window of the desk uses: run-time settings, the
+// clock, the modal seam, the data module and the schema form. The program's
+// composition root (app/Desk) is one; a test builds its own over temporary
+// folders. Windows take this and never the composition root, so no window
+// depends on the program that owns it.
+#pragma once
+
+#include <QString>
+
+#include "store/Clock.h"
+#include "store/RunSettings.h"
+#include "store/U_DM.h"
+#include "store/U_MakeTable.h"
+#include "ui/Modal.h"
+
+class DeskServices {
+public:
+    // workFolder: where HM.db3 and NDC.CSV live; the current directory when empty.
+    explicit DeskServices(const QString& workFolder = QString());
+    DeskServices(const DeskServices&) = delete;
+    DeskServices& operator=(const DeskServices&) = delete;
+
+    RunSettings settings;
+    Clock clock;
+    ui::Modal modal;
+    TDM dm;
+    TMakeTable makeTable;
+};
