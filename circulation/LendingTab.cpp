@@ -14,6 +14,7 @@
 #include "app/Desk.h"
 #include "ui/Widgets.h"
 #include "circulation/Controls.h"
+#include "printing/Prints.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "ui/Barcode.h"
 #include "ui/Guard.h"
@@ -111,9 +112,7 @@ LendingTab::LendingTab(Desk& desk, TFgyoumu1& form, QWidget* parent)
 
     Button6 = new QPushButton(QStringLiteral("制御バーコード印刷"), this);
     Button6->setObjectName(QStringLiteral("Button6"));
-    // The control barcode sheet comes with the printing of the desk.
-    Button6->setEnabled(false);
-    Button6->setToolTip(QStringLiteral("この機能は準備中です。"));
+    connect(Button6, &QPushButton::clicked, this, [this] { printing::printControlSheet(desk_, this); });
 
     // ---- the lists ----
     Label33 = ui::namedLabel(this, QStringLiteral("Label33"), QStringLiteral("図書リスト(これから貸出をする図書)"));

@@ -1,0 +1,30 @@
+// What the desk's print buttons call. Each builds its report from the
+// database first (an error shows the error box and no preview opens) and
+// then shows it in the preview until the librarian closes it.
+#pragma once
+
+#include "store/Sql.h"
+
+class Desk;
+class QWidget;
+namespace report {
+struct Report;
+}
+
+namespace printing {
+
+// Shows a finished report in the desk's preview, modally.
+void preview(Desk& desk, QWidget* parent, const report::Report& report);
+
+// 制御バーコード印刷 (Button6 of the tab 貸出).
+void printControlSheet(Desk& desk, QWidget* parent);
+
+// リスト印刷 of the reservation notice: the rows of its list and the row
+// selected in it.
+void printReserverList(Desk& desk, QWidget* parent, const store::Rows& rows, int current);
+
+// 予約表の印刷 of the reservation notice: the selected reservation; nothing
+// without one. printTitle is its option 書名の印刷.
+void printReservationNotice(Desk& desk, QWidget* parent, const store::Row* row, bool printTitle);
+
+}  // namespace printing
