@@ -21,6 +21,7 @@ class TPassChk;
 class TPW;
 class TSetPathName;
 class TName_Search;
+class TSetRenge1;
 
 class Desk {
 public:
@@ -44,6 +45,7 @@ public:
     std::unique_ptr<TPW> pw;
     std::unique_ptr<TSetPathName> setPathName;
     std::unique_ptr<TName_Search> nameSearch;
+    std::unique_ptr<TSetRenge1> setRenge1;
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.

@@ -17,6 +17,7 @@
 #include "circulation/Controls.h"
 #include "circulation/LendingTab.h"
 #include "circulation/ReturnsTab.h"
+#include "printing/Prints.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "ui/Guard.h"
@@ -30,13 +31,6 @@ namespace {
 
 const QString RefusalText =
     QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。");
-
-// The daily reports and the control barcode sheet come with the printing
-// of the desk; until then their buttons are shown but cannot be used.
-void markNotReady(QPushButton* b) {
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("この機能は準備中です。"));
-}
 
 QDateEdit* makeDatePicker(const QString& name, QWidget* parent) {
     auto* d = new QDateEdit(parent);
@@ -70,10 +64,12 @@ TFgyoumu1::TFgyoumu1(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk)
     circ::setNoTabStop(BitBtn1);
     Button3 = new QPushButton(QStringLiteral("貸出日報印刷"), Panel1);
     Button3->setObjectName(QStringLiteral("Button3"));
-    markNotReady(Button3);
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { printing::printDailyList(desk_, this, core::DailyKind::Lending); });
     Button4 = new QPushButton(QStringLiteral("返却日報印刷"), Panel1);
     Button4->setObjectName(QStringLiteral("Button4"));
-    markNotReady(Button4);
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { printing::printDailyList(desk_, this, core::DailyKind::Returns); });
     Button4->hide();
 
     Panel12 = new ClickLabel(QStringLiteral("貸出・返却と予約について"), Panel1);
@@ -327,6 +323,8 @@ void TFgyoumu1::PageControl1Change() {
             TabSheet3->clearEntry();
             break;
         case TabReservationStatus:
+            Button3->hide();
+            Button4->hide();
             TabSheet4->openList();
             break;
         }

@@ -3,12 +3,16 @@
 // then shows it in the preview until the librarian closes it.
 #pragma once
 
+#include "core/DailyLists.h"
 #include "store/Sql.h"
 
 class Desk;
 class QWidget;
 namespace report {
 struct Report;
+}
+namespace ui {
+class ResultGrid;
 }
 
 namespace printing {
@@ -26,5 +30,13 @@ void printReserverList(Desk& desk, QWidget* parent, const store::Rows& rows, int
 // 予約表の印刷 of the reservation notice: the selected reservation; nothing
 // without one. printTitle is its option 書名の印刷.
 void printReservationNotice(Desk& desk, QWidget* parent, const store::Row* row, bool printTitle);
+
+// 貸出日報印刷 and 返却日報印刷 (Button3, Button4 of the circulation
+// window): asks for the range in TSetRenge1; Cancel prints nothing.
+void printDailyList(Desk& desk, QWidget* parent, core::DailyKind kind);
+
+// 印刷 of the tab 予約状況: the rows the grid shows at this moment, in its
+// order, the filter boxes over its columns included.
+void printReservationList(Desk& desk, QWidget* parent, const ui::ResultGrid& grid);
 
 }  // namespace printing

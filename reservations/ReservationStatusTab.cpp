@@ -10,6 +10,7 @@
 
 #include "app/Desk.h"
 #include "circulation/Controls.h"
+#include "printing/Prints.h"
 #include "reservations/ListColumns.h"
 #include "store/EntryRules.h"
 #include "ui/Guard.h"
@@ -126,6 +127,10 @@ ReservationStatusTab::ReservationStatusTab(Desk& desk, reservations::ListSort& s
     connect(Button5, &QPushButton::clicked, this, &ReservationStatusTab::Button5Click);
     connect(Button9, &QPushButton::clicked, this, &ReservationStatusTab::Button9Click);
     connect(Button12, &QPushButton::clicked, this, &ReservationStatusTab::Button12Click);
+    // The print takes the rows as the grid shows them.
+    Button11->setEnabled(true);
+    Button11->setToolTip(QStringLiteral("画面に表示されている予約を、絞り込みと並べ替えのとおりに印刷します。"));
+    connect(Button11, &QPushButton::clicked, this, [this] { printing::printReservationList(desk_, this, *XDBGrid1); });
     connect(Label51, &circ::ClickLabel::doubleClicked, this, &ReservationStatusTab::Label51DblClick);
 }
 

@@ -18,9 +18,9 @@
 struct PdfText {
     // Texts are compared in their plain form with single spaces. The PDF
     // writer names a kanji whose glyph the font shares with a radical by
-    // the radical's code point (面 as U+2F8C, 青 as U+2EBB); the printed
-    // page is right, so the radicals are read back as the kanji of the same
-    // glyph. The ideographic space separates words.
+    // the radical's code point (面 as U+2F8C, 青 as U+2EBB), and "～" as the
+    // wave dash; the printed page is right, so these are read back as the
+    // characters of the same glyph. The ideographic space separates words.
     static QString norm(const QString& s) {
         static const QHash<char32_t, char32_t> radicals = [] {
             QHash<char32_t, char32_t> map;
@@ -39,7 +39,10 @@ struct PdfText {
             return map;
         }();
         QList<uint> ucs = s.toUcs4();
-        for (uint& c : ucs) c = radicals.value(c, c);
+        for (uint& c : ucs) {
+            c = radicals.value(c, c);
+            if (c == 0x301C) c = 0xFF5E;  // the wave dash shares the glyph of "～"
+        }
         return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size())
             .normalized(QString::NormalizationForm_KC)
             .simplified();

@@ -554,7 +554,7 @@ void tst_ReservationStatus::onTheCirculationWindow() {
     QCOMPARE(tab.XDBGrid1->rowCount(), 1);
     QCOMPARE(tab.XDBGrid1->displayText(0, UserCol), QStringLiteral("000001"));
     QCOMPARE(tab.XDBGrid1->column(UserCol).field, QStringLiteral("Name_ID"));
-    QVERIFY(!tab.Button11->isEnabled());
+    QVERIFY(tab.Button11->isEnabled());
     QVERIFY(!tab.Button10->isEnabled());
 
     // A scanner's Enter looks the user up and leaves the window open.
