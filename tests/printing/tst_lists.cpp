@@ -108,6 +108,8 @@ void tst_lists::dateRangeDialog() {
     // texts keep what the dialog showed.
     QDate shownStart, shownEnd;
     f.script().onWindowNamed[QStringLiteral("SetRenge1")] = [&](QDialog*) {
+        const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
+        if (!keep.isEmpty()) d.grab().save(QDir(keep).filePath(QStringLiteral("SetRenge1.png")));
         shownStart = d.DateEdit1->date();
         shownEnd = d.DateEdit2->date();
         d.DateEdit1->setDate(QDate(2025, 5, 1));
@@ -311,6 +313,8 @@ void tst_lists::daySelectionUsesTheDayIndexes() {
         clock.start();
         const core::DailyList month = core::readDailyList(lib, kind, QDate(2024, 5, 1), QDate(2024, 5, 31));
         const qint64 ms = clock.elapsed();
+        qInfo("a month of %s out of 300 000 ledger rows: %lld rows in %lld ms",
+              kind == core::DailyKind::Lending ? "lendings" : "returns", qint64(month.rows.size()), ms);
         QVERIFY(month.rows.size() > 7000);
         QCOMPARE(month.people, QStringLiteral("3"));
         QVERIFY2(ms < 500, qPrintable(QStringLiteral("%1 ms").arg(ms)));
