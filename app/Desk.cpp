@@ -10,6 +10,7 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_Name_Search.h"
 #include "circulation/U_kakunin.h"
+#include "printing/U_SetRenge1.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -17,6 +18,7 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {}
 
 Desk::~Desk() {
     // Windows go before the data module they use.
+    setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
     pw.reset();
@@ -50,7 +52,8 @@ void Desk::create() {
     pw = std::make_unique<TPW>(*this);
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
-    fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get());
+    setRenge1 = std::make_unique<TSetRenge1>(*this);
+    fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 
 void Desk::applyFont() {

@@ -18,6 +18,7 @@ class TPassChk;
 class TPW;
 class TSetPathName;
 class TName_Search;
+class TSetRenge1;
 
 class Desk : public DeskServices {
 public:
@@ -35,6 +36,7 @@ public:
     std::unique_ptr<TPW> pw;
     std::unique_ptr<TSetPathName> setPathName;
     std::unique_ptr<TName_Search> nameSearch;
+    std::unique_ptr<TSetRenge1> setRenge1;
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.

@@ -13,6 +13,7 @@
 
 #include "circulation/LoansGrid.h"
 #include "core/WorkValues.h"
+#include "printing/Prints.h"
 #include "ui/Barcode.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
@@ -112,9 +113,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
 
     Button6 = new QPushButton(QStringLiteral("制御バーコード印刷"), this);
     Button6->setObjectName(QStringLiteral("Button6"));
-    // The control barcode sheet comes with the printing of the desk.
-    Button6->setEnabled(false);
-    Button6->setToolTip(QStringLiteral("この機能は準備中です。"));
+    connect(Button6, &QPushButton::clicked, this, [this] { printing::printControlSheet(desk_, this); });
 
     // ---- the lists ----
     Label33 = ui::namedLabel(this, QStringLiteral("Label33"), QStringLiteral("図書リスト(これから貸出をする図書)"));

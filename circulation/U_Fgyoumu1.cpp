@@ -15,6 +15,7 @@
 
 #include "circulation/LendingTab.h"
 #include "circulation/ReturnsTab.h"
+#include "printing/Prints.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
@@ -28,13 +29,6 @@ namespace {
 
 const QString RefusalText =
     QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。");
-
-// The daily reports and the control barcode sheet come with the printing
-// of the desk; until then their buttons are shown but cannot be used.
-void markNotReady(QPushButton* b) {
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("この機能は準備中です。"));
-}
 
 QDateEdit* makeDatePicker(const QString& name, QWidget* parent) {
     auto* d = new QDateEdit(parent);
@@ -69,10 +63,12 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     ui::setNoTabStop(BitBtn1);
     Button3 = new QPushButton(QStringLiteral("貸出日報印刷"), Panel1);
     Button3->setObjectName(QStringLiteral("Button3"));
-    markNotReady(Button3);
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { if (range_) printing::printDailyList(desk_, *range_, this, core::DailyKind::Lending); });
     Button4 = new QPushButton(QStringLiteral("返却日報印刷"), Panel1);
     Button4->setObjectName(QStringLiteral("Button4"));
-    markNotReady(Button4);
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { if (range_) printing::printDailyList(desk_, *range_, this, core::DailyKind::Returns); });
     Button4->hide();
 
     Panel12 = new ClickLabel(QStringLiteral("貸出・返却と予約について"), Panel1);
@@ -176,7 +172,8 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
-void TFgyoumu1::setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice) {
+void TFgyoumu1::setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice, TSetRenge1* range) {
+    range_ = range;
     TabSheet1->setDialogs(confirmation, nameSearch, notice);
     TabSheet2->setDialogs(confirmation, notice);
 }
@@ -329,6 +326,8 @@ void TFgyoumu1::PageControl1Change() {
         TabSheet3->clearEntry();
         break;
     case TabReservationStatus:
+        Button3->hide();
+        Button4->hide();
         TabSheet4->openList();
         break;
     }

@@ -20,6 +20,7 @@ class DeskServices;
 class TFgyoumu1_W2;
 class TName_Search;
 class Tkakunin;
+class TSetRenge1;
 class LendingTab;
 class QDateEdit;
 class QLabel;
@@ -40,7 +41,7 @@ public:
 
     // The windows the tabs show: the confirmation, the name search and the
     // reservation notice (created by the composition root after this one).
-    void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice);
+    void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice, TSetRenge1* range);
 
     // Indexes of the tabs of PageControl1.
     enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3 };
@@ -128,4 +129,5 @@ private:
     // reservation tabs and kept for the window's life, which is the run's.
     core::ListSort reservationSort_;
     bool open_ = false;          // between FormShow and FormClose
+    TSetRenge1* range_ = nullptr;  // the date range of the daily lists
 };

@@ -10,6 +10,7 @@
 
 #include "ui/DeskServices.h"
 #include "ui/Controls.h"
+#include "printing/Prints.h"
 #include "reservations/ListColumns.h"
 #include "store/EntryRules.h"
 #include "ui/ExportGridToExcel.h"
@@ -136,6 +137,10 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     connect(Label51, &ui::ClickLabel::doubleClicked, this, guarded(&ReservationStatusTab::Label51DblClick));
     connect(Button10, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button10Click));
     openSpreadsheet = ui::openWithDesktop;
+    // The print takes the rows as the grid shows them.
+    Button11->setEnabled(true);
+    Button11->setToolTip(QStringLiteral("画面に表示されている予約を、絞り込みと並べ替えのとおりに印刷します。"));
+    connect(Button11, &QPushButton::clicked, this, [this] { printing::printReservationList(desk_, this, *XDBGrid1); });
 }
 
 void ReservationStatusTab::applyScheme(int scheme) {

@@ -16,6 +16,7 @@
 
 #include "core/Reservations.h"
 #include "ui/DeskServices.h"
+#include "printing/Prints.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
@@ -61,15 +62,20 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
         b->setAutoDefault(false);
         return b;
     };
-    // The reserver list and the notice sheet come with the report templates.
     Button2 = button("Button2", QStringLiteral("リスト印刷"));
-    Button2->setEnabled(false);
     Button3 = button("Button3", QStringLiteral("予約表の印刷"));
-    Button3->setEnabled(false);
     Button1 = button("Button1", QStringLiteral("貸出する"));
     BitBtn2 = button("BitBtn2", QStringLiteral("閉じる(&C)"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // The reserver list, then the list back on its first row; the notice
+    // sheet of the selected reservation.
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        printing::printReserverList(desk_, this, LibxGrid1->rows(), LibxGrid1->currentRow());
+        LibxGrid1->setCurrentRow(0);
+    });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { printing::printReservationNotice(desk_, this, LibxGrid1->current(), printTitle()); });
 
     LibxGrid1 = new ui::ResultGrid(this);
     LibxGrid1->setObjectName(QStringLiteral("LibxGrid1"));

@@ -169,7 +169,12 @@ QString libraryScriptWith(const std::function<bool(const QString&)>& withBookInd
 // ISBN_ID that the upgrade puts on kashibo.
 const char* const kLookupIndexes =
     "CREATE INDEX IF NOT EXISTS kashibo_BOOK_ID_kashiFlg ON kashibo (BOOK_ID, kashiFlg);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_NAME_ID_kashiFlg ON kashibo (NAME_ID, kashiFlg);\n";
+    "CREATE INDEX IF NOT EXISTS kashibo_NAME_ID_kashiFlg ON kashibo (NAME_ID, kashiFlg);\n"
+    // The daily lists select the days of a range by DATE(kashidashibi) and
+    // DATE(henkyakubi); indexes on exactly those expressions answer them
+    // without reading the whole ledger.
+    "CREATE INDEX IF NOT EXISTS kashibo_kashidashi_day ON kashibo (DATE(kashidashibi));\n"
+    "CREATE INDEX IF NOT EXISTS kashibo_henkyaku_day ON kashibo (DATE(henkyakubi));\n";
 const char* const kYoyakuIsbnIndex = "CREATE INDEX IF NOT EXISTS yoyaku_ISBN_ID_key ON yoyaku (ISBN_ID);\n";
 
 const qint64 kColors[21] = {0,        16711680, 33023,    16776960, 4426932,  65535,    8421504,

@@ -98,6 +98,15 @@ bool drawCode39(QPainter& painter, const QRectF& rect, const QString& text, cons
     return paint(painter, s.get(), rect, text, style, textHeight(painter, rect, style));
 }
 
+Code39Size code39Size(const QString& text) {
+    Symbol s = encode(text);
+    if (!s || !s->vector->rectangles) return {};
+    const Extent e = extent(s->vector);
+    float left = FLT_MAX;
+    for (const zint_vector_rect* r = s->vector->rectangles; r; r = r->next) left = std::min(left, r->x);
+    return {s->vector->width / e.narrow, left / e.narrow};
+}
+
 QImage code39Image(const QString& text, int moduleWidth, int barHeight, const Code39Style& style) {
     Symbol s = encode(text);
     if (!s || !s->vector->rectangles) return QImage();

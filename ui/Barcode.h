@@ -26,6 +26,15 @@ bool drawCode39(QPainter& painter, const QRectF& rect, const QString& text, cons
 // The symbol as an image: each narrow bar moduleWidth pixels wide, the bars
 // barHeight pixels high, white background. A null image when the text
 // cannot be encoded.
+// The width of the symbol of text in narrow-bar modules, quiet zones
+// included, and the quiet zone on each side; both 0 when the text cannot be
+// encoded. A report places the symbol by its modules.
+struct Code39Size {
+    double modules = 0;
+    double quiet = 0;
+};
+Code39Size code39Size(const QString& text);
+
 QImage code39Image(const QString& text, int moduleWidth = 2, int barHeight = 50, const Code39Style& style = {});
 QPixmap code39Pixmap(const QString& text, int moduleWidth = 2, int barHeight = 50, const Code39Style& style = {});
 

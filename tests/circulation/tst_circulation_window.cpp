@@ -73,8 +73,8 @@ void tst_circulation_window::controlsOfTheLendingAndReturnsTabs() {
     QCOMPARE(button("Button7")->toolTip(), QStringLiteral("利用者カードを忘れた場合の名前検索"));
     for (const char* name : {"BitBtn1", "Button1", "Button2"})
         QCOMPARE(button(name)->focusPolicy(), Qt::ClickFocus);
-    // The printing of the desk is not part of this window yet.
-    for (const char* name : {"Button3", "Button4", "Button6"}) QVERIFY(!button(name)->isEnabled());
+    // The daily lists and the control sheet print.
+    for (const char* name : {"Button3", "Button4", "Button6"}) QVERIFY(button(name)->isEnabled());
     for (const char* name : {"Label24", "Label3", "Label9", "Label10", "Label59", "Label33", "Label4", "Label11",
                              "Label8", "Label7", "Label27", "Label31", "Label52", "Label29", "Label28", "Label15",
                              "Image2", "Image3", "Label53", "Label54", "Label5", "Label6", "Panel12"})

@@ -119,13 +119,13 @@ void tst_ReservationNotice::resultAndLendButton() {
 
 void tst_ReservationNotice::showingState() {
     Notice n;
-    bool lendShown = false, noteShown = false, groupFocused = false, printsEnabled = true;
+    bool lendShown = false, noteShown = false, groupFocused = false, printsEnabled = false;
     auto look = [&](QDialog* w) {
         lendShown = w->findChild<QPushButton*>(QStringLiteral("Button1"))->isVisible();
         noteShown = w->findChild<QLabel*>(QStringLiteral("Label2"))->isVisible();
         auto* group = w->findChild<QGroupBox*>(QStringLiteral("RadioGroup1"));
         groupFocused = w->focusWidget() && group->isAncestorOf(w->focusWidget());
-        printsEnabled = w->findChild<QPushButton*>(QStringLiteral("Button2"))->isEnabled() ||
+        printsEnabled = w->findChild<QPushButton*>(QStringLiteral("Button2"))->isEnabled() &&
                         w->findChild<QPushButton*>(QStringLiteral("Button3"))->isEnabled();
     };
     // During lending, then after a return: nothing carries over.
@@ -133,7 +133,7 @@ void tst_ReservationNotice::showingState() {
     QVERIFY(lendShown);
     QVERIFY(noteShown);
     QVERIFY(groupFocused);
-    QVERIFY(!printsEnabled);
+    QVERIFY(printsEnabled);
     QVERIFY(n.window.printTitle());
     n.show(101, QStringLiteral("9784003101018"), false, nullptr, look);
     QVERIFY(!lendShown);

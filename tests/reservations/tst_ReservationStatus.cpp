@@ -589,7 +589,7 @@ void tst_ReservationStatus::onTheCirculationWindow() {
     QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->rowCount(), 1);
     QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->displayText(0, UserCol), QStringLiteral("000001"));
     QCOMPARE(child<ui::ResultGrid>(tab, "XDBGrid1")->column(UserCol).field, QStringLiteral("Name_ID"));
-    QVERIFY(!child<QPushButton>(tab, "Button11")->isEnabled());
+    QVERIFY(child<QPushButton>(tab, "Button11")->isEnabled());
     QVERIFY(child<QPushButton>(tab, "Button10")->isEnabled());
 
     // A scanner's Enter looks the user up and leaves the window open.

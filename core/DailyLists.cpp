@@ -1,0 +1,40 @@
+#include "core/DailyLists.h"
+
+namespace core {
+
+QString dailyListSql(DailyKind kind) {
+    if (kind == DailyKind::Lending)
+        return QStringLiteral(
+            "Select Name.name_ID, Name.seito_No, Name.name, BOOK.syomei2, Book.NDC_ID, kashibo.* From kashibo Left "
+            "Join Book On kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID where "
+            "DATE(kashidashibi)>=:PM1 and DATE(kashidashibi)<=:PM2 Order By  Seito_No,  henkyakubi ");
+    return QStringLiteral(
+        "Select Name.name_ID, Name.seito_No,Name.name, BOOK.syomei2,Book.NDC_ID,  kashibo.* From kashibo Left Join "
+        "Book On kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID where "
+        "DATE(henkyakubi)>=:PM1 and DATE(henkyakubi)<=:PM2 Order By  Seito_No,  henkyakubi ");
+}
+
+QString peopleCountSql(DailyKind kind) {
+    if (kind == DailyKind::Lending)
+        return QStringLiteral("Select Count(distinct(Name_ID)) From kashibo \r"
+                              "where DATE(kashidashibi)>=:PM1 and DATE(kashidashibi)<=:PM2");
+    return QStringLiteral("Select Count(distinct(Name_ID)) From kashibo \r"
+                          "where DATE(henkyakubi)>=:PM1 and DATE(henkyakubi)<=:PM2 ");
+}
+
+DailyList readDailyList(store::Connection& library, DailyKind kind, const QDate& from, const QDate& to) {
+    // The days bind as ISO dates, the form DATE() gives; the schema's
+    // indexes on DATE(kashidashibi) and DATE(henkyakubi) answer both
+    // statements without reading the whole ledger.
+    const store::Params range{{QStringLiteral("PM1"), from}, {QStringLiteral("PM2"), to}};
+    DailyList list;
+    list.people = store::Row::asText(library.scalar(peopleCountSql(kind), range));
+    list.rows = library.query(dailyListSql(kind), range);
+    return list;
+}
+
+QString libraryName(store::Connection& workstation) {
+    return store::Row::asText(workstation.scalar(QStringLiteral("SELECT meisyou FROM Head LIMIT 1")));
+}
+
+}  // namespace core

@@ -1,0 +1,129 @@
+#include "printing/Preview.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/Modal.h"
+
+namespace {
+
+// Every device the desk prints on takes the report's own paper and
+// margins: the paper's corner is the painter's origin.
+void fitToReport(QPrinter& printer, const report::Report& report) {
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(report.paperMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+TPreview::TPreview(ui::Modal& modal, const report::Report& report, const QString& pdfFile, QWidget* parent)
+    : QDialog(parent), modal_(modal), report_(report), pdfFile_(pdfFile), printer_(QPrinter::HighResolution) {
+    setObjectName(QStringLiteral("Preview"));
+    setWindowTitle(QStringLiteral("印刷プレビュー　") + report.title);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    resize(900, 960);
+    fitToReport(printer_, report_);
+    printer_.setDocName(report.title);
+
+    PreviewView = new QPrintPreviewWidget(&printer_, this);
+    PreviewView->setObjectName(QStringLiteral("PreviewView"));
+    connect(PreviewView, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* p) { report::paint(report_, p); });
+    connect(PreviewView, &QPrintPreviewWidget::previewChanged, this, &TPreview::showPageNumber);
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    FirstPage = button("FirstPage", QStringLiteral("|◀ 先頭"));
+    PriorPage = button("PriorPage", QStringLiteral("◀ 前頁"));
+    PageLabel = new QLabel(this);
+    PageLabel->setObjectName(QStringLiteral("PageLabel"));
+    PageLabel->setAlignment(Qt::AlignCenter);
+    PageLabel->setMinimumWidth(90);
+    NextPage = button("NextPage", QStringLiteral("次頁 ▶"));
+    LastPage = button("LastPage", QStringLiteral("最終 ▶|"));
+    ZoomIn = button("ZoomIn", QStringLiteral("拡大"));
+    ZoomOut = button("ZoomOut", QStringLiteral("縮小"));
+    FitWidth = button("FitWidth", QStringLiteral("幅に合わせる"));
+    FitPage = button("FitPage", QStringLiteral("ページ全体"));
+    Print = button("Print", QStringLiteral("印刷"));
+    SavePdf = button("SavePdf", QStringLiteral("PDF保存"));
+    Close = button("Close", QStringLiteral("閉じる(&C)"));
+
+    connect(FirstPage, &QPushButton::clicked, this, [this] { PreviewView->setCurrentPage(1); });
+    connect(PriorPage, &QPushButton::clicked, this, [this] { PreviewView->setCurrentPage(currentPage() - 1); });
+    connect(NextPage, &QPushButton::clicked, this, [this] { PreviewView->setCurrentPage(currentPage() + 1); });
+    connect(LastPage, &QPushButton::clicked, this, [this] { PreviewView->setCurrentPage(pageCount()); });
+    connect(ZoomIn, &QPushButton::clicked, this, [this] { PreviewView->zoomIn(1.25); });
+    connect(ZoomOut, &QPushButton::clicked, this, [this] { PreviewView->zoomOut(1.25); });
+    connect(FitWidth, &QPushButton::clicked, this, [this] { PreviewView->fitToWidth(); });
+    connect(FitPage, &QPushButton::clicked, this, [this] { PreviewView->fitInView(); });
+    connect(Print, &QPushButton::clicked, this, &TPreview::PrintClick);
+    connect(SavePdf, &QPushButton::clicked, this, &TPreview::SavePdfClick);
+    connect(Close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{FirstPage, PriorPage, PageLabel, NextPage, LastPage})
+        bar->addWidget(w);
+    bar->addSpacing(16);
+    for (QWidget* w : {ZoomIn, ZoomOut, FitWidth, FitPage}) bar->addWidget(w);
+    bar->addStretch();
+    for (QWidget* w : {Print, SavePdf, Close}) bar->addWidget(w);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(PreviewView, 1);
+}
+
+int TPreview::pageCount() const { return PreviewView->pageCount(); }
+int TPreview::currentPage() const { return PreviewView->currentPage(); }
+
+void TPreview::showPageNumber() {
+    PageLabel->setText(QStringLiteral("%1 / %2 ページ").arg(currentPage()).arg(pageCount()));
+}
+
+void TPreview::PrintClick() {
+    QPrintDialog dialog(&printer_, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setWindowTitle(QStringLiteral("印刷"));
+    if (modal_.exec(&dialog) != QDialog::Accepted) return;
+    fitToReport(printer_, report_);
+    if (!report::paint(report_, &printer_) || printer_.printerState() == QPrinter::Error) {
+        modal_.error(this, QStringLiteral("印刷できませんでした。\nプリンター「%1」の状態を確認してください。")
+                               .arg(printer_.printerName().isEmpty() ? printer_.outputFileName()
+                                                                     : printer_.printerName()));
+    }
+    // The preview's own printer stays set to the report's paper.
+    fitToReport(printer_, report_);
+}
+
+void TPreview::SavePdfClick() {
+    QFileDialog dialog(this, QStringLiteral("PDF保存"), pdfFile_, QStringLiteral("PDF ファイル (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("PdfSaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(pdfFile_);
+    if (modal_.exec(&dialog) != QDialog::Accepted) return;
+    const QString file = dialog.selectedFiles().value(0);
+    if (file.isEmpty()) return;
+    if (QFileInfo::exists(file) &&
+        !modal_.ask(this, QStringLiteral("%1 は既にあります。\n上書きしますか？").arg(QFileInfo(file).fileName())))
+        return;
+    if (!report::savePdf(report_, file))
+        modal_.error(this, QStringLiteral("PDFファイルを保存できませんでした。\n%1").arg(file));
+    else
+        pdfFile_ = file;
+}

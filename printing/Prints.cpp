@@ -1,0 +1,71 @@
+#include "printing/Prints.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "ui/DeskServices.h"
+#include "printing/ControlSheet.h"
+#include "printing/ListReports.h"
+#include "printing/NoticeReports.h"
+#include "printing/Preview.h"
+#include "printing/U_SetRenge1.h"
+#include "ui/Guard.h"
+#include "ui/ResultGrid.h"
+
+namespace printing {
+
+void preview(DeskServices& desk, QWidget* parent, const report::Report& report) {
+    // The save dialog proposes the documents folder and a name made of the
+    // report's title and the day.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    const QString file = QDir(folder).filePath(report.title.trimmed() + QLatin1Char('_') +
+                                               desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
+                                               QStringLiteral(".pdf"));
+    TPreview window(desk.modal, report, file, parent);
+    desk.modal.exec(&window);
+}
+
+void printControlSheet(DeskServices& desk, QWidget* parent) { preview(desk, parent, controlSheet()); }
+
+void printReserverList(DeskServices& desk, QWidget* parent, const store::Rows& rows, int current) {
+    preview(desk, parent, reserverList(rows, current, desk.settings.userScheme));
+}
+
+void printReservationNotice(DeskServices& desk, QWidget* parent, const store::Row* row, bool printTitle) {
+    if (!row) return;
+    preview(desk, parent, reservationNotice(*row, desk.settings.userScheme, printTitle));
+}
+
+void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core::DailyKind kind) {
+    if (desk.modal.exec(&range) != QDialog::Accepted) return;
+    const bool lending = kind == core::DailyKind::Lending;
+    DailyListTexts texts;
+    texts.memo_title = lending ? QStringLiteral("貸出図書一覧表 ") : QStringLiteral("返却図書一覧表 ");
+    texts.memo_hani = (lending ? QStringLiteral("貸出期日 ") : QStringLiteral("返却期日 ")) + range.startText() +
+                      QStringLiteral(" ～ ") + range.endText();
+    // Everything is read before the preview opens: a database error shows
+    // its box and no half-built list.
+    report::Report report;
+    const bool read = ui::guard(desk.modal, parent, [&] {
+        const core::DailyList list =
+            core::readDailyList(desk.dm.FDConnectionMain, kind, range.startDate(), range.endDate());
+        texts.kashidashinin = QStringLiteral("利用者人数 ") + list.people;
+        texts.meisyou = core::libraryName(desk.dm.FDConnectionHM);
+        report = dailyList(list.rows, texts);
+    });
+    if (read) preview(desk, parent, report);
+}
+
+void printReservationList(DeskServices& desk, QWidget* parent, const ui::ResultGrid& grid) {
+    QVector<store::Row> shown;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        if (grid.isRowShown(r)) shown << grid.rows().at(r);
+    report::Report report;
+    const bool read = ui::guard(desk.modal, parent, [&] {
+        report = reservationList(shown, core::libraryName(desk.dm.FDConnectionHM));
+    });
+    if (read) preview(desk, parent, report);
+}
+
+}  // namespace printing

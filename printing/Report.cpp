@@ -1,0 +1,290 @@
+#include "printing/Report.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+
+#include "store/Sql.h"
+#include "ui/Barcode.h"
+
+namespace report {
+
+QFont font(Face face, double points) {
+    QFont f;
+    if (face == Face::Meiryo)
+        f.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    else
+        f.setFamilies({QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")});
+    f.setPointSizeF(points);
+    // Outlines at their true size: a page measured for the preview keeps
+    // its line breaks on paper and in the PDF.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferOutline);
+    return f;
+}
+
+// ---- building bands --------------------------------------------------------
+
+Item& Band::text(double x, double y, double w, double h, const QString& text, Face face, double points,
+                 Qt::Alignment align) {
+    Item i;
+    i.kind = Item::Text;
+    i.mm = QRectF(x, y, w, h);
+    i.text = text;
+    i.face = face;
+    i.points = points;
+    i.align = align;
+    return add(i);
+}
+
+Item& Band::cell(double x, double w, const QString& text, Face face, double points, Qt::Alignment align, int frame,
+                 double frameMm) {
+    Item i;
+    i.kind = Item::Text;
+    i.mm = QRectF(x, 0, w, heightMm);
+    i.text = text;
+    i.face = face;
+    i.points = points;
+    i.align = align;
+    i.wrap = true;
+    i.grow = true;
+    i.fillBand = true;
+    i.frame = frame;
+    i.frameMm = frameMm;
+    i.paddingMm = 0.6;
+    return add(i);
+}
+
+Item& Band::line(double x1, double y1, double x2, double y2, double penMm, const QColor& colour) {
+    Item i;
+    i.kind = Item::Line;
+    i.mm = QRectF(QPointF(x1, y1), QPointF(x2, y2));
+    i.penMm = penMm;
+    i.colour = colour;
+    return add(i);
+}
+
+Item& Band::rect(double x, double y, double w, double h, double penMm, const QColor& colour) {
+    Item i;
+    i.kind = Item::Rect;
+    i.mm = QRectF(x, y, w, h);
+    i.penMm = penMm;
+    i.colour = colour;
+    return add(i);
+}
+
+Item& Band::barcode(double x, double y, const QString& code, double moduleMm, double barsMm, double textPoints) {
+    Item i;
+    i.kind = Item::Barcode;
+    const ui::Code39Size size = ui::code39Size(code);
+    i.mm = QRectF(x, y, (size.modules - 2 * size.quiet) * moduleMm, barsMm);
+    i.text = code;
+    i.moduleMm = moduleMm;
+    i.barcodeTextPoints = textPoints;
+    return add(i);
+}
+
+Item* Report::find(const QString& name) {
+    for (std::optional<Band>* b : {&reportTitle, &pageHeader, &header, &summary, &pageFooter}) {
+        if (!*b) continue;
+        for (Item& i : (*b)->items)
+            if (i.name == name) return &i;
+    }
+    for (Band& b : rows)
+        for (Item& i : b.items)
+            if (i.name == name) return &i;
+    return nullptr;
+}
+
+const Item* Report::find(const QString& name) const { return const_cast<Report*>(this)->find(name); }
+
+// ---- layout ------------------------------------------------------------------
+
+namespace {
+
+int textFlags(const Item& i) {
+    return int(i.align) | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextDontClip));
+}
+
+// A text with the page number put in.
+QString pageText(const QString& text, int pageNumber) {
+    QString t = text;
+    return t.replace(PageNumber, QString::number(pageNumber));
+}
+
+}  // namespace
+
+Layout::Layout(const Report& report, QPaintDevice* device)
+    : report_(report), device_(device), dpmX_(device->logicalDpiX() / 25.4), dpmY_(device->logicalDpiY() / 25.4) {
+    const double top = report.marginsMm.top();
+    const double bottom = report.paperMm.height() - report.marginsMm.bottom();
+    const double footer = report.pageFooter ? heightOf(*report.pageFooter) : 0;
+    const double limit = bottom - footer;
+
+    QVector<Placed> current;
+    double y = top;
+    double bodyTop = top;
+    auto place = [&](const Band& b, double h) {
+        current.push_back({&b, y, h});
+        y += h;
+    };
+    auto finishPage = [&] {
+        if (report.pageFooter) current.push_back({&*report.pageFooter, limit, footer});
+        pages_.push_back(current);
+        current.clear();
+    };
+    auto startPage = [&](bool first) {
+        y = top;
+        if (first && report.reportTitle) place(*report.reportTitle, heightOf(*report.reportTitle));
+        if (report.pageHeader) place(*report.pageHeader, heightOf(*report.pageHeader));
+        bodyTop = y;
+    };
+    // A band that does not fit goes whole to the next page, under that
+    // page's header; one taller than a page stands alone on its page.
+    auto flow = [&](const Band& b) {
+        const double h = heightOf(b);
+        if (y + h > limit + 1e-6 && y > bodyTop + 1e-6) {
+            finishPage();
+            startPage(false);
+        }
+        place(b, h);
+    };
+
+    startPage(true);
+    if (report.header) flow(*report.header);
+    for (const Band& row : report.rows) flow(row);
+    if (report.summary) flow(*report.summary);
+    finishPage();
+}
+
+double Layout::textHeightMm(const Item& item) const {
+    const QFontMetricsF fm(font(item.face, item.points), device_);
+    const double width = std::max(1.0, (item.mm.width() - 2 * item.paddingMm) * dpmX_);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e7), textFlags(item), item.text);
+    return r.height() / dpmY_ + 2 * item.paddingMm;
+}
+
+double Layout::heightOf(const Band& band) const {
+    double h = band.heightMm;
+    for (const Item& i : band.items)
+        if (i.visible && i.kind == Item::Text && i.grow && !i.text.isEmpty())
+            h = std::max(h, i.mm.y() + textHeightMm(i));
+    return h;
+}
+
+void Layout::paintPage(QPainter& painter, int page) const {
+    for (const Placed& p : pages_.at(page)) paintBand(painter, p, page + 1);
+}
+
+void Layout::paintBand(QPainter& painter, const Placed& placed, int pageNumber) const {
+    const double left = report_.marginsMm.left();
+    auto px = [&](double xMm, double yMm) { return QPointF((left + xMm) * dpmX_, (placed.yMm + yMm) * dpmY_); };
+    auto pen = [&](const QColor& c, double mm) {
+        QPen p(c, std::max(1.0, mm * dpmX_));
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+        return p;
+    };
+
+    painter.save();
+    for (const Item& i : placed.band->items) {
+        if (!i.visible) continue;
+        switch (i.kind) {
+        case Item::Text: {
+            double h = i.mm.height();
+            if (i.grow && !i.text.isEmpty()) h = std::max(h, textHeightMm(i));
+            if (i.fillBand) h = std::max(h, placed.heightMm - i.mm.y());
+            const QRectF r(px(i.mm.x(), i.mm.y()), px(i.mm.right(), i.mm.y() + h));
+            if (i.frame != NoSide) {
+                painter.setPen(pen(i.colour, i.frameMm));
+                if (i.frame & Left) painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (i.frame & Top) painter.drawLine(r.topLeft(), r.topRight());
+                if (i.frame & Right) painter.drawLine(r.topRight(), r.bottomRight());
+                if (i.frame & Bottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            const QMarginsF pad(i.paddingMm * dpmX_, i.paddingMm * dpmY_, i.paddingMm * dpmX_, i.paddingMm * dpmY_);
+            painter.setFont(font(i.face, i.points));
+            painter.setPen(i.colour);
+            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumber));
+            break;
+        }
+        case Item::Line:
+        case Item::DashDotLine: {
+            QPen p = pen(i.colour, i.penMm);
+            if (i.kind == Item::DashDotLine) p.setDashPattern({12, 4, 2, 4});
+            painter.setPen(p);
+            painter.drawLine(px(i.mm.left(), i.mm.top()), px(i.mm.right(), i.mm.bottom()));
+            break;
+        }
+        case Item::Rect:
+            painter.setPen(pen(i.colour, i.penMm));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(px(i.mm.x(), i.mm.y()), px(i.mm.right(), i.mm.bottom())));
+            break;
+        case Item::Barcode: {
+            const ui::Code39Size size = ui::code39Size(i.text);
+            if (size.modules <= 0) break;
+            const QFont textFont = font(Face::Meiryo, i.barcodeTextPoints);
+            ui::Code39Style style;
+            style.textFamily = textFont.families().value(0);
+            style.textPointSize = i.barcodeTextPoints;
+            const double textPx = i.barcodeTextPoints * device_->logicalDpiY() / 72.0 * 1.3;
+            const QPointF corner = px(i.mm.x() - size.quiet * i.moduleMm, i.mm.y());
+            const QRectF r(corner, QSizeF(size.modules * i.moduleMm * dpmX_, i.mm.height() * dpmY_ + textPx));
+            ui::drawCode39(painter, r, i.text, style);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+// ---- devices -------------------------------------------------------------------
+
+bool paint(const Report& report, QPagedPaintDevice* device) {
+    const Layout layout(report, device);
+    QPainter painter;
+    if (!painter.begin(device)) return false;
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        if (p > 0) device->newPage();
+        layout.paintPage(painter, p);
+    }
+    return painter.end();
+}
+
+bool savePdf(const Report& report, const QString& file) {
+    QPdfWriter writer(file);
+    writer.setPageSize(QPageSize(report.paperMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    writer.setResolution(1200);
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("貸出・返却"));
+    return paint(report, &writer);
+}
+
+// ---- printed values --------------------------------------------------------------
+
+QString shortDate(const QString& stored) {
+    const QDate d = store::Row::asDate(QVariant(stored));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : stored;
+}
+
+QString shortDateTime(const QString& stored) {
+    const QDateTime dt = store::Row::asDateTime(QVariant(stored));
+    if (!dt.isValid()) return stored;
+    // A value without a time of day prints as its date alone.
+    if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy/MM/dd"));
+    return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+QString bookNumber(const QString& stored) {
+    if (stored.trimmed().isEmpty()) return QString();
+    bool ok = false;
+    const qint64 n = stored.trimmed().toLongLong(&ok);
+    return ok ? QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')) : stored;
+}
+
+}  // namespace report

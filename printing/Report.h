@@ -1,0 +1,151 @@
+// The desk's banded report layer: an A4 page with margins in millimetres,
+// the bands a report is made of, and the items placed in them. A report is
+// built once from its rows (each template is one function) and painted on
+// any paged device: the preview, a printer or a PDF file.
+//
+// Bands, in the order they appear:
+//   reportTitle  once, at the top of the first page
+//   pageHeader   at the top of every page (under the title on the first)
+//   header       once, above the first data row
+//   rows         one band per record; a band grows with its wrapped text
+//                and moves whole to the next page when it does not fit
+//   summary      once, after the last row
+//   pageFooter   at the bottom of every page
+// Positions and sizes of items are millimetres from the top-left corner of
+// their band, whose left edge is the left margin.
+#pragma once
+
+#include <QColor>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+class QFont;
+class QPainter;
+class QPagedPaintDevice;
+class QPaintDevice;
+
+namespace report {
+
+// The faces the report tables name, and what stands in for them: Meiryo
+// is drawn with IPAex Gothic, MS Mincho with IPAex Mincho, Noto CJK behind
+// each. Both IPAex faces are TrueType, so a saved PDF embeds them.
+enum class Face { Meiryo, MSMincho };
+QFont font(Face face, double points);
+
+// Frame sides of a text item.
+enum Side { NoSide = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
+
+// Replaced by the page number wherever it stands in a text.
+inline const QString PageNumber = QStringLiteral("[Page#]");
+
+struct Item {
+    enum Kind { Text, Line, Rect, DashDotLine, Barcode };
+    Kind kind = Text;
+    QString name;   // for the objects the program sets or hides (memo_title ...)
+    QRectF mm;      // place and size in the band; a line runs from topLeft to bottomRight
+    QString text;   // a text, or the code word of a barcode
+    Face face = Face::Meiryo;
+    double points = 9;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wrap = false;        // break lines to the width
+    bool grow = false;        // the height grows to hold the wrapped text
+    bool fillBand = false;    // the height reaches the bottom of the band
+    int frame = NoSide;       // sides framed
+    double frameMm = 0.2;     // frame width
+    double paddingMm = 0;     // gap between frame and text
+    QColor colour = Qt::black;  // text, line and frame colour
+    double penMm = 0.2;       // width of a line or a rectangle's edge
+    bool visible = true;
+    // Barcode: the narrow bar's width and the symbol's human-readable text.
+    double moduleMm = 0;
+    double barcodeTextPoints = 9;
+};
+
+struct Band {
+    double heightMm = 0;  // the height as designed; rows may grow beyond it
+    QVector<Item> items;
+
+    Item& add(const Item& item) {
+        items.push_back(item);
+        return items.last();
+    }
+    // A text item in a box of x, y, width, height millimetres.
+    Item& text(double x, double y, double w, double h, const QString& text, Face face, double points,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop);
+    // A table cell: framed, word-wrapped, growing with its text and as high
+    // as the row.
+    Item& cell(double x, double w, const QString& text, Face face, double points,
+               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int frame = AllSides, double frameMm = 0.2);
+    Item& line(double x1, double y1, double x2, double y2, double penMm, const QColor& colour = Qt::black);
+    Item& rect(double x, double y, double w, double h, double penMm, const QColor& colour);
+    // A Code 39 symbol whose first bar stands at x; bars barsMm high, the
+    // code word under them.
+    Item& barcode(double x, double y, const QString& code, double moduleMm, double barsMm, double textPoints);
+};
+
+struct Report {
+    QString title;  // the report's name: the preview's caption and the saved file's name
+    QSizeF paperMm{210, 297};
+    QMarginsF marginsMm{10, 10, 10, 10};
+
+    std::optional<Band> reportTitle, pageHeader, header, summary, pageFooter;
+    QVector<Band> rows;
+
+    // The object of that name in any band; nullptr when there is none.
+    Item* find(const QString& name);
+    const Item* find(const QString& name) const;
+    double printableWidthMm() const { return paperMm.width() - marginsMm.left() - marginsMm.right(); }
+};
+
+// The report laid out on one device: where each band stands on which page.
+// Texts are measured with the device's own fonts, so the pages come out
+// the same on the preview, a printer and a PDF.
+class Layout {
+public:
+    Layout(const Report& report, QPaintDevice* device);
+
+    int pageCount() const { return pages_.size(); }
+    // Paints one page; the painter is open on the device the layout was
+    // made for, its origin at the paper's corner.
+    void paintPage(QPainter& painter, int page) const;
+
+    struct Placed {
+        const Band* band;
+        double yMm;       // top of the band from the paper's top edge
+        double heightMm;  // its height on the page
+    };
+    const QVector<Placed>& page(int i) const { return pages_.at(i); }
+
+private:
+    double heightOf(const Band& band) const;
+    double textHeightMm(const Item& item) const;
+    void paintBand(QPainter& painter, const Placed& placed, int pageNumber) const;
+
+    const Report& report_;
+    QPaintDevice* device_;
+    double dpmX_, dpmY_;  // device pixels per millimetre
+    QVector<QVector<Placed>> pages_;
+};
+
+// Paints every page of the report on a device already set to A4 with no
+// margins of its own (QPrinter with full page, QPdfWriter). False when the
+// painter cannot be opened on it.
+bool paint(const Report& report, QPagedPaintDevice* device);
+
+// Writes the report to a PDF file with its fonts embedded. False when the
+// file cannot be written.
+bool savePdf(const Report& report, const QString& file);
+
+// How the desk prints dates and times in reports: the short date form
+// (2025/06/10) and with the time (2025/06/10 09:30:00). A stored value that
+// is no date prints as it is.
+QString shortDate(const QString& stored);
+QString shortDateTime(const QString& stored);
+// A book number with seven digits and leading zeros; empty for an empty value.
+QString bookNumber(const QString& stored);
+
+}  // namespace report
