@@ -247,7 +247,10 @@ void LendingTab::reloadWorkList() {
 }
 
 void LendingTab::emptyWorkList() {
-    desk_.dm.FDConnectionHM.execute(QStringLiteral("Delete From WK01"));
+    // An empty list stays as it is: deleting nothing would still write and
+    // sync the workstation file at every user scan.
+    if (desk_.dm.FDConnectionHM.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM WK01)")).toLongLong() != 0)
+        desk_.dm.FDConnectionHM.execute(QStringLiteral("Delete From WK01"));
     reloadWorkList();
 }
 

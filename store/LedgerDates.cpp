@@ -13,50 +13,41 @@ const char* const LedgerDates::Statements =
 
 namespace {
 
-// True for a value whose time() is certainly not true: NULL, or text of
-// exactly ten characters DDDD-DD-DD. SQLite reads such a text as a date
-// without a time (00:00:00) when month and day are in range, and as no
-// date at all (NULL) otherwise; it cannot be a time of day, a number or
-// "now". Everything else is left to time().
-bool plainDate(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        return true;
-    case SQLITE_TEXT: {
-        const unsigned char* t = sqlite3_value_text(v);
-        if (!t || sqlite3_value_bytes(v) != 10) return false;
-        for (int i = 0; i < 10; ++i) {
-            const bool dash = i == 4 || i == 7;
-            if (dash ? t[i] != '-' : (t[i] < '0' || t[i] > '9')) return false;
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
+// A value whose time() is certainly not true: NULL, or text of exactly
+// ten characters DDDD-DD-DD. SQLite reads such a text as a date without a
+// time (00:00:00) when month and day are in range, and as no date at all
+// (NULL) otherwise; it cannot be a time of day, a number or "now".
+QString plain(const char* column) {
+    return QStringLiteral("(%1 IS NULL OR (typeof(%1)='text' AND %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'))")
+        .arg(QLatin1String(column));
 }
-
-// ledger_plain_dates(a, b, c): 1 when every argument is a plain date.
-void plainDates(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    for (int i = 0; i < argc; ++i) {
-        if (!plainDate(argv[i])) {
-            sqlite3_result_int(ctx, 0);
-            return;
-        }
-    }
-    sqlite3_result_int(ctx, 1);
-}
-
-const char* const NeedsNormalisingSql =
-    "SELECT EXISTS (SELECT 1 FROM kashibo"
-    " WHERE NOT ledger_plain_dates(kashidashibi, henkyakuyotei, henkyakubi)"
-    " AND (time(kashidashibi) OR time(henkyakuyotei) OR time(henkyakubi)))";
 
 }  // namespace
 
-void LedgerDates::registerFunction(sqlite3* db) {
-    sqlite3_create_function_v2(db, "ledger_plain_dates", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, plainDates, nullptr, nullptr, nullptr);
+QString LedgerDates::mayHoldTime() {
+    return QStringLiteral("NOT (%1 AND %2 AND %3)").arg(plain("kashidashibi"), plain("henkyakuyotei"), plain("henkyakubi"));
+}
+
+QString LedgerDates::indexSql() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS kashibo_dates_with_time ON kashibo (kashidashibi, henkyakuyotei, "
+                          "henkyakubi) WHERE ") +
+           mayHoldTime();
+}
+
+QString LedgerDates::checkSql() {
+    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM kashibo WHERE ") + mayHoldTime() +
+           QStringLiteral(" AND (time(kashidashibi) OR time(henkyakuyotei) OR time(henkyakubi)))");
+}
+
+QString LedgerDates::indexedStatements() {
+    // A value that time() reads as true is never plain, so each statement
+    // changes exactly the rows it always changed; the condition in front
+    // lets it find them through the index.
+    const QString rows = mayHoldTime();
+    return QStringLiteral("update kashibo Set kashidashibi=date(kashidashibi)   where %1 AND time(kashidashibi);\n"
+                          "update kashibo Set henkyakuyotei=date(henkyakuyotei) where %1 AND time(henkyakuyotei);\n"
+                          "update kashibo Set henkyakubi=date(henkyakubi)       where %1 AND time(henkyakubi);")
+        .arg(rows);
 }
 
 qint64 LedgerDates::changeCounter(Connection& library) {
@@ -78,12 +69,20 @@ qint64 LedgerDates::changeCounter(Connection& library) {
 bool LedgerDates::normalise(Connection& library) {
     qint64 counter = -1;
     bool needed = true;
+    bool indexed = false;
     try {
         library.open();
         counter = changeCounter(library);
         if (counter >= 0 && counter == counter_ && file_ == library.database()) return false;
-        registerFunction(library.handle());
-        needed = library.scalar(QString::fromLatin1(NeedsNormalisingSql)).toLongLong() != 0;
+        // The index holds only the rows that may hold a date-time, normally
+        // none; making it reads the ledger once, on the first start with it.
+        try {
+            library.execute(indexSql());
+            indexed = true;
+            counter = changeCounter(library);
+        } catch (const DbError&) {
+        }
+        needed = library.scalar(checkSql()).toLongLong() != 0;
     } catch (const DbError&) {
         // A ledger the read cannot handle (an older layout without one of
         // the columns, say): the statements run as they always did and do
@@ -92,12 +91,12 @@ bool LedgerDates::normalise(Connection& library) {
     }
     if (needed) {
         try {
-            library.execute(QString::fromLatin1(Statements));
+            library.execute(indexed ? indexedStatements() : QString::fromLatin1(Statements));
         } catch (const DbError&) {
         }
     }
     // After the statements the counter has moved: the next pass reads the
-    // ledger again and finds nothing to do.
+    // index again and finds nothing to do.
     file_ = library.database();
     counter_ = needed ? -1 : counter;
     return needed;

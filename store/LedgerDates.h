@@ -7,8 +7,6 @@
 #include <QString>
 #include <QtGlobal>
 
-struct sqlite3;
-
 namespace store {
 
 class Connection;
@@ -18,29 +16,32 @@ public:
     // The three statements of the normalisation, as they have always run.
     static const char* const Statements;
 
-    // Brings the ledger to the state the three statements leave, at the
-    // cost of one read of kashibo instead of three writes:
-    //  - a read finds whether any row has a value that SQLite's time()
-    //    reads as true; only then do the statements run, unchanged;
-    //  - the read skips the values whose time() is certainly not true
-    //    (NULL, and text of the exact form YYYY-MM-DD, whose time is
-    //    00:00:00, or NULL when it is no date), leaving every other value
-    //    to time() itself;
+    // Brings the ledger to the state the three statements leave, at a
+    // cost that does not grow with the ledger:
+    //  - a partial index, kashibo_dates_with_time, holds only the rows whose
+    //    dates are not all plain (NULL, or text of the exact form
+    //    YYYY-MM-DD, whose time() is 00:00:00, or NULL when it is no date);
+    //    the desk writes plain dates, so it is normally empty;
+    //  - a read of that index finds whether any row has a value that
+    //    SQLite's time() reads as true; only then do the statements run,
+    //    each narrowed to the indexed rows, which holds every row it can
+    //    change;
     //  - when the file has not been written since the last pass over it by
     //    this desk (its change counter, kept in rollback-journal files),
-    //    the ledger cannot have changed and the read is skipped too.
-    // Errors are ignored, as they always were. Returns true when the
-    // statements ran.
+    //    the read is skipped too.
+    // Without the index (it cannot be made) the read and the statements
+    // scan the ledger, with the same result. Errors are ignored, as they
+    // always were. Returns true when the statements ran.
     bool normalise(Connection& library);
+
+    static QString mayHoldTime();        // the condition of the index's rows
+    static QString indexSql();           // CREATE INDEX IF NOT EXISTS kashibo_dates_with_time ...
+    static QString checkSql();           // SELECT EXISTS (...): a row needs the statements
+    static QString indexedStatements();  // the statements, narrowed to the indexed rows
 
     // The file change counter of the open database, -1 when it is not
     // kept (a write-ahead-log file, an empty file) or cannot be read.
     static qint64 changeCounter(Connection& library);
-
-    // Registers ledger_plain_dates(a, b, c), the function of the read, on
-    // a connection: 1 when every argument is NULL or text of the exact
-    // form DDDD-DD-DD.
-    static void registerFunction(sqlite3* db);
 
 private:
     QString file_;        // the file of the last complete pass

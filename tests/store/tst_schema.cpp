@@ -175,7 +175,8 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     for (const auto& r : t.lib().query("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY 1"))
         indexes << r.text(0);
     QCOMPARE(indexes, (QStringList{"ISBN Book", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
-                                   "key1 Book", "key2 Book", "seito_No Name", "yoyaku_ISBN_ID_key yoyaku"}));
+                                   "kashibo_dates_with_time kashibo", "key1 Book", "key2 Book", "seito_No Name",
+                                   "yoyaku_ISBN_ID_key yoyaku"}));
     // The lookups by book and by user use their indexes.
     const QString plan = t.lib().query("EXPLAIN QUERY PLAN SELECT * FROM kashibo WHERE kashiFlg=1 AND Book_ID=5").first().text("detail");
     QVERIFY2(plan.contains("kashibo_BOOK_ID_kashiFlg"), qPrintable(plan));
@@ -484,8 +485,22 @@ void tst_schema::ledgerDatesAsTheThreeStatements() {
     for (int i = 0; i < n; ++i) changed += before.at(i) != expected.at(i);
     QVERIFY2(changed >= n / 2, qPrintable(QString::number(changed)));
 
+    // The read at every start goes through the index of the rows that may
+    // hold a date-time, and only those rows are in it.
+    const QString plan = lib.query("EXPLAIN QUERY PLAN " + store::LedgerDates::checkSql()).last().text("detail");
+    QVERIFY2(plan.contains("kashibo_dates_with_time"), qPrintable(plan));
+    lib.execute("INSERT INTO kashibo (BOOK_ID, kashidashibi, henkyakuyotei) VALUES (99, '2025-06-10', '2025-06-24')");
+    auto count = [&](const QString& from) {
+        return lib.scalar("SELECT COUNT(*) FROM kashibo " + from + " WHERE " + store::LedgerDates::mayHoldTime()).toInt();
+    };
+    QCOMPARE(count("INDEXED BY kashibo_dates_with_time"), count("NOT INDEXED"));
+    QVERIFY(count("NOT INDEXED") > 0);
+    QCOMPARE(lib.scalar("SELECT COUNT(*) FROM kashibo INDEXED BY kashibo_dates_with_time WHERE BOOK_ID=99 AND " +
+                        store::LedgerDates::mayHoldTime()).toInt(), 0);
+
     // A ledger with nothing to cut is only read: the pass leaves the file
     // as it is, so a start takes no write lock for it.
+    t.desk->makeTable.MakeTBL();
     lib.execute("DROP TABLE ref");
     const qint64 counter = store::LedgerDates::changeCounter(lib);
     QVERIFY(counter > 0);
