@@ -441,6 +441,8 @@ void tst_schema::ledgerDatesAsTheThreeStatements() {
         "2024-05-10 08:30:00+09:00",  // zone: 23:30 the day before, cut to that day
         "2024-05-10 00:30:00Z",       // hour 00 in UTC: kept
         "14:30",                      // time alone: becomes 2000-01-01
+        "14:30:00.5",                 // ten characters, yet a time: cut
+        "1430-05-10",                 // ten characters, a plain date: kept
         "00:30:00",                   // time alone at hour 00: kept
         "2024-13-10",                 // no date: kept
         "2024-02-31",                 // rolls over, but no time: kept
