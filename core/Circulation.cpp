@@ -180,7 +180,12 @@ void Circulation::createWorkList() {
 
 store::Rows Circulation::workList() { return dm_.FDConnectionHM.query(WorkListSql); }
 
-void Circulation::emptyWorkList() { dm_.FDConnectionHM.execute(EmptyWorkListSql); }
+void Circulation::emptyWorkList() {
+    // An empty list stays as it is: deleting nothing would still write and
+    // sync the workstation file at every user scan.
+    if (dm_.FDConnectionHM.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM WK01)")).toLongLong() != 0)
+        dm_.FDConnectionHM.execute(EmptyWorkListSql);
+}
 
 bool Circulation::isPicked(qint64 bookId) {
     return dm_.FDConnectionHM.scalar(PickedSql, {{QStringLiteral("PM1"), bookId}}).toLongLong() > 0;

@@ -324,13 +324,7 @@ void TMakeTable::MakeTBL() {
     }
 
     // 3. Ledger dates written with a time of day keep the date only.
-    try {
-        lib.execute(QStringLiteral(
-            "update kashibo Set kashidashibi=date(kashidashibi)   where time(kashidashibi);\n"
-            "update kashibo Set henkyakuyotei=date(henkyakuyotei) where time(henkyakuyotei);\n"
-            "update kashibo Set henkyakubi=date(henkyakubi)       where time(henkyakubi);"));
-    } catch (const DbError&) {
-    }
+    ledgerDates_.normalise(lib);
 
     // 4. The option rows 1 to 10.
     if (count(lib, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID BETWEEN 1 AND 10")) < 10) {

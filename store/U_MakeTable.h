@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <functional>
 
+#include "store/LedgerDates.h"
+
 class TDM;
 namespace store { class Connection; }
 
@@ -43,4 +45,5 @@ private:
     void upgrade();
 
     TDM& dm_;
+    store::LedgerDates ledgerDates_;
 };

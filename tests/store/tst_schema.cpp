@@ -1,6 +1,7 @@
 // Creation, seeding and upgrade of the workstation and library databases.
 #include <QtTest>
 
+#include "store/LedgerDates.h"
 #include "store/U_MakeTable.h"
 #include "support/TestDesk.h"
 
@@ -152,6 +153,8 @@ private slots:
     void bookUpgradeErrorShowsMessageAndGoesOn();
     void ledgerDates_data();
     void ledgerDates();
+    void ledgerDatesAsTheThreeStatements();
+    void ledgerDatesWrittenByAnotherDesk();
     void userScheme_data();
     void userScheme();
     void isbnKeyLengthOfLibraryWithBooks_data();
@@ -172,7 +175,8 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     for (const auto& r : t.lib().query("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY 1"))
         indexes << r.text(0);
     QCOMPARE(indexes, (QStringList{"ISBN Book", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
-                                   "kashibo_henkyaku_day kashibo", "kashibo_kashidashi_day kashibo", "key1 Book", "key2 Book", "seito_No Name", "yoyaku_ISBN_ID_key yoyaku"}));
+                                   "kashibo_dates_with_time kashibo", "kashibo_henkyaku_day kashibo", "kashibo_kashidashi_day kashibo",
+                                   "key1 Book", "key2 Book", "seito_No Name", "yoyaku_ISBN_ID_key yoyaku"}));
     // The lookups by book and by user use their indexes.
     const QString plan = t.lib().query("EXPLAIN QUERY PLAN SELECT * FROM kashibo WHERE kashiFlg=1 AND Book_ID=5").first().text("detail");
     QVERIFY2(plan.contains("kashibo_BOOK_ID_kashiFlg"), qPrintable(plan));
@@ -415,6 +419,112 @@ void tst_schema::ledgerDates() {
     t.desk->makeTable.MakeTBL();
     const auto r = t.lib().query("SELECT kashidashibi, henkyakuyotei, henkyakubi FROM kashibo").first();
     for (int i = 0; i < 3; ++i) QCOMPARE(r.value(i), after);
+}
+
+// Every kind of value the ledger's date columns meet, each in every column
+// and beside different neighbours. A copy of the ledger gets the three
+// statements the schema pass has always run; the ledger gets the pass.
+// Both must end up the same, value and storage class.
+void tst_schema::ledgerDatesAsTheThreeStatements() {
+    TestDesk t;
+    t.openLibrary();
+    Connection& lib = t.lib();
+    const QVariantList values{
+        "2024-05-10 14:30:00",        // cut
+        "2024-05-10 00:30:00",        // hour 00: kept
+        QVariant(),                   // NULL
+        "2024-05-10",                 // date only
+        "2024-05-10 09:00",           // without seconds: cut
+        "2024-05-10T14:30:00",        // T separator: cut
+        "2024-05-10 14:30:00.250",    // fraction: cut
+        "2024-05-10 23:30:00+09:00",  // zone: 14:30 UTC, cut
+        "2024-05-10 08:30:00+09:00",  // zone: 23:30 the day before, cut to that day
+        "2024-05-10 00:30:00Z",       // hour 00 in UTC: kept
+        "14:30",                      // time alone: becomes 2000-01-01
+        "14:30:00.5",                 // ten characters, yet a time: cut
+        "1430-05-10",                 // ten characters, a plain date: kept
+        "00:30:00",                   // time alone at hour 00: kept
+        "2024-13-10",                 // no date: kept
+        "2024-02-31",                 // rolls over, but no time: kept
+        "2024-02-31 10:00:00",        // rolls over to March: cut
+        "2024/05/10 14:30:00",        // slashes: no date, kept
+        " 2024-05-10 14:30:00",       // leading blank: no date, kept
+        "2024-05-10 14:30:00 ",       // trailing blank: cut
+        "",                           // empty text
+        "abc",
+        2460441.1,   // Julian day number with a time: cut
+        2460441.5,   // Julian day number at midnight: kept
+        45000,       // an integer is a Julian day number too (noon): cut
+        QVariant(0), // noon of day 0: cut
+    };
+    const int n = values.size();
+    for (int i = 0; i < n; ++i)
+        lib.execute("INSERT INTO kashibo (BOOK_ID, kashidashibi, henkyakuyotei, henkyakubi) VALUES (:i, :a, :b, :c)",
+                    {{"i", i}, {"a", values.at(i)}, {"b", values.at((i + 1) % n)}, {"c", values.at((i + 3) % n)}});
+    lib.execute("CREATE TABLE ref (AutoID INTEGER PRIMARY KEY, henkyakuyotei DateTime, kashidashibi DateTime,"
+                " henkyakubi DateTime);"
+                "INSERT INTO ref SELECT AutoID, henkyakuyotei, kashidashibi, henkyakubi FROM kashibo;");
+    auto rows = [&](const char* table) {
+        QStringList out;
+        for (const auto& r : lib.query(QString("SELECT quote(kashidashibi), quote(henkyakuyotei), quote(henkyakubi) "
+                                               "FROM %1 ORDER BY AutoID").arg(table)))
+            out << r.text(0) + " | " + r.text(1) + " | " + r.text(2);
+        return out;
+    };
+    const QStringList before = rows("ref");
+    lib.execute(QString(store::LedgerDates::Statements).replace("kashibo", "ref"));
+    t.desk->makeTable.MakeTBL();
+
+    const QStringList expected = rows("ref");
+    QCOMPARE(rows("kashibo"), expected);
+    // The cases that matter most, spelled out; and the ledger did change.
+    const auto first = lib.query("SELECT kashidashibi FROM kashibo ORDER BY AutoID LIMIT 4");
+    QCOMPARE(first.at(0).value(0), QVariant("2024-05-10"));
+    QCOMPARE(first.at(1).value(0), QVariant("2024-05-10 00:30:00"));
+    QVERIFY(first.at(2).isNull("kashidashibi"));
+    QCOMPARE(first.at(3).value(0), QVariant("2024-05-10"));
+    int changed = 0;
+    for (int i = 0; i < n; ++i) changed += before.at(i) != expected.at(i);
+    QVERIFY2(changed >= n / 2, qPrintable(QString::number(changed)));
+
+    // The read at every start goes through the index of the rows that may
+    // hold a date-time, and only those rows are in it.
+    const QString plan = lib.query("EXPLAIN QUERY PLAN " + store::LedgerDates::checkSql()).last().text("detail");
+    QVERIFY2(plan.contains("kashibo_dates_with_time"), qPrintable(plan));
+    lib.execute("INSERT INTO kashibo (BOOK_ID, kashidashibi, henkyakuyotei) VALUES (99, '2025-06-10', '2025-06-24')");
+    auto count = [&](const QString& from) {
+        return lib.scalar("SELECT COUNT(*) FROM kashibo " + from + " WHERE " + store::LedgerDates::mayHoldTime()).toInt();
+    };
+    QCOMPARE(count("INDEXED BY kashibo_dates_with_time"), count("NOT INDEXED"));
+    QVERIFY(count("NOT INDEXED") > 0);
+    QCOMPARE(lib.scalar("SELECT COUNT(*) FROM kashibo INDEXED BY kashibo_dates_with_time WHERE BOOK_ID=99 AND " +
+                        store::LedgerDates::mayHoldTime()).toInt(), 0);
+
+    // A ledger with nothing to cut is only read: the pass leaves the file
+    // as it is, so a start takes no write lock for it.
+    t.desk->makeTable.MakeTBL();
+    lib.execute("DROP TABLE ref");
+    const qint64 counter = store::LedgerDates::changeCounter(lib);
+    QVERIFY(counter > 0);
+    t.desk->makeTable.MakeTBL();
+    QCOMPARE(store::LedgerDates::changeCounter(lib), counter);
+}
+
+// The second pass of a start skips the read when the file has not been
+// written since the first; a date-time that another desk writes in between
+// is still cut.
+void tst_schema::ledgerDatesWrittenByAnotherDesk() {
+    TestDesk t;
+    t.openLibrary();
+    Connection other;
+    other.setDatabase(t.lib().database());
+    other.execute("INSERT INTO kashibo (BOOK_ID, kashidashibi, henkyakuyotei) VALUES (7, '2024-05-10 14:30:00', "
+                  "'2024-05-24 10:00:00')");
+    t.desk->makeTable.MakeTBL();
+    const auto r = t.lib().query("SELECT kashidashibi, henkyakuyotei FROM kashibo WHERE BOOK_ID=7").first();
+    QCOMPARE(r.value(0), QVariant("2024-05-10"));
+    QCOMPARE(r.value(1), QVariant("2024-05-24"));
+    other.close();
 }
 
 void tst_schema::userScheme_data() {

@@ -1,0 +1,378 @@
+#include "Measure.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "Trace.h"
+#include "app/Desk.h"
+#include "app/U_Main2.h"
+#include "support/TestDesk.h"
+
+namespace bench {
+
+namespace {
+
+// The statements of the month's daily lending list and its people count,
+// as the report runs them.
+const QString DailyListSql = QStringLiteral(
+    "Select Name.name_ID, Name.seito_No, Name.name, BOOK.syomei2, Book.NDC_ID, kashibo.* From kashibo Left Join Book On "
+    "kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID where DATE(kashidashibi)>=:PM1 and "
+    "DATE(kashidashibi)<=:PM2 Order By  Seito_No,  henkyakubi ");
+const QString PeopleCountSql = QStringLiteral(
+    "Select Count(distinct(Name_ID)) From kashibo \rwhere DATE(kashidashibi)>=:PM1 and DATE(kashidashibi)<=:PM2");
+
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+void expect(bool ok, const QString& what) {
+    if (!ok) fail(what);
+}
+
+template <class T>
+T* child(QWidget* parent, const char* name) {
+    T* w = parent ? parent->findChild<T*>(QLatin1String(name)) : nullptr;
+    if (!w) fail(QStringLiteral("control %1 not found").arg(QLatin1String(name)));
+    return w;
+}
+
+QWidget* topLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name)) return w;
+    fail(QStringLiteral("window %1 not found").arg(QLatin1String(name)));
+}
+
+QAbstractButton* radio(QWidget* group, const QString& text) {
+    for (QRadioButton* b : group->findChildren<QRadioButton*>())
+        if (b->text() == text) return b;
+    fail(QStringLiteral("radio button %1 not found").arg(text));
+}
+
+// The table view inside a result grid.
+QTableView* tableOf(QWidget* grid) {
+    auto* v = grid->findChild<QTableView*>();
+    if (!v) fail(QStringLiteral("%1 has no table").arg(grid->objectName()));
+    return v;
+}
+
+int gridRows(QWidget* grid) { return tableOf(grid)->model()->rowCount(); }
+
+double peakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Times {
+    double desk, floor, deskCpu, floorCpu;
+};
+
+// Runs f with the desk's statements recorded; returns the desk's time and
+// replays the statements on the twin, which gives the floor's time.
+struct Timer {
+    Twin* twin;
+    Times operator()(const std::function<void()>& f) {
+        startRecording();
+        const double cpu0 = cpuMs();
+        QElapsedTimer t;
+        t.start();
+        f();
+        const double desk = double(t.nsecsElapsed()) / 1e6;
+        const double deskCpu = cpuMs() - cpu0;
+        const QVector<Statement> statements = stopRecording();
+        if (qEnvironmentVariableIsSet("KIVO_BENCH_SHOW_SQL"))
+            for (const Statement& s : statements)
+                std::fprintf(stderr, "  %s: %s\n", qPrintable(s.file), s.sql.isEmpty() ? "(opened)" : s.sql.constData());
+        const double cpu1 = cpuMs();
+        const double floor = twin->replay(statements);
+        return {desk, floor, deskCpu, cpuMs() - cpu1};
+    }
+    // Steps that only prepare a measurement: recorded and replayed so that
+    // the twin stays in step with the desk's files, not timed.
+    void untimed(const std::function<void()>& f) { (*this)(f); }
+};
+
+QString bookNumber(qint64 id) { return QStringLiteral("%1").arg(id, 7, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
+    RunResult result;
+    result.ledgerRows = ledgerRows;
+    auto series = [&](const QString& name) -> Series& {
+        for (Series& s : result.series)
+            if (s.name == name) return s;
+        result.series.push_back({name, {}, {}, {}, {}});
+        return result.series.last();
+    };
+    auto add = [&](const QString& name, const Times& t) {
+        Series& s = series(name);
+        s.desk << t.desk;
+        s.floor << t.floor;
+        s.deskCpu << t.deskCpu;
+        s.floorCpu << t.floorCpu;
+    };
+
+    installRecorder();
+
+    // The desk over scratch folders, the library copied in; loan limit 10,
+    // loan period 14 days, the clock at 2025-06-10 12:00.
+    TestDesk t(true);
+    const QString dataFile = t.dataFolder() + QStringLiteral("KivoData.db3");
+    expect(QFile::copy(library, dataFile), QStringLiteral("cannot copy %1").arg(library));
+    t.openLibrary(4);
+    t.hm().execute(QStringLiteral("UPDATE Head SET kashisuu=10, PM1=14"));
+    ScriptedModal& script = t.script;
+
+    // Users and books for the operations, read before anything changes.
+    auto ids = [&](const QString& sql, int column = 0) {
+        QStringList out;
+        for (const store::Row& r : t.lib().query(sql)) out << r.text(column);
+        return out;
+    };
+    const QStringList holders = ids(QStringLiteral("SELECT NAME_ID FROM Name WHERE mihenkyakuSU>0 ORDER BY NAME_ID"));
+    const QStringList free = ids(QStringLiteral("SELECT NAME_ID FROM Name WHERE mihenkyakuSU=0 ORDER BY NAME_ID"));
+    const QStringList holderSeito = ids(QStringLiteral("SELECT seito_No FROM Name WHERE mihenkyakuSU>0 ORDER BY NAME_ID"));
+    const QStringList books = ids(QStringLiteral(
+        "SELECT BOOK_ID FROM Book WHERE kashidashiF=0 AND yoyakuF=0 AND kintaiF=0 AND haikiF=0 ORDER BY BOOK_ID DESC"));
+    const QStringList lent = ids(QStringLiteral("SELECT BOOK_ID FROM Book WHERE kashidashiF=1 ORDER BY BOOK_ID"));
+    expect(holders.size() >= 10 && free.size() >= runs && books.size() >= 8 * runs + 10 && !lent.isEmpty(),
+           QStringLiteral("the library is too small for %1 runs").arg(runs));
+
+    // The twin of the desk's two files, copied while no transaction is open.
+    QTemporaryDir twinDir;
+    const QString twinHm = twinDir.path() + QStringLiteral("/HM.db3");
+    const QString twinLib = twinDir.path() + QStringLiteral("/KivoData.db3");
+    expect(QFile::copy(t.workFolder() + QStringLiteral("HM.db3"), twinHm) && QFile::copy(dataFile, twinLib),
+           QStringLiteral("cannot make the twin"));
+    Twin twin(twinHm, twinLib);
+    Timer time{&twin};
+
+    // The circulation window, opened as the main window opens it.
+    auto* window = qobject_cast<QDialog*>(topLevel("Fgyoumu1"));
+    expect(window != nullptr, QStringLiteral("Fgyoumu1 is no dialog"));
+    time.untimed([&] {
+        window->show();
+        QApplication::setActiveWindow(window);
+        window->activateWindow();
+    });
+    expect(QTest::qWaitForWindowActive(window), QStringLiteral("the circulation window did not become active"));
+    auto* tabs = child<QTabWidget>(window, "PageControl1");
+    QWidget* lending = child<QWidget>(window, "TabSheet1");
+    QWidget* returns = child<QWidget>(window, "TabSheet2");
+    QWidget* reservation = child<QWidget>(window, "TabSheet3");
+    QWidget* status = child<QWidget>(window, "TabSheet4");
+    auto* userBox = child<QLineEdit>(lending, "Edit3");
+    auto* bookBox = child<QLineEdit>(lending, "Edit4");
+    auto* nameBox = child<QLineEdit>(lending, "Edit6");
+    QWidget* loansGrid = child<QWidget>(lending, "DBGrid3");
+
+    // What a barcode reader does: the text, then Enter. Only Enter, which
+    // runs the handler, is timed.
+    auto type = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, text);
+    };
+    auto enter = [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_Return); };
+    auto scanUser = [&](const QString& card) {
+        time.untimed([&] {
+            type(userBox, card);
+            enter(userBox);
+        });
+    };
+    auto openLoans = [&](const QString& nameId) {
+        return t.lib()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND NAME_ID=:n"), {{QStringLiteral("n"), nameId}})
+            .toInt();
+    };
+
+    // ---- User scan: 6-digit, 5-digit and 13-digit card, up to the list.
+    for (int k = 0; k < runs; ++k) {
+        const int u = (k * 7) % holders.size();
+        const QString cards[3][2] = {{QStringLiteral("user scan, 6-digit fixed number"), holders.at(u)},
+                                     {QStringLiteral("user scan, 5-digit number"), holderSeito.at(u)},
+                                     {QStringLiteral("user scan, 13-digit card"), QStringLiteral("2900000") + holders.at(u)}};
+        for (const auto& c : cards) {
+            time.untimed([&] { type(userBox, c[1]); });
+            if (qEnvironmentVariableIsSet("KIVO_BENCH_SHOW_SQL")) std::fprintf(stderr, "%s\n", qPrintable(c[0]));
+        add(c[0], time([&] { enter(userBox); }));
+            expect(userBox->text() == holders.at(u) && !nameBox->text().isEmpty() && gridRows(loansGrid) > 0,
+                   QStringLiteral("%1: user %2 not shown with the loans").arg(c[0], c[1]));
+        }
+    }
+
+    // ---- Book scan on the lending tab: picked, and one refused.
+    for (int k = 0; k < runs; ++k) {
+        scanUser(free.at(k));
+        const QString book = books.at(k);
+        time.untimed([&] { type(bookBox, bookNumber(book.toLongLong())); });
+        add(QStringLiteral("book scan, picked"), time([&] { enter(bookBox); }));
+        expect(t.hm().scalar(QStringLiteral("SELECT COUNT(*) FROM WK01")).toInt() == 1,
+               QStringLiteral("book %1 not picked").arg(book));
+        script.clear();
+        time.untimed([&] { type(bookBox, bookNumber(lent.at(k % lent.size()).toLongLong())); });
+        add(QStringLiteral("book scan, refused (on loan)"), time([&] { enter(bookBox); }));
+        expect(script.lastText() == QStringLiteral("この本は現在、貸出中です。"), QStringLiteral("lent book not refused"));
+    }
+
+    // ---- Lending commit of 5 books (F1 in the book box).
+    QStringList committed;
+    for (int k = 0; k < runs; ++k) {
+        const QString user = free.at(k);
+        scanUser(user);
+        for (int b = 0; b < 5; ++b) {
+            const QString book = books.at(runs + 5 * k + b);
+            committed << book;
+            time.untimed([&] {
+                type(bookBox, bookNumber(book.toLongLong()));
+                enter(bookBox);
+            });
+        }
+        add(QStringLiteral("lending commit, 5 books"), time([&] { QTest::keyClick(bookBox, Qt::Key_F1); }));
+        expect(openLoans(user) == 5, QStringLiteral("lending to %1 not on the ledger").arg(user));
+    }
+
+    // ---- Returns tab: a return, a cancellation, the loan check.
+    time.untimed([&] { tabs->setCurrentWidget(returns); });
+    auto* returnBox = child<QLineEdit>(returns, "Edit5");
+    auto* checkBox = child<QLineEdit>(returns, "Edit20");
+    QWidget* mode = child<QWidget>(returns, "RadioGroup2");
+    auto ledgerState = [&](const QString& book) {
+        return t.lib()
+            .scalar(QStringLiteral("SELECT group_concat(IFNULL(kashiFlg,'')) FROM kashibo WHERE BOOK_ID=:b AND "
+                                   "kashidashibi='2025-06-10'"),
+                    {{QStringLiteral("b"), book.toLongLong()}})
+            .toString();
+    };
+    for (int k = 0; k < runs; ++k) {
+        const QString back = committed.at(5 * k);
+        time.untimed([&] { type(returnBox, bookNumber(back.toLongLong())); });
+        add(QStringLiteral("return"), time([&] { enter(returnBox); }));
+        expect(ledgerState(back) == QString(), QStringLiteral("book %1 not returned").arg(back));
+
+        const QString cancelled = committed.at(5 * k + 1);
+        time.untimed([&] {
+            radio(mode, QStringLiteral("貸出取消"))->click();
+            type(returnBox, bookNumber(cancelled.toLongLong()));
+        });
+        add(QStringLiteral("lending cancellation"), time([&] { enter(returnBox); }));
+        expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=:b AND kashiFlg='1'"),
+                              {{QStringLiteral("b"), cancelled.toLongLong()}})
+                       .toInt() == 0,
+               QStringLiteral("lending of %1 not cancelled").arg(cancelled));
+
+        script.clear();
+        time.untimed([&] { type(checkBox, committed.at(5 * k + 2)); });
+        add(QStringLiteral("loan check"), time([&] { enter(checkBox); }));
+        expect(script.lastText().endsWith(QStringLiteral("さんに貸出中です。")), QStringLiteral("loan check: ") + script.lastText());
+    }
+
+    // ---- Reservation entry: the book, then the user (written).
+    time.untimed([&] { tabs->setCurrentWidget(reservation); });
+    auto* reserveBook = child<QLineEdit>(reservation, "Edit11");
+    auto* reserveUser = child<QLineEdit>(reservation, "Edit8");
+    for (int k = 0; k < runs; ++k) {
+        const QString book = books.at(6 * runs + k);
+        time.untimed([&] { type(reserveBook, bookNumber(book.toLongLong())); });
+        add(QStringLiteral("reservation entry, book"), time([&] { enter(reserveBook); }));
+        script.clear();
+        time.untimed([&] { type(reserveUser, holders.at(k % holders.size())); });
+        add(QStringLiteral("reservation entry, user (written)"), time([&] { enter(reserveUser); }));
+        expect(script.lastText() == QStringLiteral("予約が完了しました。"), QStringLiteral("reservation: ") + script.lastText());
+    }
+
+    // ---- Reservation list: すべて表示する, and a title click.
+    time.untimed([&] { tabs->setCurrentWidget(status); });
+    QWidget* list = child<QWidget>(status, "XDBGrid1");
+    QAbstractButton* all = radio(child<QWidget>(status, "RadioGroup3"), QStringLiteral("すべて表示する"));
+    QHeaderView* header = tableOf(list)->horizontalHeader();
+    const int reservations = t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt();
+    for (int k = 0; k < runs; ++k) {
+        add(QStringLiteral("reservation list, すべて表示する"), time([&] { all->click(); }));
+        expect(gridRows(list) == reservations, QStringLiteral("reservation list shows %1 of %2").arg(gridRows(list)).arg(reservations));
+        // The title 書名 (column 1): ascending, descending, back to the
+        // reservation time, one step per click.
+        add(QStringLiteral("reservation list, title click"), time([&] {
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(1) + 5, 5));
+            }));
+        expect(gridRows(list) == reservations, QStringLiteral("sorted list lost rows"));
+    }
+    time.untimed([&] { tabs->setCurrentWidget(lending); });
+
+    // ---- The month's daily lending list and its people count, through the
+    // desk's data access (the statements the report runs).
+    const int heavy = ledgerRows >= 1000000 ? qMin(runs, 5) : runs;
+    for (int k = 0; k < heavy; ++k) {
+        int rows = 0;
+        add(QStringLiteral("daily lending list, one month"), time([&] {
+                const store::Params range{{QStringLiteral("PM1"), QStringLiteral("2025-05-01")},
+                                          {QStringLiteral("PM2"), QStringLiteral("2025-05-31")}};
+                rows = t.lib().query(DailyListSql, range).size();
+                t.lib().scalar(PeopleCountSql, range);
+            }));
+        expect(rows > 0, QStringLiteral("no lending in May 2025"));
+    }
+
+    // ---- Start-up: data module, connections, both schema passes, up to
+    // the idle main window, on a workstation folder of its own that points
+    // at the same library.
+    QTemporaryDir startDir;
+    const QString startWork = QDir::toNativeSeparators(startDir.path() + QStringLiteral("/"));
+    {
+        Desk d(startWork);
+        d.dm.DataModuleCreate();
+        d.dm.FDConnectionHM.execute(QStringLiteral("INSERT INTO Head (ID, meisyou, PathName1) VALUES (1, 'ベンチマーク', :p)"),
+                                    {{QStringLiteral("p"), t.dataFolder()}});
+    }
+    QFile::remove(twinDir.path() + QStringLiteral("/start-HM.db3"));
+    expect(QFile::copy(startWork + QStringLiteral("HM.db3"), twinDir.path() + QStringLiteral("/start-HM.db3")),
+           QStringLiteral("cannot copy the start-up settings"));
+    Twin startTwin(twinDir.path() + QStringLiteral("/start-HM.db3"), twinLib);
+    Timer startTime{&startTwin};
+    for (int k = 0; k < heavy; ++k) {
+        ScriptedModal startScript;
+        startScript.onWindowNamed[QStringLiteral("PW")] = [](QDialog* w) {
+            w->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        };
+        std::unique_ptr<Desk> d;
+        add(QStringLiteral("start-up to the idle main window"), startTime([&] {
+                d = std::make_unique<Desk>(startWork);
+                d->modal.setScript(&startScript);
+                d->clock.set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));
+                d->create();
+                d->main->show();
+                d->main->FormActivate();
+                QCoreApplication::processEvents();
+            }));
+        expect(!d->main->programEnded() && d->settings.userScheme == 4 && startScript.messages.isEmpty(),
+               QStringLiteral("start-up did not reach the idle main window"));
+        d.reset();
+    }
+
+    result.peakRssMb = peakRssMb();
+    return result;
+}
+
+}  // namespace bench

@@ -1,0 +1,31 @@
+// One benchmark run over one library: the desk's handlers driven through
+// the real tabs under the offscreen platform, each timed in-process, and
+// the same SQL statements replayed through the SQLite C API as the floor.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace bench {
+
+struct Series {
+    QString name;
+    QVector<double> desk;   // milliseconds, one per run
+    QVector<double> floor;  // milliseconds, one per run
+    // Processor time of the same runs: on a machine shared with other work
+    // the wall-clock figures also hold the time spent waiting for a core.
+    QVector<double> deskCpu, floorCpu;
+};
+
+struct RunResult {
+    qint64 ledgerRows = 0;
+    QVector<Series> series;
+    double peakRssMb = 0;
+};
+
+// Runs every operation `runs` times (start-up and the month's list fewer
+// times at the larger sizes) on a scratch copy of `library`. Throws
+// std::runtime_error when an operation does not do what the desk does.
+RunResult measure(const QString& library, qint64 ledgerRows, int runs);
+
+}  // namespace bench

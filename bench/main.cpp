@@ -1,0 +1,307 @@
+// The desk's benchmark: times the handlers of the circulation window and
+// the start-up on libraries of 10 000, 100 000 and 1 000 000 ledger rows,
+// beside the same SQL run directly through the SQLite C API.
+//
+//   kivo_bench [--sizes 10000,100000,1000000] [--runs N] [--cache DIR]
+//              [--results FILE] [--smoke]
+//
+// Each size runs in a process of its own, so that its peak resident memory
+// is its own. Libraries are generated once into the cache folder and
+// reused. --smoke runs the smallest size twice per operation and only
+// checks that every operation does what the desk does.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "Generate.h"
+#include "Measure.h"
+#include "app/Desk.h"
+
+using namespace bench;
+
+namespace {
+
+double percentile(QVector<double> v, double p) {
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    // Nearest rank.
+    const int rank = qBound(1, int(std::ceil(p * v.size())), int(v.size()));
+    return v.at(rank - 1);
+}
+double median(const QVector<double>& v) {
+    if (v.isEmpty()) return 0;
+    QVector<double> s = v;
+    std::sort(s.begin(), s.end());
+    const int n = s.size();
+    return n % 2 ? s.at(n / 2) : (s.at(n / 2 - 1) + s.at(n / 2)) / 2;
+}
+
+QJsonObject toJson(const RunResult& r) {
+    QJsonArray ops;
+    for (const Series& s : r.series) {
+        auto array = [](const QVector<double>& v) {
+            QJsonArray a;
+            for (double d : v) a.append(d);
+            return a;
+        };
+        ops.append(QJsonObject{{"name", s.name},
+                               {"desk", array(s.desk)},
+                               {"floor", array(s.floor)},
+                               {"deskCpu", array(s.deskCpu)},
+                               {"floorCpu", array(s.floorCpu)}});
+    }
+    return {{"rows", double(r.ledgerRows)}, {"ops", ops}, {"rss", r.peakRssMb}};
+}
+
+RunResult fromJson(const QJsonObject& o) {
+    RunResult r;
+    r.ledgerRows = qint64(o.value("rows").toDouble());
+    r.peakRssMb = o.value("rss").toDouble();
+    for (const QJsonValue& v : o.value("ops").toArray()) {
+        Series s;
+        s.name = v.toObject().value("name").toString();
+        for (const QJsonValue& d : v.toObject().value("desk").toArray()) s.desk << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("floor").toArray()) s.floor << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("deskCpu").toArray()) s.deskCpu << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("floorCpu").toArray()) s.floorCpu << d.toDouble();
+        r.series << s;
+    }
+    return r;
+}
+
+// The targets at 1 000 000 rows; scans also keep their median within 1.5
+// times the one at 10 000 rows.
+struct Target {
+    const char* prefix;
+    double ms;
+    bool scan;
+};
+const Target kTargets[] = {
+    {"user scan", 2, true},
+    {"book scan", 2, true},
+    {"lending commit", 30, false},
+    {"return", 10, false},
+    {"daily lending list", 300, false},
+    {"start-up", 500, false},
+};
+const Target* targetOf(const QString& name) {
+    for (const Target& t : kTargets)
+        if (name.startsWith(QLatin1String(t.prefix))) return &t;
+    return nullptr;
+}
+
+QString ms(double v) { return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2); }
+QString rowsText(qint64 n) {
+    QString s = QString::number(n);
+    for (int i = s.size() - 3; i > 0; i -= 3) s.insert(i, QLatin1Char(' '));
+    return s;
+}
+
+// The table of all sizes: one line per operation and size.
+QString table(const QVector<RunResult>& results, bool markdown) {
+    QStringList head{"operation",       "ledger rows",  "runs",          "desk median ms", "desk p90 ms",
+                     "desk CPU ms", "floor median ms", "floor p90 ms", "floor CPU ms", "desk / floor", "target"};
+    QVector<QStringList> lines;
+    const RunResult* smallest = results.isEmpty() ? nullptr : &results.first();
+    QStringList order;
+    for (const RunResult& r : results)
+        for (const Series& s : r.series)
+            if (!order.contains(s.name)) order << s.name;
+    for (const QString& name : order) {
+        for (const RunResult& r : results) {
+            const Series* s = nullptr;
+            for (const Series& x : r.series)
+                if (x.name == name) s = &x;
+            if (!s) continue;
+            const double dm = median(s->desk), fm = median(s->floor);
+            QString target;
+            if (const Target* t = targetOf(name); t && r.ledgerRows >= 1000000) {
+                target = QStringLiteral("≤ %1 ms: %2").arg(t->ms).arg(dm <= t->ms ? "met" : "MISSED");
+                if (t->scan && smallest && smallest->ledgerRows < r.ledgerRows) {
+                    for (const Series& x : smallest->series)
+                        if (x.name == name) {
+                            const double ratio = dm / std::max(median(x.desk), 1e-9);
+                            target += QStringLiteral("; ×%1 of %2 rows: %3")
+                                          .arg(QString::number(ratio, 'f', 2), rowsText(smallest->ledgerRows),
+                                               ratio <= 1.5 ? "met" : "MISSED");
+                        }
+                }
+            }
+            lines << QStringList{name,
+                                 rowsText(r.ledgerRows),
+                                 QString::number(s->desk.size()),
+                                 ms(dm),
+                                 ms(percentile(s->desk, 0.9)),
+                                 ms(median(s->deskCpu)),
+                                 ms(fm),
+                                 ms(percentile(s->floor, 0.9)),
+                                 ms(median(s->floorCpu)),
+                                 QString::number(dm / std::max(fm, 1e-9), 'f', 1),
+                                 target};
+        }
+    }
+    QStringList out;
+    if (markdown) {
+        out << "| " + head.join(" | ") + " |";
+        QStringList rule;
+        for (int i = 0; i < head.size(); ++i) rule << (i == 0 || i == head.size() - 1 ? "---" : "---:");
+        out << "| " + rule.join(" | ") + " |";
+        for (const QStringList& l : lines) out << "| " + l.join(" | ") + " |";
+        out << "";
+        out << "| ledger rows | peak resident memory | target |";
+        out << "| ---: | ---: | --- |";
+        for (const RunResult& r : results)
+            out << QStringLiteral("| %1 | %2 MB | ≤ 150 MB: %3 |")
+                       .arg(rowsText(r.ledgerRows), QString::number(r.peakRssMb, 'f', 0), r.peakRssMb <= 150 ? "met" : "MISSED");
+    } else {
+        QVector<int> width(head.size(), 0);
+        auto measureLine = [&](const QStringList& l) {
+            for (int i = 0; i < l.size(); ++i) width[i] = std::max(width[i], int(l.at(i).size()));
+        };
+        measureLine(head);
+        for (const QStringList& l : lines) measureLine(l);
+        auto format = [&](const QStringList& l) {
+            QString s;
+            for (int i = 0; i < l.size(); ++i)
+                s += (i == 0 || i == l.size() - 1 ? l.at(i).leftJustified(width[i]) : l.at(i).rightJustified(width[i])) +
+                     QStringLiteral("  ");
+            return s.trimmed();
+        };
+        out << format(head);
+        for (const QStringList& l : lines) out << format(l);
+        out << "";
+        for (const RunResult& r : results)
+            out << QStringLiteral("peak resident memory at %1 rows: %2 MB (target ≤ 150 MB: %3)")
+                       .arg(rowsText(r.ledgerRows), QString::number(r.peakRssMb, 'f', 0), r.peakRssMb <= 150 ? "met" : "MISSED");
+    }
+    return out.join("\n") + "\n";
+}
+
+int child(const QStringList& args) {
+    const QString command = args.value(0);
+    if (command == "--generate") {
+        LibraryShape shape;
+        shape.ledgerRows = args.value(1).toLongLong();
+        const QString file = args.value(2);
+        const QString part = file + ".part";
+        generateLibrary(part, shape);
+        QFile::remove(file);
+        if (!QFile::rename(part, file)) throw std::runtime_error("cannot move the library into the cache");
+        return 0;
+    }
+    if (command == "--measure") {
+        const RunResult r = measure(args.value(2), args.value(1).toLongLong(), args.value(3).toInt());
+        QTextStream(stdout) << QJsonDocument(toJson(r)).toJson(QJsonDocument::Compact) << "\n";
+        return 0;
+    }
+    throw std::runtime_error("unknown child command");
+}
+
+// Runs this program again with the arguments; returns its standard output.
+QByteArray runChild(const QStringList& args, bool& ok) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setReadChannel(QProcess::StandardOutput);
+    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    p.waitForFinished(-1);
+    QTextStream(stderr) << p.readAllStandardError();
+    ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.readAllStandardOutput();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && QByteArray(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        Desk::applyFont();
+        try {
+            return child(app.arguments().mid(2));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kivo_bench: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Benchmark of the lending and returns desk");
+    parser.addHelpOption();
+    parser.addOption({"sizes", "Ledger rows, comma-separated.", "list", "10000,100000,1000000"});
+    parser.addOption({"runs", "Runs of each operation.", "n", "30"});
+    parser.addOption({"cache", "Folder of the generated libraries.", "dir", "bench-cache"});
+    parser.addOption({"results", "Markdown file of the table (empty: none).", "file", ""});
+    parser.addOption({"smoke", "Smallest size, two runs, only check that every operation completes."});
+    parser.process(app);
+
+    const bool smoke = parser.isSet("smoke");
+    QList<qint64> sizes;
+    for (const QString& s : parser.value("sizes").split(',', Qt::SkipEmptyParts)) sizes << s.trimmed().toLongLong();
+    std::sort(sizes.begin(), sizes.end());
+    if (smoke) sizes = {sizes.value(0, 10000)};
+    const int runs = smoke ? 2 : std::max(2, parser.value("runs").toInt());
+    const QDir cache(QFileInfo(parser.value("cache")).absoluteFilePath());
+    QDir().mkpath(cache.path());
+
+    QTextStream out(stdout);
+    QVector<RunResult> results;
+    for (qint64 rows : sizes) {
+        const QString file = cache.filePath(QStringLiteral("library-%1.db3").arg(rows));
+        bool ok = true;
+        if (!QFile::exists(file)) {
+            out << "generating a library of " << rowsText(rows) << " ledger rows into " << file << " ..." << Qt::endl;
+            runChild({"--generate", QString::number(rows), file}, ok);
+            if (!ok) {
+                out << "kivo_bench: generating failed" << Qt::endl;
+                return 1;
+            }
+        }
+        out << "measuring at " << rowsText(rows) << " ledger rows ..." << Qt::endl;
+        const QByteArray json = runChild({"--measure", QString::number(rows), file, QString::number(runs)}, ok);
+        if (!ok) {
+            out << "kivo_bench: measuring at " << rows << " rows failed" << Qt::endl;
+            return 1;
+        }
+        results << fromJson(QJsonDocument::fromJson(json.trimmed().split('\n').last()).object());
+    }
+
+    if (smoke) {
+        out << "smoke run: every operation completed at " << rowsText(sizes.first()) << " ledger rows" << Qt::endl;
+        return 0;
+    }
+
+    out << "\n" << table(results, false);
+    const QString resultsFile = parser.value("results");
+    if (!resultsFile.isEmpty()) {
+        QFile f(resultsFile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            out << "kivo_bench: cannot write " << resultsFile << Qt::endl;
+            return 1;
+        }
+        QTextStream md(&f);
+        md << "# Benchmark results\n\n"
+           << "Written by `./tools/run-bench.sh` on " << QDateTime::currentDateTime().toString(Qt::ISODate) << " ("
+           << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << ", " << runs
+           << " runs per operation; start-up and the month's list 5 at 1 000 000 rows).\n\n"
+           << "Times are wall-clock milliseconds of the desk's handler, driven through the real tab under the "
+              "offscreen platform; the floor is the same SQL statements, with the same values, run directly "
+              "through the SQLite C API on a twin of the desk's files.\n\n"
+           << table(results, true);
+    }
+    return 0;
+}
