@@ -1,5 +1,7 @@
 #include "core/DailyLists.h"
 
+#include "store/HeadRecord.h"
+
 namespace core {
 
 QString dailyListSql(DailyKind kind) {
@@ -34,7 +36,7 @@ DailyList readDailyList(store::Connection& library, DailyKind kind, const QDate&
 }
 
 QString libraryName(store::Connection& workstation) {
-    return store::Row::asText(workstation.scalar(QStringLiteral("SELECT meisyou FROM Head LIMIT 1")));
+    return HeadRecord::text(workstation, QStringLiteral("meisyou"));
 }
 
 }  // namespace core
