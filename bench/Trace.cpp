@@ -67,8 +67,6 @@ void Twin::reopen(sqlite3*& db, const QString& path) {
     db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    // As the desk's connections commit: the journal truncated, not deleted.
-    sqlite3_exec(db, "PRAGMA journal_mode=TRUNCATE", nullptr, nullptr, nullptr);
 }
 
 sqlite3*& Twin::connectionFor(const QString& file) {

@@ -223,19 +223,12 @@ void Connection::open() {
     // The file may lie on a network share, where a write-ahead log is not
     // safe: a file another tool left in WAL mode goes back to the rollback
     // journal when this desk is the only one holding it.
-    // The rollback journal is truncated at the end of a commit instead of
-    // deleted: the commit is as durable (synchronous stays FULL, and the
-    // truncated journal is synced before the commit returns), but no file
-    // is created and removed in the folder at every commit, which costs
-    // the file system a directory update and most of a commit's time.
-    // Desks that still delete their journal share the file safely: only a
-    // journal with content is ever played back.
     try {
         execute(QStringLiteral("PRAGMA schema_version"));
         const QString mode = Row::asText(scalar(QStringLiteral("PRAGMA journal_mode"))).toLower();
-        if (mode != QLatin1String("truncate") && mode != QLatin1String("memory")) {
+        if (mode == QLatin1String("wal")) {
             try {
-                execute(QStringLiteral("PRAGMA journal_mode=TRUNCATE"));
+                execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
             } catch (const DbError&) {
             }
         }

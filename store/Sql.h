@@ -104,8 +104,8 @@ private:
 QString isoDate(const QDate& d);
 QString isoDateTime(const QDateTime& dt);
 
-// One SQLite database file. Rollback journal, truncated at each commit
-// (never WAL, the file may lie on a network share) and a busy timeout, so that a desk waits briefly for
+// One SQLite database file. Rollback journal (never WAL, the file may lie
+// on a network share) and a busy timeout, so that a desk waits briefly for
 // another desk's write before failing. Any statement on a closed connection
 // opens it first; SQLite creates a missing file.
 class Connection {
