@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -23,20 +24,13 @@
 #include "Trace.h"
 #include "app/Desk.h"
 #include "app/U_Main2.h"
+#include "printing/Preview.h"
+#include "printing/U_SetRenge1.h"
 #include "support/TestDesk.h"
 
 namespace bench {
 
 namespace {
-
-// The statements of the month's daily lending list and its people count,
-// as the report runs them.
-const QString DailyListSql = QStringLiteral(
-    "Select Name.name_ID, Name.seito_No, Name.name, BOOK.syomei2, Book.NDC_ID, kashibo.* From kashibo Left Join Book On "
-    "kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID where DATE(kashidashibi)>=:PM1 and "
-    "DATE(kashidashibi)<=:PM2 Order By  Seito_No,  henkyakubi ");
-const QString PeopleCountSql = QStringLiteral(
-    "Select Count(distinct(Name_ID)) From kashibo \rwhere DATE(kashidashibi)>=:PM1 and DATE(kashidashibi)<=:PM2");
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 void expect(bool ok, const QString& what) {
@@ -90,15 +84,26 @@ struct Times {
 // Runs f with the desk's statements recorded; returns the desk's time and
 // replays the statements on the twin, which gives the floor's time.
 struct Timer {
+    explicit Timer(Twin* t) : twin(t) {}
     Twin* twin;
+    QElapsedTimer clock;
+    double cpu0 = 0, cutDesk = -1, cutCpu = -1;
+    // Ends the timed part inside f (e.g. when a window the handler opens
+    // appears); what f does after it is not timed, its statements are
+    // still replayed.
+    void cut() {
+        if (cutDesk >= 0) return;
+        cutDesk = double(clock.nsecsElapsed()) / 1e6;
+        cutCpu = cpuMs() - cpu0;
+    }
     Times operator()(const std::function<void()>& f) {
         startRecording();
-        const double cpu0 = cpuMs();
-        QElapsedTimer t;
-        t.start();
+        cutDesk = cutCpu = -1;
+        cpu0 = cpuMs();
+        clock.start();
         f();
-        const double desk = double(t.nsecsElapsed()) / 1e6;
-        const double deskCpu = cpuMs() - cpu0;
+        const double desk = cutDesk >= 0 ? cutDesk : double(clock.nsecsElapsed()) / 1e6;
+        const double deskCpu = cutCpu >= 0 ? cutCpu : cpuMs() - cpu0;
         const QVector<Statement> statements = stopRecording();
         if (qEnvironmentVariableIsSet("KIVO_BENCH_SHOW_SQL"))
             for (const Statement& s : statements)
@@ -321,19 +326,40 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     }
     time.untimed([&] { tabs->setCurrentWidget(lending); });
 
-    // ---- The month's daily lending list and its people count, through the
-    // desk's data access (the statements the report runs).
+    // ---- The month's daily lending list: 貸出日報印刷 (Button3) pressed,
+    // the range dialog answered with May 2025, timed up to the report
+    // prepared (the preview window appearing, its list read and laid out
+    // as a report); the preview is then closed untimed. The floor runs the
+    // same statements: the people count, the list and the library's name.
+    auto* printButton = child<QPushButton>(window, "Button3");
+    script.onWindowNamed[QStringLiteral("SetRenge1")] = [](QDialog* d) {
+        auto* range = qobject_cast<TSetRenge1*>(d);
+        if (!range) return;
+        range->DateEdit1->setDate(QDate(2025, 5, 1));
+        range->DateEdit2->setDate(QDate(2025, 5, 31));
+        range->Button1->click();
+    };
+    QString previewTitle;
+    script.onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
+        time.cut();
+        previewTitle = d->windowTitle();
+        if (auto* preview = qobject_cast<TPreview*>(d)) preview->Close->click();
+    };
     const int heavy = ledgerRows >= 1000000 ? qMin(runs, 5) : runs;
+    expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE DATE(kashidashibi) BETWEEN '2025-05-01' AND "
+                                         "'2025-05-31'")).toInt() > 0,
+           QStringLiteral("no lending in May 2025"));
     for (int k = 0; k < heavy; ++k) {
-        int rows = 0;
-        add(QStringLiteral("daily lending list, one month"), time([&] {
-                const store::Params range{{QStringLiteral("PM1"), QStringLiteral("2025-05-01")},
-                                          {QStringLiteral("PM2"), QStringLiteral("2025-05-31")}};
-                rows = t.lib().query(DailyListSql, range).size();
-                t.lib().scalar(PeopleCountSql, range);
-            }));
-        expect(rows > 0, QStringLiteral("no lending in May 2025"));
+        script.clear();
+        previewTitle.clear();
+        add(QStringLiteral("daily lending list, one month"), time([&] { printButton->click(); }));
+        expect(script.windows == QStringList({QStringLiteral("SetRenge1"), QStringLiteral("Preview")}) &&
+                   script.messages.isEmpty() && previewTitle.contains(QStringLiteral("貸出図書一覧表")),
+               QStringLiteral("daily list: windows %1, messages %2")
+                   .arg(script.windows.join(QLatin1Char(',')), script.texts().join(QLatin1Char(','))));
     }
+    script.onWindowNamed.remove(QStringLiteral("SetRenge1"));
+    script.onWindowNamed.remove(QStringLiteral("Preview"));
 
     // ---- Start-up: data module, connections, both schema passes, up to
     // the idle main window, on a workstation folder of its own that points

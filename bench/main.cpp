@@ -300,7 +300,10 @@ int main(int argc, char** argv) {
            << " runs per operation; start-up and the month's list 5 at 1 000 000 rows).\n\n"
            << "Times are wall-clock milliseconds of the desk's handler, driven through the real tab under the "
               "offscreen platform; the floor is the same SQL statements, with the same values, run directly "
-              "through the SQLite C API on a twin of the desk's files.\n\n"
+              "through the SQLite C API on a twin of the desk's files. The month's daily lending list is "
+              "貸出日報印刷 (Button3) pressed with the range dialog answered (2025/05/01 ～ 2025/05/31), timed up "
+              "to the report prepared, when its preview opens; its floor is the people count, the list and the "
+              "library's name.\n\n"
            << table(results, true);
     }
     return 0;
