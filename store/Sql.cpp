@@ -100,6 +100,12 @@ QDateTime Row::asDateTime(const QVariant& v) {
     if (v.isNull()) return QDateTime();
     QString s = asText(v).trimmed();
     if (s.isEmpty()) return QDateTime();
+    // The desk stores plain dates: read them without the time-zone lookup
+    // that a date-time parse costs (it dominated the daily lists).
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid()) return QDateTime(d, QTime(0, 0));
+    }
     s.replace(QLatin1Char('T'), QLatin1Char(' '));
     for (const char* fmt : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
                             "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"}) {
