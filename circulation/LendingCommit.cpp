@@ -7,9 +7,11 @@
 // confirms the due date and clears itself for the next user.
 #include <QColor>
 #include <QLineEdit>
+#include <QStringList>
 
 #include "circulation/LendingTab.h"
 #include "circulation/U_kakunin.h"
+#include "core/WorkValues.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -18,7 +20,25 @@ namespace {
 const QString NoUserText = QStringLiteral("利用者番号を入れてエンターキーを押して下さい。");
 const QString NoListText = QStringLiteral("貸出図書のリストがありません。");
 const QString BookGoneText = QStringLiteral("図書データが見つからないので貸出処理が出来ません。");
+const QString OnLoanText = QStringLiteral("この本は現在、貸出中です。");
+const QString OverLimitText = QStringLiteral("貸出数がオーバーしています。");
 const QString FailedText = QStringLiteral("貸出処理が正常に出来なかったので、もう一度実行してください。");
+
+// Each refused book with its number and title, under the reason's message.
+QString refusalText(const core::LendRefusal& refusal) {
+    QStringList lines;
+    core::LendRefusal::Reason shown = core::LendRefusal::None;
+    for (const core::LendRefusal::Book& b : refusal.books) {
+        if (b.reason != shown) {
+            shown = b.reason;
+            lines << (shown == core::LendRefusal::BookGone ? BookGoneText
+                      : shown == core::LendRefusal::OnLoan ? OnLoanText
+                                                           : OverLimitText);
+        }
+        lines << QStringLiteral("%1　%2").arg(b.bookId, 7, 10, QLatin1Char('0')).arg(b.title);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 const QColor LentColour{0x80, 0xFF, 0x80};
 
@@ -28,12 +48,26 @@ void LendingTab::Button1Click() {
     const QDate lendingDate = lendingDate_ ? lendingDate_() : QDate();
     const QDate dueDate = dueDate_ ? dueDate_() : QDate();
 
-    switch (circulation_.lend(Edit3->text(), lendingDate, dueDate)) {
+    const int limit = RadioGroup1->itemIndex() == 0 ? work_.loanLimit : core::NoLoanLimit;
+    core::LendRefusal refusal;
+    switch (circulation_.lend(Edit3->text(), lendingDate, dueDate, limit, &refusal)) {
     case core::LendResult::NoUser: desk_.modal.info(this, NoUserText); return;
     case core::LendResult::NoList: desk_.modal.info(this, NoListText); return;
-    case core::LendResult::BookGone: desk_.modal.info(this, BookGoneText); return;
-    // The librarian simply commits again.
-    case core::LendResult::Failed: desk_.modal.info(this, FailedText); return;
+    case core::LendResult::BookGone:
+    case core::LendResult::Failed:
+        if (refusal.reason == core::LendRefusal::None) {
+            // The database refused: the librarian simply commits again.
+            desk_.modal.info(this, FailedText);
+        } else {
+            // The named books have left the work list; the others stay
+            // picked for the next commit.
+            reloadWorkList();
+            work_.loanCount -= refusal.books.size();
+            if (refusal.reason == core::LendRefusal::OverLimit) work_.loanCount = refusal.held + workListCount();
+            desk_.modal.info(this, refusalText(refusal));
+        }
+        Edit4->setFocus();
+        return;
     case core::LendResult::Lent: break;
     }
 
@@ -41,7 +75,7 @@ void LendingTab::Button1Click() {
     if (RadioGroup6->itemIndex() == 0)
         confirmation_->showMessage(QStringLiteral("貸出確認　\r\n返却日は") + dueDate.toString(QStringLiteral("yyyy/MM/dd")) +
                                        QStringLiteral("です。"),
-                                   LentColour);
+                                   LentColour, this);
 
     // Ready for the next user. The loan count stays until the next lookup.
     clearUser();

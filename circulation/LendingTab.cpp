@@ -207,6 +207,8 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     connect(Button7, &QPushButton::clicked, this, [this] { guarded([this] { Button7Click(); }); });
     connect(RadioGroup1, &ui::RadioGroup::clicked, this, [this] { guarded([this] { RadioGroup1Click(); }); });
     connect(RadioGroup6, &ui::RadioGroup::clicked, this, [this] { guarded([this] { RadioGroup6Click(); }); });
+    ui::setScanBox(Edit3);
+    ui::setScanBox(Edit4);
 }
 
 void LendingTab::guarded(const std::function<void()>& handler) { ui::guard(desk_.modal, this, handler); }

@@ -7,6 +7,7 @@
 // open row is still there, so that two desks taking back the same book at
 // the same moment lower the count once.
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include "circulation/ReturnsTab.h"
 #include "circulation/U_kakunin.h"
@@ -50,6 +51,10 @@ void ReturnsTab::showLoanDates(const store::Row* loan) {
 void ReturnsTab::Edit5KeyPress() {
     Label31->setText(ReturnHeading);
     const bool cancel = RadioGroup2->itemIndex() == 1;
+    // A cancellation is chosen for one entry: whatever its outcome, the
+    // next book is a return again, so an ordinary return never deletes a
+    // ledger row.
+    const auto backToReturn = qScopeGuard([this] { RadioGroup2->setItemIndex(0); });
 
     // The control barcode of the lending screen: the window switches tabs.
     if (Edit5->text().toUpper() == QLatin1String("LENDING")) {
@@ -70,6 +75,8 @@ void ReturnsTab::Edit5KeyPress() {
     showLoanDates(done.loanSeen ? &*done.loanSeen : nullptr);
     switch (done.result) {
     case core::TakeBack::NotOnLoan:
+        // Nothing of the previous book stays beside this entry's dates.
+        clearBookDetails();
         desk_.modal.info(this, NotOnLoanText);
         Edit5->clear();
         return;
@@ -82,6 +89,7 @@ void ReturnsTab::Edit5KeyPress() {
     case core::TakeBack::NoLongerOnLoan:
         // Another desk took the book back first.
         showLoanDates(nullptr);
+        clearBookDetails();
         desk_.modal.info(this, NotOnLoanText);
         Edit5->clear();
         return;
@@ -94,7 +102,7 @@ void ReturnsTab::Edit5KeyPress() {
     showDetails(number, done.nameId, isbn);
 
     if (RadioGroup7->itemIndex() == 0)
-        confirmation_->showMessage(cancel ? CancelledText : ReturnedText, QColor(Qt::yellow));
+        confirmation_->showMessage(cancel ? CancelledText : ReturnedText, QColor(Qt::yellow), this);
 
     if (!cancel) {
         const store::Rows remaining = circulation_.outstandingLoans(done.nameId);
@@ -112,14 +120,17 @@ void ReturnsTab::Edit5KeyPress() {
     }
 
     Edit5->clear();
-    RadioGroup2->setItemIndex(0);
+}
+
+void ReturnsTab::clearBookDetails() {
+    for (QLineEdit* e : {Edit9, Edit16, Edit17, Edit18, Edit2, Edit19}) e->clear();
+    Label52->clear();
 }
 
 // A box whose record is missing (book, storage location, borrower) stays
 // empty rather than showing the previous entry's values.
 void ReturnsTab::showDetails(const QString& number, const QString& nameId, QString& isbn) {
-    for (QLineEdit* e : {Edit9, Edit16, Edit17, Edit18, Edit2, Edit19}) e->clear();
-    Label52->clear();
+    clearBookDetails();
     if (desk_.dm.BookFind(number)) {
         const store::Row& book = desk_.dm.bookFQry.first();
         Edit9->setText(book.text(QStringLiteral("syomei2")));

@@ -182,6 +182,8 @@ ReturnsTab::ReturnsTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     connect(RadioGroup2, &ui::RadioGroup::clicked, this,
             [this] { ui::guard(desk_.modal, this, [&] { RadioGroup2Click(); }); });
     connect(Edit23, &QLineEdit::returnPressed, this, &ReturnsTab::loanCountEntered);
+    ui::setScanBox(Edit5);
+    ui::setScanBox(Edit20);
 }
 
 void ReturnsTab::setDialogs(Tkakunin* confirmation, TFgyoumu1_W2* notice) {

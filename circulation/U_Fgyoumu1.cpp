@@ -225,7 +225,10 @@ void TFgyoumu1::showEvent(QShowEvent* e) {
 }
 
 void TFgyoumu1::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter belongs to the boxes, never to a default button. Esc does not
+    // close the window: a stray Esc would throw away the user shown and the
+    // picked books; only "閉じる(&C)" and the close box close it.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
         e->accept();
         return;
     }

@@ -110,7 +110,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // Every way of closing (BitBtn1, Esc, the close box) ends here.
+    // Every way of closing (BitBtn1, the close box) ends here.
     void done(int result) override;
 
 private:

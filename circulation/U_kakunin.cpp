@@ -37,12 +37,12 @@ Tkakunin::Tkakunin(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     setMinimumSize(520, 240);
 }
 
-void Tkakunin::showMessage(const QString& text, const QColor& background) {
+void Tkakunin::showMessage(const QString& text, const QColor& background, QWidget* from) {
     Label1->setText(text);
     QPalette p = palette();
     p.setColor(QPalette::Window, background);
     setPalette(p);
-    desk_.modal.exec(this);
+    desk_.modal.execPassingScans(this, from);
 }
 
 void Tkakunin::showEvent(QShowEvent* e) {

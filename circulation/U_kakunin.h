@@ -16,7 +16,9 @@ public:
     explicit Tkakunin(DeskServices& desk, QWidget* parent = nullptr);
 
     // Sets Label1's text and the background, then shows the window modally.
-    void showMessage(const QString& text, const QColor& background);
+    // A scan read while it is open is typed into the box that `from`'s
+    // window focuses after it (the next user's card, the next book).
+    void showMessage(const QString& text, const QColor& background, QWidget* from = nullptr);
 
     QLabel* Label1;
     QPushButton* BitBtn1;

@@ -1,5 +1,6 @@
 #include "core/Circulation.h"
 
+#include "core/Reservations.h"
 #include "store/EntryRules.h"
 #include "store/HeadRecord.h"
 #include "store/IsbnKey.h"
@@ -51,14 +52,9 @@ const QString DeleteOwnReservationsSql = QStringLiteral(
     "Delete From yoyaku\n"
     " Where (Book_ID=:PM1 or (ISBN_ID is Not Null and ISBN_ID<>'' and ISBN_ID=:PM2)) and Name_ID=:PM3;");
 
-const QString CountFlaggedByIsbnSql = QStringLiteral("SELECT COUNT(*) FROM book WHERE ISBN=:key AND yoyakuF=1");
-const QString ClearFlagsByIsbnSql = QStringLiteral("UPDATE book SET yoyakuF=0 WHERE ISBN=:key");
-const QString ClearFlagOfCopySql = QStringLiteral("UPDATE book SET yoyakuF=0 WHERE book_ID=:PM1");
-
-// The copy stays flagged exactly while reservations for it remain.
-const QString FlagOfCopySql = QStringLiteral(
-    "UPDATE Book SET yoyakuF = 1 WHERE Book_ID = :Book_ID AND (SELECT COUNT(*) FROM yoyaku WHERE Book_ID = :Book_ID) > 0;"
-    "UPDATE Book SET yoyakuF = 0 WHERE Book_ID = :Book_ID AND (SELECT COUNT(*) FROM yoyaku WHERE Book_ID = :Book_ID) <= 0;");
+// The books the borrower holds now, read under the write lock.
+const QString HeldSql = QStringLiteral("SELECT IFNULL(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1");
+const QString UnpickSql = QStringLiteral("DELETE FROM WK01 WHERE BOOK_ID=:PM1");
 
 // ---- return and cancellation ----
 
@@ -212,7 +208,12 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
     return core::checkBook(in);
 }
 
-LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, const QDate& dueDate) {
+LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, const QDate& dueDate, int loanLimit,
+                             LendRefusal* refusal) {
+    LendRefusal localRefusal;
+    LendRefusal& refused = refusal ? *refusal : localRefusal;
+    refused = LendRefusal();
+
     // The borrower: the user box holds the fixed number after a lookup.
     if (!dm_.nameFind(userBox)) return LendResult::NoUser;
     const QString nameId = dm_.nameFQry.first().text(QStringLiteral("name_ID"));
@@ -229,21 +230,46 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
         // BEGIN IMMEDIATE: from its first read the desk holds the write
         // lock, so what it checks cannot change before it writes.
         store::Transaction transaction(lib);
+
+        // What may have changed since the books were picked. A book gone
+        // from the catalogue or lent by another desk meanwhile is named and
+        // leaves the list; no book is ever out twice.
+        QList<store::Row> books;
         for (const store::Row& row : picked) {
             const qint64 bookId = row.integer(QStringLiteral("BOOK_ID"));
+            const QString title = row.text(QStringLiteral("syomei"));
             if (!dm_.BookFind(QString::number(bookId))) {
-                // Let the other desks go on before the librarian reads this.
-                transaction.rollback();
-                return LendResult::BookGone;
+                refused.books.push_back({LendRefusal::BookGone, bookId, title});
+                continue;
             }
             const store::Row book = dm_.bookFQry.first();
-            // A picked book that another desk lent after it was picked: the
-            // commit gives up as for any failure, no book is ever out twice.
             if (book.boolean(QStringLiteral("kashidashiF")) || dm_.kashiFind(QString::number(bookId))) {
-                transaction.rollback();
-                return LendResult::Failed;
+                refused.books.push_back({LendRefusal::OnLoan, bookId, title});
+                continue;
             }
+            books.push_back(book);
+        }
+        // Another desk may have lent to the same borrower meanwhile: the
+        // limit counts the books held now. The picks past it leave the list
+        // from its end.
+        if (refused.books.isEmpty() && loanLimit >= 0) {
+            refused.held = int(lib.scalar(HeldSql, {{QStringLiteral("PM1"), nameId}}).toLongLong());
+            const int room = qMax(0, loanLimit - refused.held);
+            for (int i = room; i < picked.size(); ++i)
+                refused.books.push_back({LendRefusal::OverLimit, picked.at(i).integer(QStringLiteral("BOOK_ID")),
+                                         picked.at(i).text(QStringLiteral("syomei"))});
+        }
+        if (!refused.books.isEmpty()) {
+            // Let the other desks go on before the librarian reads this.
+            transaction.rollback();
+            refused.reason = refused.books.first().reason;
+            for (const LendRefusal::Book& b : refused.books)
+                dm_.FDConnectionHM.execute(UnpickSql, {{QStringLiteral("PM1"), b.bookId}});
+            return refused.reason == LendRefusal::BookGone ? LendResult::BookGone : LendResult::Failed;
+        }
 
+        for (const store::Row& book : books) {
+            const qint64 bookId = book.integer(QStringLiteral("Book_ID"));
             const QString key = isbnKey(book.text(QStringLiteral("ISBN")), keyLength);
             lib.execute(LendSql, {{QStringLiteral("Book_ID"), bookId},
                                   {QStringLiteral("name_ID"), nameId},
@@ -255,13 +281,9 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             lib.execute(DeleteOwnReservationsSql, {{QStringLiteral("PM1"), bookId},
                                                    {QStringLiteral("PM2"), key},
                                                    {QStringLiteral("PM3"), nameId}});
-            if (!key.isEmpty()) {
-                const store::Params byIsbn{{QStringLiteral("key"), key}};
-                if (lib.scalar(CountFlaggedByIsbnSql, byIsbn).toLongLong() == 1) lib.execute(ClearFlagsByIsbnSql, byIsbn);
-            } else {
-                lib.execute(ClearFlagOfCopySql, {{QStringLiteral("PM1"), bookId}});
-            }
-            lib.execute(FlagOfCopySql, {{QStringLiteral("Book_ID"), bookId}});
+            // The borrower's reservations are gone; the flags of the copy and
+            // its title follow the reservations that remain.
+            refreshReservedFlags(lib, bookId, keyLength);
         }
         transaction.commit();
     } catch (const store::DbError&) {
@@ -271,6 +293,7 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             lib.rollback();
         } catch (const store::DbError&) {
         }
+        refused = LendRefusal();
         return LendResult::Failed;
     }
     return LendResult::Lent;

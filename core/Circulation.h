@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -85,8 +86,31 @@ enum class LendResult {
     NoUser,    // the user box holds no known borrower
     NoList,    // the work list is empty
     BookGone,  // a picked book is no longer in the catalogue
-    Failed,    // the database refused, or another desk lent a picked book
+    Failed,    // the database refused, or a picked book or the limit stood in the way (see LendRefusal)
 };
+
+// Why a commit wrote nothing although the database answered. The books
+// named here have been taken off the work list; the rest stay picked, so
+// the librarian commits again.
+struct LendRefusal {
+    enum Reason {
+        None,       // the database refused (busy): commit again as it is
+        BookGone,   // a picked book is no longer in the catalogue
+        OnLoan,     // another desk lent a picked book after it was picked
+        OverLimit,  // the books held and picked pass the loan limit
+    };
+    Reason reason = None;  // of the first book named
+    struct Book {
+        Reason reason = None;
+        qint64 bookId = 0;
+        QString title;  // as the work list held it
+    };
+    QList<Book> books;  // the books taken off the work list
+    int held = 0;       // OverLimit: the books the borrower holds now
+};
+
+// No loan limit: a group lending.
+constexpr int NoLoanLimit = -1;
 
 struct TakeBack {
     enum Result {
@@ -145,7 +169,13 @@ public:
 
     // Writes every picked book of the work list on the ledger for the
     // borrower in the user box, in one transaction: wholly or not at all.
-    LendResult lend(const QString& userBox, const QDate& lendingDate, const QDate& dueDate);
+    // Under the write lock it checks again what may have changed since the
+    // books were picked: each book still there and not on loan, and the
+    // books held plus the books picked within loanLimit (NoLoanLimit: none).
+    // A refused book (or the picks past the limit) leaves the work list,
+    // and refusal says which.
+    LendResult lend(const QString& userBox, const QDate& lendingDate, const QDate& dueDate,
+                    int loanLimit = NoLoanLimit, LendRefusal* refusal = nullptr);
 
     // The return (cancel false) or the lending cancellation (cancel true)
     // of book n. beforeWrite runs after the look-up and before the write.

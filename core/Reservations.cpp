@@ -12,15 +12,27 @@ const QString InsertSql = QStringLiteral(
     "INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
     "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
     ":DTime, :Key)");
-const QString FlagCopySql = QStringLiteral("update Book Set yoyakuF = 1 where Book_ID = :PM1");
-const QString FlagTitleSql = QStringLiteral("UPDATE book SET yoyakuF=1 WHERE ISBN=:PM1");
+// The ISBN key of a book row in SQL, as isbnKey() computes it.
+const QString KeyOfBook = QStringLiteral("(CASE WHEN length(%1ISBN)=13 THEN substr(%1ISBN,1,:len) ELSE %1ISBN END)");
+
+// A copy is reserved while a reservation names it or its non-empty key.
+QString reservedOf(const QString& book) {
+    return QStringLiteral("(CASE WHEN EXISTS (SELECT 1 FROM yoyaku y WHERE y.Book_ID=%1.Book_ID"
+                          " OR (IFNULL(y.ISBN_ID,'')<>'' AND y.ISBN_ID=%2)) THEN 1 ELSE 0 END)")
+        .arg(book, KeyOfBook.arg(book + QLatin1Char('.')));
+}
+
+const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
+const QString RefreshCopySql =
+    QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
+const QString RefreshTitleSql = QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE %2=:key")
+                                    .arg(reservedOf(QStringLiteral("Book")), KeyOfBook.arg(QString()));
+const QString RefreshAllSql = QStringLiteral("UPDATE Book SET yoyakuF=%1").arg(reservedOf(QStringLiteral("Book")));
 
 const QString DeleteSql = QStringLiteral(
     "Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
     "Delete From yoyaku Where Book_ID is null;"
     "Delete From yoyaku Where name_ID is null;");
-const QString ClearFlagOfCopySql = QStringLiteral("Update Book Set yoyakuF=0 where Book_ID=:PM1");
-const QString ClearFlagsOfTitleSql = QStringLiteral("Update Book Set yoyakuF=0 where isbn=:PM1");
 
 const QString AdjustSql = QStringLiteral(
     "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
@@ -42,6 +54,21 @@ const QString Reservations::NoticeSql = QStringLiteral(
     "  Left Join Book On yoyaku.Book_ID=Book.Book_ID\n"
     " where yoyaku.Book_ID=:PM1 or ( (ISBN_ID<>'' and ISBN_ID=:PM2))\n"
     " Order By YoyakuDTime");
+
+void refreshReservedFlags(store::Connection& lib, qint64 bookId, int isbnKeyLength) {
+    const store::Rows book = lib.query(BookIsbnSql, {{QStringLiteral("id"), bookId}});
+    if (book.isEmpty()) return;
+    const QString key = isbnKey(book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
+    const qint64 len = isbnKeyLength == 13 ? 13 : 12;
+    if (key.isEmpty())
+        lib.execute(RefreshCopySql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
+    else
+        lib.execute(RefreshTitleSql, {{QStringLiteral("key"), key}, {QStringLiteral("len"), len}});
+}
+
+void refreshAllReservedFlags(store::Connection& lib, int isbnKeyLength) {
+    lib.execute(RefreshAllSql, {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+}
 
 Reservations::Reservations(TDM& dm) : dm_(dm) {}
 
@@ -91,8 +118,7 @@ bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const 
                                 {QStringLiteral("Day"), store::isoDate(now.date())},
                                 {QStringLiteral("DTime"), store::isoDateTime(now)},
                                 {QStringLiteral("Key"), r.isbnKey}});
-        lib.execute(FlagCopySql, {{QStringLiteral("PM1"), r.bookId}});
-        if (!r.isbnKey.isEmpty()) lib.execute(FlagTitleSql, {{QStringLiteral("PM1"), r.isbnKey}});
+        refreshReservedFlags(lib, r.bookId, dm_.settings.isbnKeyLength);
     } catch (const store::DbError&) {
         return false;
     }
@@ -119,15 +145,13 @@ ReservationList Reservations::byUser(const QString& digits) {
 
 ReservationList Reservations::byBook(qint64 n) { return ReservationList::byBook(dm_, n); }
 
-void Reservations::remove(qint64 bookId, const QString& nameId, const QString& isbn) {
+void Reservations::remove(qint64 bookId, const QString& nameId, const QString&) {
     store::Connection& lib = dm_.FDConnectionMain;
+    store::Transaction t(lib);
     lib.execute(DeleteSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
-    if (dm_.yoyakuFind(bookId, isbn).isEmpty()) {
-        if (isbn.isEmpty())
-            lib.execute(ClearFlagOfCopySql, {{QStringLiteral("PM1"), bookId}});
-        else
-            lib.execute(ClearFlagsOfTitleSql, {{QStringLiteral("PM1"), isbn}});
-    }
+    // The key is the book's own: the list's column may hold the whole ISBN.
+    refreshReservedFlags(lib, bookId, dm_.settings.isbnKeyLength);
+    t.commit();
 }
 
 void Reservations::adjust() {
@@ -136,6 +160,7 @@ void Reservations::adjust() {
     store::Connection& lib = dm_.FDConnectionMain;
     store::Transaction t(lib);
     lib.execute(AdjustSql);
+    refreshAllReservedFlags(lib, dm_.settings.isbnKeyLength);
     t.commit();
 }
 

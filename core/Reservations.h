@@ -32,6 +32,14 @@ struct NewReservation {
     QString name;
 };
 
+// The reserved flag book.yoyakuF, which other programs read: every copy of
+// a title (the same ISBN key) is flagged exactly while a reservation names
+// that copy or the title's key. Sets the flags of book n's copy and of
+// every copy of its title by that rule; nothing when the book is gone.
+void refreshReservedFlags(store::Connection& lib, qint64 bookId, int isbnKeyLength);
+// The same rule over the whole catalogue.
+void refreshAllReservedFlags(store::Connection& lib, int isbnKeyLength);
+
 class Reservations {
 public:
     explicit Reservations(TDM& dm);
@@ -58,11 +66,12 @@ public:
     ReservationList byBook(qint64 n);
 
     // Deletes the reservation of one user for one copy (and rows without a
-    // book or user); clears the reserved flags once nobody waits for the
-    // copy or its title.
+    // book or user); the copy and its title keep their flags only while
+    // other reservations name them.
     void remove(qint64 bookId, const QString& nameId, const QString& isbnKey);
     // 予約簿調整: every reservation takes its user's current numbers and
-    // name and its book's stored ISBN, in one transaction.
+    // name and its book's stored ISBN, and every book's flag follows the
+    // reservations, in one transaction.
     void adjust();
     // Deletes ledger and reservation rows whose book is gone, in one
     // transaction; false when the database refused (nothing changed).

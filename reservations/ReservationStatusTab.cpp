@@ -105,6 +105,17 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
         return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
     });
+    // A memo is edited on purpose (double click, F2), never by a stray key;
+    // once Enter has stored it the next scan goes to the search box shown.
+    XDBGrid1->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(XDBGrid1->view()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint != QAbstractItemDelegate::SubmitModelCache) return;
+                if (RadioGroup3->itemIndex() == ByUser)
+                    Edit12->setFocus();
+                else if (RadioGroup3->itemIndex() == ByBook)
+                    Edit14->setFocus();
+            });
 
     auto* top = new QHBoxLayout;
     top->addWidget(RadioGroup3);
@@ -129,6 +140,8 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     connect(RadioGroup3, &ui::RadioGroup::clicked, this, guarded(&ReservationStatusTab::RadioGroup3Click));
     connect(Edit12, &QLineEdit::returnPressed, this, guarded(&ReservationStatusTab::Edit12KeyPress));
     connect(Edit14, &QLineEdit::returnPressed, this, guarded(&ReservationStatusTab::Edit14KeyPress));
+    ui::setScanBox(Edit12);
+    ui::setScanBox(Edit14);
     connect(XDBGrid1, &ui::ResultGrid::titleClicked, this,
             [this](int column) { ui::guard(desk_.modal, this, [&] { XDBGrid1TitleClick(column); }); });
     connect(Button5, &QPushButton::clicked, this, guarded(&ReservationStatusTab::Button5Click));

@@ -1,6 +1,7 @@
 #include "reservations/ReservationTab.h"
 
 #include <QGridLayout>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QTableView>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/Controls.h"
 #include "ui/DeskServices.h"
 #include "reservations/ListColumns.h"
 #include "ui/Widgets.h"
@@ -56,6 +58,13 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
     DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
         return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
     });
+    // A memo is edited on purpose (double click, F2), never by a stray key;
+    // once Enter has stored it the next scan goes to the book box.
+    DBGrid5->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(DBGrid5->view()->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache) Edit11->setFocus();
+            });
 
     Edit11->setFixedWidth(110);
     Edit8->setFixedWidth(110);
@@ -78,6 +87,8 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
     connect(Edit15, &QLineEdit::returnPressed, this, confirmBook);
     connect(Edit10, &QLineEdit::returnPressed, this, confirmBook);
     connect(Edit8, &QLineEdit::returnPressed, this, [this] { ui::guard(desk_.modal, this, [&] { Edit8KeyPress(); }); });
+    ui::setScanBox(Edit11);
+    ui::setScanBox(Edit8);
 }
 
 void ReservationTab::keyPressEvent(QKeyEvent* e) {

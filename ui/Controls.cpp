@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QValidator>
@@ -96,5 +97,31 @@ void setInputMethodOff(QLineEdit* box) {
 }
 
 void setNoTabStop(QWidget* w) { w->setFocusPolicy(Qt::ClickFocus); }
+
+namespace {
+
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            auto* box = static_cast<QLineEdit*>(watched);
+            if (!box->text().isEmpty()) box->selectAll();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void setScanBox(QLineEdit* box) {
+    box->installEventFilter(new SelectOnFocus(box));
+    // Connected after the box's handler, so this runs once it has finished.
+    QObject::connect(box, &QLineEdit::returnPressed, box, [box] {
+        if (box->window()->focusWidget() == box && !box->text().isEmpty()) box->selectAll();
+    });
+}
 
 }  // namespace ui

@@ -63,6 +63,12 @@ void setBold(QWidget* w, bool bold = true);
 void setUpperCase(QLineEdit* box);     // typed and set text becomes upper case
 void setInputMethodOff(QLineEdit* box);  // the barcode reader types ASCII; no IME
 void setNoTabStop(QWidget* w);         // reached by click only, never by Tab
+// A scan box: whatever it still holds when the focus comes back to it
+// (after a message box or a modal window, or moved there by the desk) or
+// stays in it after its own Enter is selected, so the next scan replaces
+// it instead of being appended to it. Call after the box's Enter handler
+// is connected. A click still places the cursor.
+void setScanBox(QLineEdit* box);
 
 // Common colours of the desk.
 inline const QColor Silver{0xC0, 0xC0, 0xC0};

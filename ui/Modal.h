@@ -25,6 +25,10 @@ public:
         // click buttons. A window still open afterwards is closed as by its
         // close box.
         virtual void onWindow(QDialog* window) = 0;
+        // What the barcode reader typed while the box or window just shown
+        // was open (a scan's characters; its Enter closed the box). Empty:
+        // nothing was typed. Asked only of the boxes that pass a scan on.
+        virtual QString typedWhileOpen() { return QString(); }
     };
 
     Answer message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons = Buttons::Ok);
@@ -37,6 +41,12 @@ public:
 
     // Shows a window modally and returns its result (QDialog::Accepted ...).
     int exec(QDialog* window);
+    // As exec, for a window that only tells something and is closed by
+    // Enter (the confirmations): a scan read while it is open is not lost.
+    // Its characters close the window with their Enter and are then typed,
+    // with that Enter, into the box the desk window of `from` has focused
+    // once the handler that showed the window has finished.
+    int execPassingScans(QDialog* window, QWidget* from);
 
     void setScript(Script* s) { script_ = s; }
     Script* script() const { return script_; }
@@ -46,6 +56,11 @@ public:
     static int messageLineRoom(const QScreen* screen);
 
 private:
+    // Types a scan read while a box was open into the box that has the
+    // focus in deskWindow, once control is back in the event loop and no
+    // other modal window is open.
+    static void passScanOn(QWidget* deskWindow, const QString& scan);
+
     Script* script_ = nullptr;
 };
 

@@ -117,7 +117,6 @@ void tst_circulation_window::openingRebuildsWorkListAndReadsOptions() {
 void tst_circulation_window::closingStoresOptions_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("close button") << "BitBtn1";
-    QTest::newRow("Esc") << "Esc";
     QTest::newRow("close box") << "close";
 }
 
@@ -129,8 +128,6 @@ void tst_circulation_window::closingStoresOptions() {
     f.w().DateEdit2->setDate(QDate(2025, 7, 1));
     if (how == QLatin1String("BitBtn1"))
         QTest::mouseClick(f.w().BitBtn1, Qt::LeftButton);
-    else if (how == QLatin1String("Esc"))
-        QTest::keyClick(child(f.lending(), "Edit3"), Qt::Key_Escape);
     else
         f.w().close();
     QVERIFY(!f.w().isVisible());

@@ -139,8 +139,9 @@ void tst_lendingCommit::countNeverSet() {
     QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='004568'")), QVariant(1));
 }
 
-// The borrower's own reservations of the title are removed; the copy's
-// flag follows the reservations left for it; others' reservations stay.
+// The borrower's own reservations of the title are removed; every copy of
+// the title stays flagged while a reservation left names the copy or the
+// title; others' reservations stay.
 void tst_lendingCommit::ownReservation_data() {
     QTest::addColumn<bool>("othersWaitOnSecondCopy");
     QTest::newRow("only the borrower's") << false;
@@ -165,7 +166,7 @@ void tst_lendingCommit::ownReservation() {
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.openLoansOf(Yamada), qint64(4));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='000123'")), qint64(0));
-    QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(0));
+    QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.bookFlag(5002, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
 }
@@ -273,7 +274,8 @@ void tst_lendingCommit::failureInTheMiddle() {
 }
 
 // Another desk lends a picked book between the pick and the commit: the
-// commit gives up as a whole, so the book never has two open loans.
+// commit writes nothing, so the book never has two open loans; the book is
+// named and leaves the list, and the next F1 lends the others.
 void tst_lendingCommit::lentByAnotherDesk_data() {
     QTest::addColumn<bool>("flagToo");
     QTest::newRow("ledger and flag") << true;
@@ -294,12 +296,19 @@ void tst_lendingCommit::lentByAnotherDesk() {
 
     f.commitWithF1();
 
-    QCOMPARE(f.messages(), QStringList{Failed});
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("この本は現在、貸出中です。\n0005002　かいけつゾロリ")});
     QCOMPARE(f.openLoansOf(Yamada), qint64(3));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=5002 AND kashiFlg='1'")), qint64(1));
     QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
     QCOMPARE(f.notReturned(Yamada), qint64(3));
-    f.verifyReadyToRepeat();
+    QCOMPARE(f.workList(), (QList<qint64>{5001, 5003}));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
+
+    f.t.script.clear();
+    f.commitWithF1();
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.openLoansOf(Yamada), qint64(5));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=5002 AND kashiFlg='1'")), qint64(1));
 }
 
 // Another desk holds the write lock: the commit fails at once with its
@@ -330,7 +339,8 @@ void tst_lendingCommit::anotherDeskWriting() {
 }
 
 // A picked book deleted from the catalogue before the commit: nothing of
-// the list is written, the list stays.
+// the list is written, the book is named and leaves the list, the rest
+// stays for the next F1.
 void tst_lendingCommit::bookGone() {
     CommitFixture f;
     QVERIFY(f.pickThree());
@@ -338,13 +348,13 @@ void tst_lendingCommit::bookGone() {
 
     f.commitWithF1();
 
-    QCOMPARE(f.messages(), QStringList{BookGone});
+    QCOMPARE(f.messages(), QStringList{BookGone + QStringLiteral("\n0005002　かいけつゾロリ")});
     QCOMPARE(f.openLoansOf(Yamada), qint64(3));
     QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
     QCOMPARE(f.notReturned(Yamada), qint64(3));
     QVERIFY(!f.t.lib().inTransaction());
     QCOMPARE(child(f.lending(), "Edit3")->text(), Yamada);
-    QCOMPARE(f.workRows(), 3);
+    QCOMPARE(f.workList(), (QList<qint64>{5001, 5003}));
 }
 
 // The cancel discards the user and the picked books; nothing is written.

@@ -21,6 +21,12 @@ struct ScriptedModal : ui::Modal::Script {
     QQueue<ui::Answer> answers;      // answers to give; when empty: OK, or Yes for a question
     QStringList windows;             // object names of the windows shown, in order
     QHash<QString, std::function<void(QDialog*)>> onWindowNamed;
+    // Scans the reader types while a box that passes scans on (a message
+    // with OK only, a confirmation) is open, one per such box in the order
+    // they open; an empty string: nothing typed into that box. The seam
+    // types each into the box the desk focuses afterwards, once the test
+    // lets the event loop run (QCoreApplication::processEvents).
+    QQueue<QString> scansWhileOpen;
 
     ui::Answer onMessage(ui::MsgKind kind, const QString& text, ui::Buttons buttons) override {
         messages.push_back({kind, text, buttons});
@@ -32,6 +38,8 @@ struct ScriptedModal : ui::Modal::Script {
         auto it = onWindowNamed.find(w->objectName());
         if (it != onWindowNamed.end()) it.value()(w);
     }
+
+    QString typedWhileOpen() override { return scansWhileOpen.isEmpty() ? QString() : scansWhileOpen.dequeue(); }
 
     QStringList texts() const {
         QStringList t;
