@@ -51,15 +51,6 @@ const QString DeleteOwnReservationsSql = QStringLiteral(
     "Delete From yoyaku\n"
     " Where (Book_ID=:PM1 or (ISBN_ID is Not Null and ISBN_ID<>'' and ISBN_ID=:PM2)) and Name_ID=:PM3;");
 
-const QString CountFlaggedByIsbnSql = QStringLiteral("SELECT COUNT(*) FROM book WHERE ISBN=:key AND yoyakuF=1");
-const QString ClearFlagsByIsbnSql = QStringLiteral("UPDATE book SET yoyakuF=0 WHERE ISBN=:key");
-const QString ClearFlagOfCopySql = QStringLiteral("UPDATE book SET yoyakuF=0 WHERE book_ID=:PM1");
-
-// The copy stays flagged exactly while reservations for it remain.
-const QString FlagOfCopySql = QStringLiteral(
-    "UPDATE Book SET yoyakuF = 1 WHERE Book_ID = :Book_ID AND (SELECT COUNT(*) FROM yoyaku WHERE Book_ID = :Book_ID) > 0;"
-    "UPDATE Book SET yoyakuF = 0 WHERE Book_ID = :Book_ID AND (SELECT COUNT(*) FROM yoyaku WHERE Book_ID = :Book_ID) <= 0;");
-
 // ---- return and cancellation ----
 
 const QString LoanDetailsSql = QStringLiteral(
@@ -255,13 +246,9 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             lib.execute(DeleteOwnReservationsSql, {{QStringLiteral("PM1"), bookId},
                                                    {QStringLiteral("PM2"), key},
                                                    {QStringLiteral("PM3"), nameId}});
-            if (!key.isEmpty()) {
-                const store::Params byIsbn{{QStringLiteral("key"), key}};
-                if (lib.scalar(CountFlaggedByIsbnSql, byIsbn).toLongLong() == 1) lib.execute(ClearFlagsByIsbnSql, byIsbn);
-            } else {
-                lib.execute(ClearFlagOfCopySql, {{QStringLiteral("PM1"), bookId}});
-            }
-            lib.execute(FlagOfCopySql, {{QStringLiteral("Book_ID"), bookId}});
+            // Every copy of the title stays flagged exactly while a
+            // reservation names it or the title remains.
+            dm_.recomputeReservedFlags(bookId, key);
         }
         transaction.commit();
     } catch (const store::DbError&) {

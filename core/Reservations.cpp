@@ -12,15 +12,11 @@ const QString InsertSql = QStringLiteral(
     "INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
     "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
     ":DTime, :Key)");
-const QString FlagCopySql = QStringLiteral("update Book Set yoyakuF = 1 where Book_ID = :PM1");
-const QString FlagTitleSql = QStringLiteral("UPDATE book SET yoyakuF=1 WHERE ISBN=:PM1");
 
 const QString DeleteSql = QStringLiteral(
     "Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
     "Delete From yoyaku Where Book_ID is null;"
     "Delete From yoyaku Where name_ID is null;");
-const QString ClearFlagOfCopySql = QStringLiteral("Update Book Set yoyakuF=0 where Book_ID=:PM1");
-const QString ClearFlagsOfTitleSql = QStringLiteral("Update Book Set yoyakuF=0 where isbn=:PM1");
 
 const QString AdjustSql = QStringLiteral(
     "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
@@ -83,6 +79,10 @@ bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const 
         const qint64 next = (taken.isEmpty() ? 0 : taken.last().integer(QStringLiteral("yoyaku_No"))) + 1;
         if (beforeInsert) beforeInsert();
         store::Connection& lib = dm_.FDConnectionMain;
+        // One transaction: a desk stopped between the row and the flags, or
+        // another desk deleting the title's last reservation meanwhile,
+        // would leave a reservation without its flag.
+        store::Transaction t(lib);
         lib.execute(InsertSql, {{QStringLiteral("No"), next},
                                 {QStringLiteral("Book"), r.bookId},
                                 {QStringLiteral("NameId"), r.nameId},
@@ -91,8 +91,8 @@ bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const 
                                 {QStringLiteral("Day"), store::isoDate(now.date())},
                                 {QStringLiteral("DTime"), store::isoDateTime(now)},
                                 {QStringLiteral("Key"), r.isbnKey}});
-        lib.execute(FlagCopySql, {{QStringLiteral("PM1"), r.bookId}});
-        if (!r.isbnKey.isEmpty()) lib.execute(FlagTitleSql, {{QStringLiteral("PM1"), r.isbnKey}});
+        dm_.recomputeReservedFlags(r.bookId, r.isbnKey);
+        t.commit();
     } catch (const store::DbError&) {
         return false;
     }
@@ -121,13 +121,12 @@ ReservationList Reservations::byBook(qint64 n) { return ReservationList::byBook(
 
 void Reservations::remove(qint64 bookId, const QString& nameId, const QString& isbn) {
     store::Connection& lib = dm_.FDConnectionMain;
+    // One transaction, as for the entry: the deletion and the flags it
+    // leaves are written together or not at all.
+    store::Transaction t(lib);
     lib.execute(DeleteSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
-    if (dm_.yoyakuFind(bookId, isbn).isEmpty()) {
-        if (isbn.isEmpty())
-            lib.execute(ClearFlagOfCopySql, {{QStringLiteral("PM1"), bookId}});
-        else
-            lib.execute(ClearFlagsOfTitleSql, {{QStringLiteral("PM1"), isbn}});
-    }
+    dm_.recomputeReservedFlags(bookId, isbnKey(isbn, dm_.settings.isbnKeyLength));
+    t.commit();
 }
 
 void Reservations::adjust() {

@@ -181,6 +181,19 @@ bool TDM::insertCodeRow(const QString& table, qint64 id, const QString& name) {
     return true;
 }
 
+void TDM::recomputeReservedFlags(qint64 bookId, const QString& isbnKey) {
+    // A copy's key by the key-length rule: a 13-character ISBN is cut to
+    // 12 when the library keeps 12-character keys.
+    FDConnectionMain.execute(
+        QStringLiteral("UPDATE Book SET yoyakuF = CASE WHEN EXISTS (SELECT 1 FROM yoyaku y WHERE y.Book_ID = Book.BOOK_ID"
+                       " OR (:key <> '' AND y.ISBN_ID = :key)) THEN 1 ELSE 0 END"
+                       " WHERE BOOK_ID = :id OR (:key <> '' AND (ISBN = :key"
+                       " OR (:len = 12 AND length(ISBN) = 13 AND substr(ISBN, 1, 12) = :key)))"),
+        {{QStringLiteral("id"), bookId},
+         {QStringLiteral("key"), isbnKey},
+         {QStringLiteral("len"), qint64(settings.isbnKeyLength)}});
+}
+
 Rows TDM::yoyakuFind(qint64 bookId, const QString& isbnKey) {
     return FDConnectionMain.query(YoyakuFindSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM2"), isbnKey}});
 }

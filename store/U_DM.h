@@ -67,6 +67,11 @@ public:
     // the same non-empty ISBN key, oldest first.
     static const QString YoyakuFindSql;
     store::Rows yoyakuFind(qint64 bookId, const QString& isbnKey);
+    // Book.yoyakuF of copy bookId and of every copy whose ISBN gives the
+    // same non-empty key: true exactly while a reservation names the copy
+    // or the key. The lending, the reservation entry and its deletion call
+    // it after their reservation rows are written, inside their transaction.
+    void recomputeReservedFlags(qint64 bookId, const QString& isbnKey);
 
     // The outstanding loans of one user (NAME_ID), earliest due date first.
     static const QString OutstandingLoansSql;
