@@ -139,8 +139,9 @@ void tst_lendingCommit::countNeverSet() {
     QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='004568'")), QVariant(1));
 }
 
-// The borrower's own reservations of the title are removed; the copy's
-// flag follows the reservations left for it; others' reservations stay.
+// The borrower's own reservations of the title are removed; the copies'
+// flags follow the reservations left for them or their title; others'
+// reservations stay.
 void tst_lendingCommit::ownReservation_data() {
     QTest::addColumn<bool>("othersWaitOnSecondCopy");
     QTest::newRow("only the borrower's") << false;
@@ -165,7 +166,8 @@ void tst_lendingCommit::ownReservation() {
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.openLoansOf(Yamada), qint64(4));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='000123'")), qint64(0));
-    QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(0));
+    // The lent copy stays flagged while another user waits for its title.
+    QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.bookFlag(5002, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
 }

@@ -269,9 +269,9 @@ void tst_ReservationEntry::waitingListAcrossCopiesOfATitle_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("otherCopyFlagged");
     QTest::newRow("13-digit keys") << 13 << "9784003101018" << "9784003101018" << true;
-    // With 12-character keys the copies' stored 13-digit ISBNs do not equal
-    // the key: only the reserved copy is flagged, the list still matches.
-    QTest::newRow("12-character keys") << 12 << "9784003101018" << "978400310101" << false;
+    // With 12-character keys the copies are found by the key of their
+    // stored 13-digit ISBNs.
+    QTest::newRow("12-character keys") << 12 << "9784003101018" << "978400310101" << true;
     QTest::newRow("ISBN with a quote") << 13 << "4-00'31010" << "4-00'31010" << true;
 }
 
