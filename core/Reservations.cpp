@@ -103,13 +103,15 @@ std::optional<store::Row> Reservations::findUser(const QString& number) {
 }
 
 bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert) {
-    // No transaction: what was written stays written, and nothing more is
-    // written after a failure.
     try {
         const store::Rows& taken = dm_.yoyakuAddQry;
         const qint64 next = (taken.isEmpty() ? 0 : taken.last().integer(QStringLiteral("yoyaku_No"))) + 1;
         if (beforeInsert) beforeInsert();
         store::Connection& lib = dm_.FDConnectionMain;
+        // One transaction: a desk stopped between the row and the flags, or
+        // another desk deleting the title's last reservation meanwhile,
+        // would leave a reservation without its flag.
+        store::Transaction t(lib);
         lib.execute(InsertSql, {{QStringLiteral("No"), next},
                                 {QStringLiteral("Book"), r.bookId},
                                 {QStringLiteral("NameId"), r.nameId},
@@ -119,6 +121,7 @@ bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const 
                                 {QStringLiteral("DTime"), store::isoDateTime(now)},
                                 {QStringLiteral("Key"), r.isbnKey}});
         refreshReservedFlags(lib, r.bookId, dm_.settings.isbnKeyLength);
+        t.commit();
     } catch (const store::DbError&) {
         return false;
     }

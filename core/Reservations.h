@@ -54,8 +54,8 @@ public:
     // The user by operational (5 digits) or fixed (6 digits) number.
     std::optional<store::Row> findUser(const QString& number);
     // Writes the reservation with the next number of its copy and flags the
-    // copy and every copy of the title; false when the database refused
-    // (what was written stays written). beforeInsert runs after the number
+    // copy and every copy of the title, in one transaction; false when the
+    // database refused (then nothing is written). beforeInsert runs after the number
     // has been read and before the row is written.
     bool reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert = {});
 

@@ -67,7 +67,6 @@ public:
     // the same non-empty ISBN key, oldest first.
     static const QString YoyakuFindSql;
     store::Rows yoyakuFind(qint64 bookId, const QString& isbnKey);
-
     // The outstanding loans of one user (NAME_ID), earliest due date first.
     static const QString OutstandingLoansSql;
     store::Rows outstandingLoans(const QString& nameId);

@@ -166,6 +166,7 @@ void tst_lendingCommit::ownReservation() {
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.openLoansOf(Yamada), qint64(4));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='000123'")), qint64(0));
+    // The lent copy stays flagged while another user waits for its title.
     QCOMPARE(f.bookFlag(5001, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(othersWaitOnSecondCopy ? 1 : 0));
     QCOMPARE(f.bookFlag(5002, "yoyakuF"), qint64(othersWaitOnSecondCopy ? 1 : 0));

@@ -1,0 +1,108 @@
+// Book.yoyakuF after the writes that touch reservations: every copy of a
+// title is flagged exactly while a reservation names the copy or the
+// title's ISBN key, and a reservation is written or deleted together with
+// the flags it leaves, or not at all. Found by the stress tool: desks
+// lending one copy while another copy's reservation remained, and desks
+// stopped between a reservation row and its flags.
+#include <QtTest>
+
+#include "core/Circulation.h"
+#include "core/Reservations.h"
+#include "support/TestDesk.h"
+
+namespace {
+
+// Copies 11, 12 and 13 of one title, 21 of another; users A and B.
+struct Library {
+    TestDesk t;
+    core::Circulation circ{t.desk->dm};
+    core::Reservations res{t.desk->dm};
+
+    Library() {
+        t.openLibrary(4);
+        t.desk->settings.isbnKeyLength = 13;
+        t.lib().execute(QStringLiteral(
+            "INSERT INTO Name (NAME_ID, seito_No, NAME, mihenkyakuSU) VALUES"
+            " ('000001', '10001', '利用者Ａ', 0), ('000002', '10002', '利用者Ｂ', 0);"
+            "INSERT INTO Book (BOOK_ID, syomei2, ISBN, kashidashiF, yoyakuF) VALUES"
+            " (11, 'ぐりとぐら', '9784834000825', 0, 0), (12, 'ぐりとぐら', '9784834000825', 0, 0),"
+            " (13, 'ぐりとぐら', '9784834000825', 0, 0), (21, 'スイミー', '9784769020196', 0, 0)"));
+        circ.createWorkList();
+    }
+    bool reserve(qint64 book, const QString& nameId) {
+        const std::optional<QString> key = res.prepare(book);
+        core::NewReservation r;
+        r.bookId = book;
+        r.isbnKey = key.value_or(QString());
+        r.nameId = nameId;
+        r.seitoNo = nameId == QLatin1String("000001") ? QStringLiteral("10001") : QStringLiteral("10002");
+        r.name = QStringLiteral("利用者");
+        return res.reserve(r, QDateTime(QDate(2025, 6, 10), QTime(10, 0)));
+    }
+    void lend(qint64 book, const QString& nameId) {
+        circ.emptyWorkList();
+        circ.pick(book, QStringLiteral("ぐりとぐら"));
+        QCOMPARE(circ.lend(nameId, QDate(2025, 6, 10), QDate(2025, 6, 24)), core::LendResult::Lent);
+    }
+    // The flags of 11, 12, 13 and 21 as a text such as "1110".
+    QString flags() {
+        QString s;
+        for (const store::Row& r : t.lib().query(QStringLiteral("SELECT yoyakuF FROM Book ORDER BY BOOK_ID")))
+            s += QString::number(r.integer(0));
+        return s;
+    }
+    int reservations() { return t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt(); }
+};
+
+}  // namespace
+
+class tst_reservedFlags : public QObject {
+    Q_OBJECT
+private slots:
+    void lendingKeepsTheTitleFlaggedWhileReserved();
+    void deletionClearsOnlyWhenNothingIsLeft();
+    void writesAreWholeOrAbsent();
+};
+
+void tst_reservedFlags::lendingKeepsTheTitleFlaggedWhileReserved() {
+    Library l;
+    QVERIFY(l.reserve(11, "000001"));
+    QCOMPARE(l.flags(), QStringLiteral("1110"));
+    // Another user borrows copy 12: A still waits for the title.
+    l.lend(12, "000002");
+    QCOMPARE(l.flags(), QStringLiteral("1110"));
+    // A borrows copy 13: the reservation is fulfilled, no copy stays flagged.
+    l.lend(13, "000001");
+    QCOMPARE(l.reservations(), 0);
+    QCOMPARE(l.flags(), QStringLiteral("0000"));
+}
+
+void tst_reservedFlags::deletionClearsOnlyWhenNothingIsLeft() {
+    Library l;
+    QVERIFY(l.reserve(11, "000001"));
+    QVERIFY(l.reserve(13, "000002"));
+    QVERIFY(l.reserve(21, "000002"));
+    QCOMPARE(l.flags(), QStringLiteral("1111"));
+    l.res.remove(11, "000001", "9784834000825");
+    QCOMPARE(l.flags(), QStringLiteral("1111"));
+    l.res.remove(13, "000002", "9784834000825");
+    QCOMPARE(l.flags(), QStringLiteral("0001"));
+}
+
+void tst_reservedFlags::writesAreWholeOrAbsent() {
+    Library l;
+    QVERIFY(l.reserve(11, "000001"));
+    // The flags cannot be written (as when the desk stops or the share goes
+    // away between the statements): the reservation row goes with them.
+    l.t.lib().execute(QStringLiteral(
+        "CREATE TRIGGER no_flags BEFORE UPDATE OF yoyakuF ON Book BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    QVERIFY(!l.reserve(21, "000002"));
+    QCOMPARE(l.reservations(), 1);
+    QVERIFY_THROWS_EXCEPTION(store::DbError, l.res.remove(11, "000001", "9784834000825"));
+    QVERIFY(!l.t.lib().inTransaction());
+    QCOMPARE(l.reservations(), 1);
+    QCOMPARE(l.flags(), QStringLiteral("1110"));
+}
+
+QTEST_MAIN(tst_reservedFlags)
+#include "tst_reservedFlags.moc"
