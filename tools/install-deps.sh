@@ -8,8 +8,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   libzint-dev libxlsxwriter-dev unzip
+  fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho
   fonts-ipaexfont fonts-noto-cjk
-  xvfb xauth poppler-utils zbar-tools
+  xvfb xauth poppler-utils zbar-tools xdg-utils
+  qt6-multimedia-dev libsodium-dev qtkeychain-qt6-dev
+  postgresql libpq-dev
+  fuse3 bindfs
 )
 
 missing=()
