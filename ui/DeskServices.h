@@ -1,11 +1,14 @@
 // The services every window of the desk uses: run-time settings, the
-// clock, the modal seam, the data module and the schema form. The program's
+// clock, the modal seam, the data module, the schema form and the library. The program's
 // composition root (app/Desk) is one; a test builds its own over temporary
 // folders. Windows take this and never the composition root, so no window
 // depends on the program that owns it.
 #pragma once
 
 #include <QString>
+#include <memory>
+
+#include "core/Library.h"
 
 #include "store/Clock.h"
 #include "store/RunSettings.h"
@@ -25,4 +28,7 @@ public:
     ui::Modal modal;
     TDM dm;
     TMakeTable makeTable;
+    // The library's operations, through the engine the composition root
+    // chose (app/Desk).
+    std::unique_ptr<core::Library> library;
 };
