@@ -1,10 +1,7 @@
 #include "core/Circulation.h"
 
-#include "core/Reservations.h"
 #include "store/EntryRules.h"
-#include "store/HeadRecord.h"
 #include "store/IsbnKey.h"
-#include "store/U_DM.h"
 
 namespace core {
 
@@ -12,83 +9,6 @@ namespace {
 
 // WK01.syomei holds 30 characters.
 constexpr int WorkTitleLength = 30;
-
-const QString WorkListSql = QStringLiteral("SELECT BOOK_ID, syomei FROM WK01 ORDER BY BOOK_ID");
-const QString CreateWorkListSql =
-    QStringLiteral("CREATE TABLE WK01 (BOOK_ID INTEGER NOT NULL PRIMARY KEY, syomei VARChar(30))");
-const QString EmptyWorkListSql = QStringLiteral("Delete From WK01");
-const QString PickedSql = QStringLiteral("SELECT COUNT(*) FROM WK01 WHERE BOOK_ID=:PM1");
-const QString PickSql = QStringLiteral("INSERT INTO WK01 (BOOK_ID, syomei) VALUES (:BOOK_ID, :syomei)");
-
-// The operational number compares as the number the system always wrote
-// unquoted.
-const QString BorrowerBySeitoNoSql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
-const QString BorrowerByNameIdSql = QStringLiteral("SELECT * FROM name WHERE Name_ID=:PM1");
-
-const QString NameSearchSql = QStringLiteral(
-    "Select Name_ID, seito_No, Name, Tel from Name"
-    " where Name Like :PM1"
-    " Order By Name_ID");
-
-// ---- lending commit ----
-
-const QString PickedBooksSql = QStringLiteral("SELECT * FROM wk01 ORDER BY BOOK_ID");
-
-// Fails at once, before anything is written, while another desk holds the
-// library's write lock. Nothing reads Reg.A1.
-const QString WriteProbeSql = QStringLiteral("UPDATE reg SET A1='A' WHERE ID=1");
-
-// The ledger row, the book's flag and the user's count of books not
-// returned. A count never set counts as 0.
-const QString LendSql = QStringLiteral(
-    "INSERT INTO \n"
-    "kashibo(Book_ID, name_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg, ISBN_ID) \n"
-    "Values(:Book_ID,:name_ID,:seitoNo,:henkyakuyotei,:kashidashibi,:kashiFlg,:ISBN_ID); \n"
-    "Update Book Set kashidashiF = 1 Where Book_ID=:Book_ID;\n"
-    "Update Name Set mihenkyakuSU = IFNULL(mihenkyakuSU,0) +1 Where Name_ID=:Name_ID;");
-
-// The borrower's own reservations of the title are fulfilled by the loan.
-const QString DeleteOwnReservationsSql = QStringLiteral(
-    "Delete From yoyaku\n"
-    " Where (Book_ID=:PM1 or (ISBN_ID is Not Null and ISBN_ID<>'' and ISBN_ID=:PM2)) and Name_ID=:PM3;");
-
-// The books the borrower holds now, read under the write lock.
-const QString HeldSql = QStringLiteral("SELECT IFNULL(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1");
-const QString UnpickSql = QStringLiteral("DELETE FROM WK01 WHERE BOOK_ID=:PM1");
-
-// ---- return and cancellation ----
-
-const QString LoanDetailsSql = QStringLiteral(
-    "Select * From kashibo"
-    "  where kashiFlg='1'  and BOOK_ID=:PM");
-const QString ReturnSql = QStringLiteral(
-    "UPDATE book SET kashidashiF=0 WHERE book_ID=:book_ID; "
-    "UPDATE name SET mihenkyakusu=mihenkyakusu-1 WHERE name_ID=:name_ID AND mihenkyakusu>0; "
-    "UPDATE kashibo SET kashiFLG='', henkyakubi=:henkyakubi WHERE kashiFlg='1' AND book_ID=:book_ID; ");
-const QString CancelSql = QStringLiteral(
-    "UPDATE book SET kashidashiF=0 WHERE book_ID=:book_ID; "
-    "UPDATE name SET mihenkyakusu=mihenkyakusu-1 WHERE name_ID=:name_ID AND mihenkyakusu>0; ");
-const QString DeleteLoanSql = QStringLiteral(
-    "Delete From kashibo"
-    " Where BOOK_ID=:PM1 and kashiFlg=1");
-
-// ---- loan check ----
-
-const QString LoanCheckSql = QStringLiteral("Select * From kashibo  where kashiFlg=1 and BOOK_ID=:PM1 ");
-const QString LoanCheckBookSql = QStringLiteral(
-    "Select * From Book"
-    " Where Book_ID=:PM1");
-const QString LoanCheckNameSql = QStringLiteral("Select * From Name Where NAME_ID=:PM1");
-
-// ---- options ----
-
-const QString SharedOptionsSql = QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2");
-const QString DeskOptionsSql = QStringLiteral("SELECT P2, P3 FROM Regist WHERE ID=50");
-const QString StoreSharedOptionsSql = QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2");
-// Row 50 is written at closing when it does not exist yet.
-const QString StoreDeskOptionsSql = QStringLiteral(
-    "INSERT OR IGNORE INTO Regist (ID) VALUES (50);"
-    "UPDATE Regist SET P1=1, P2=:P2, P3=:P3 WHERE ID=50");
 
 }  // namespace
 
@@ -113,23 +33,23 @@ BookCheck checkBook(const BookCheckInput& in) {
 
     // A book the catalogue does not know.
     if (!in.book) return refuse(Refusal::UnknownBook);
-    const store::Row& book = *in.book;
-    out.bookId = book.integer(QStringLiteral("Book_ID"));
-    out.isbnKey = book.text(QStringLiteral("ISBN"));
-    out.title = workTitle(book.text(QStringLiteral("syomei2")));
+    const Book& book = *in.book;
+    out.bookId = book.bookId;
+    out.isbnKey = book.isbn;
+    out.title = workTitle(book.title);
 
     // New books stay in the library for the embargo's days. A book without
     // a registration date is an old one.
-    const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
+    const QDateTime registered = book.registered;
     if (registered.isValid() && double(in.embargoDays) > entry::daysSince(registered, in.today))
         return refuse(Refusal::NewBook);
 
     out.isbnKey = isbnKey(out.isbnKey, in.isbnKeyLength);
 
     // Books that cannot go out.
-    if (book.boolean(QStringLiteral("kintaiF"))) return refuse(Refusal::Barred);
-    if (book.boolean(QStringLiteral("haikiF"))) return refuse(Refusal::Discarded);
-    if (book.boolean(QStringLiteral("kashidashiF"))) return refuse(Refusal::OnLoan);
+    if (book.barred) return refuse(Refusal::Barred);
+    if (book.discarded) return refuse(Refusal::Discarded);
+    if (book.onLoan) return refuse(Refusal::OnLoan);
 
     // Each book once in the list.
     if (in.alreadyPicked && in.alreadyPicked(out.bookId)) return refuse(Refusal::AlreadyPicked);
@@ -154,56 +74,58 @@ QString workTitle(const QString& title) {
 
 // ---------------------------------------------------------------- Circulation
 
-Circulation::Circulation(TDM& dm) : dm_(dm) {}
+Circulation::Circulation(Library& library, const RunSettings& settings, const Clock& clock)
+    : library_(library), settings_(settings), clock_(clock) {}
 
-std::optional<store::Rows> Circulation::findBorrower(const QString& digits) {
+BorrowerLookup Circulation::findBorrower(const QString& digits) {
+    BorrowerLookup out;
+    std::optional<Borrower> found;
     if (digits.size() == 5)
-        return dm_.FDConnectionMain.query(BorrowerBySeitoNoSql, {{QStringLiteral("PM1"), digits.toLongLong()}});
-    if (digits.size() == 6) return dm_.FDConnectionMain.query(BorrowerByNameIdSql, {{QStringLiteral("PM1"), digits}});
-    return std::nullopt;
+        found = library_.borrowers().bySeitoNumber(digits.toLongLong());
+    else if (digits.size() == 6)
+        found = library_.borrowers().byNameId(digits);
+    else
+        return out;
+    out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
+    if (found) out.borrower = *found;
+    return out;
 }
 
-store::Rows Circulation::searchNames(const QString& text) {
-    return dm_.FDConnectionMain.query(NameSearchSql, {{QStringLiteral("PM1"), QStringLiteral("%") + text + QStringLiteral("%")}});
-}
+Rows Circulation::searchNames(const QString& text) { return library_.borrowers().searchNames(text); }
 
-store::Rows Circulation::outstandingLoans(const QString& nameId) { return dm_.outstandingLoans(nameId); }
+Rows Circulation::outstandingLoans(const QString& nameId) { return library_.loans().outstanding(nameId); }
 
-void Circulation::createWorkList() {
-    dm_.DropTable(QStringLiteral("WK01"));
-    dm_.FDConnectionHM.execute(CreateWorkListSql);
-}
+void Circulation::createWorkList() { library_.workList().create(); }
 
-store::Rows Circulation::workList() { return dm_.FDConnectionHM.query(WorkListSql); }
+Rows Circulation::workList() { return library_.workList().rows(); }
 
 void Circulation::emptyWorkList() {
     // An empty list stays as it is: deleting nothing would still write and
     // sync the workstation file at every user scan.
-    if (dm_.FDConnectionHM.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM WK01)")).toLongLong() != 0)
-        dm_.FDConnectionHM.execute(EmptyWorkListSql);
+    if (!library_.workList().isEmpty()) library_.workList().clear();
 }
 
-bool Circulation::isPicked(qint64 bookId) {
-    return dm_.FDConnectionHM.scalar(PickedSql, {{QStringLiteral("PM1"), bookId}}).toLongLong() > 0;
-}
+bool Circulation::isPicked(qint64 bookId) { return library_.workList().isPicked(bookId); }
 
-void Circulation::pick(qint64 bookId, const QString& title) {
-    dm_.FDConnectionHM.execute(PickSql, {{QStringLiteral("BOOK_ID"), bookId}, {QStringLiteral("syomei"), title}});
-}
+void Circulation::pick(qint64 bookId, const QString& title) { library_.workList().pick({bookId, title}); }
 
-std::optional<store::Row> Circulation::findBook(const QString& number) {
-    if (!dm_.BookFind(number)) return std::nullopt;
-    return dm_.bookFQry.first();
+std::optional<Book> Circulation::findBook(const QString& number) {
+    // A number compares as the integer the system always wrote unquoted;
+    // anything else is the syntax error the callers never provoke.
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    if (!ok) throw LibraryError(LibraryError::Other, QStringLiteral("near \"%1\": syntax error").arg(number));
+    return library_.books().find(n);
 }
 
 BookCheck Circulation::checkBook(BookCheckInput in) {
-    in.isbnKeyLength = dm_.settings.isbnKeyLength;
-    in.today = dm_.clock.today();
+    in.isbnKeyLength = settings_.isbnKeyLength;
+    in.today = clock_.today();
     in.alreadyPicked = [this](qint64 id) { return isPicked(id); };
     in.firstReserver = [this](qint64 id, const QString& key) -> std::optional<QString> {
-        const store::Rows waiting = dm_.yoyakuFind(id, key);
+        const QStringList waiting = library_.reservations().waiting(id, key);
         if (waiting.isEmpty()) return std::nullopt;
-        return waiting.first().text(QStringLiteral("Name_ID"));
+        return waiting.first();
     };
     return core::checkBook(in);
 }
@@ -215,84 +137,65 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
     refused = LendRefusal();
 
     // The borrower: the user box holds the fixed number after a lookup.
-    if (!dm_.nameFind(userBox)) return LendResult::NoUser;
-    const QString nameId = dm_.nameFQry.first().text(QStringLiteral("name_ID"));
-    const QString seitoNo = dm_.nameFQry.first().text(QStringLiteral("seito_No"));
+    const std::optional<Borrower> borrower = core::findBorrower(library_.borrowers(), userBox);
+    if (!borrower) return LendResult::NoUser;
 
-    const store::Rows picked = dm_.FDConnectionHM.query(PickedBooksSql);
+    const QList<PickedBook> picked = library_.workList().picked();
     if (picked.isEmpty()) return LendResult::NoList;
 
-    store::Connection& lib = dm_.FDConnectionMain;
-    const int keyLength = dm_.settings.isbnKeyLength;
+    const int keyLength = settings_.isbnKeyLength;
     try {
-        lib.execute(WriteProbeSql);
-
-        // BEGIN IMMEDIATE: from its first read the desk holds the write
-        // lock, so what it checks cannot change before it writes.
-        store::Transaction transaction(lib);
+        // Fails at once, before anything is written, while another desk
+        // holds the library's write lock; from its first read on the desk
+        // holds the lock, so what it checks cannot change before it writes.
+        const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
 
         // What may have changed since the books were picked. A book gone
         // from the catalogue or lent by another desk meanwhile is named and
         // leaves the list; no book is ever out twice.
-        QList<store::Row> books;
-        for (const store::Row& row : picked) {
-            const qint64 bookId = row.integer(QStringLiteral("BOOK_ID"));
-            const QString title = row.text(QStringLiteral("syomei"));
-            if (!dm_.BookFind(QString::number(bookId))) {
-                refused.books.push_back({LendRefusal::BookGone, bookId, title});
+        QList<Book> books;
+        for (const PickedBook& p : picked) {
+            const std::optional<Book> book = library_.books().find(p.bookId);
+            if (!book) {
+                refused.books.push_back({LendRefusal::BookGone, p.bookId, p.title});
                 continue;
             }
-            const store::Row book = dm_.bookFQry.first();
-            if (book.boolean(QStringLiteral("kashidashiF")) || dm_.kashiFind(QString::number(bookId))) {
-                refused.books.push_back({LendRefusal::OnLoan, bookId, title});
+            if (book->onLoan || library_.loans().openLoan(p.bookId)) {
+                refused.books.push_back({LendRefusal::OnLoan, p.bookId, p.title});
                 continue;
             }
-            books.push_back(book);
+            books.push_back(*book);
         }
         // Another desk may have lent to the same borrower meanwhile: the
         // limit counts the books held now. The picks past it leave the list
         // from its end.
         if (refused.books.isEmpty() && loanLimit >= 0) {
-            refused.held = int(lib.scalar(HeldSql, {{QStringLiteral("PM1"), nameId}}).toLongLong());
+            refused.held = library_.borrowers().held(borrower->nameId);
             const int room = qMax(0, loanLimit - refused.held);
             for (int i = room; i < picked.size(); ++i)
-                refused.books.push_back({LendRefusal::OverLimit, picked.at(i).integer(QStringLiteral("BOOK_ID")),
-                                         picked.at(i).text(QStringLiteral("syomei"))});
+                refused.books.push_back({LendRefusal::OverLimit, picked.at(i).bookId, picked.at(i).title});
         }
         if (!refused.books.isEmpty()) {
             // Let the other desks go on before the librarian reads this.
-            transaction.rollback();
+            session->rollback();
             refused.reason = refused.books.first().reason;
-            for (const LendRefusal::Book& b : refused.books)
-                dm_.FDConnectionHM.execute(UnpickSql, {{QStringLiteral("PM1"), b.bookId}});
+            for (const LendRefusal::Book& b : refused.books) library_.workList().unpick(b.bookId);
             return refused.reason == LendRefusal::BookGone ? LendResult::BookGone : LendResult::Failed;
         }
 
-        for (const store::Row& book : books) {
-            const qint64 bookId = book.integer(QStringLiteral("Book_ID"));
-            const QString key = isbnKey(book.text(QStringLiteral("ISBN")), keyLength);
-            lib.execute(LendSql, {{QStringLiteral("Book_ID"), bookId},
-                                  {QStringLiteral("name_ID"), nameId},
-                                  {QStringLiteral("seitoNo"), seitoNo},
-                                  {QStringLiteral("henkyakuyotei"), dueDate},
-                                  {QStringLiteral("kashidashibi"), lendingDate},
-                                  {QStringLiteral("kashiFlg"), QStringLiteral("1")},
-                                  {QStringLiteral("ISBN_ID"), key}});
-            lib.execute(DeleteOwnReservationsSql, {{QStringLiteral("PM1"), bookId},
-                                                   {QStringLiteral("PM2"), key},
-                                                   {QStringLiteral("PM3"), nameId}});
-            // The borrower's reservations are gone; the flags of the copy and
-            // its title follow the reservations that remain.
-            refreshReservedFlags(lib, bookId, keyLength);
+        for (const Book& book : books) {
+            const QString key = isbnKey(book.isbn, keyLength);
+            library_.loans().lend({book.bookId, borrower->nameId, borrower->seitoNo, lendingDate, dueDate, key});
+            // The borrower's own reservations of the title are fulfilled by
+            // the loan; the flags of the copy and its title follow the
+            // reservations that remain.
+            library_.reservations().removeOwn(book.bookId, key, borrower->nameId);
+            library_.reservations().refreshFlags(book.bookId, keyLength);
         }
-        transaction.commit();
-    } catch (const store::DbError&) {
-        // The transaction has rolled back on leaving the block; make sure,
-        // then the librarian simply commits again.
-        try {
-            lib.rollback();
-        } catch (const store::DbError&) {
-        }
+        session->commit();
+    } catch (const LibraryError&) {
+        // The session has rolled back on leaving the block; the librarian
+        // simply commits again.
         refused = LendRefusal();
         return LendResult::Failed;
     }
@@ -301,39 +204,31 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
 
 TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite) {
     TakeBack out;
-    store::Connection& db = dm_.FDConnectionMain;
-    const store::Rows seen = db.query(LoanDetailsSql, {{QStringLiteral("PM"), bookId}});
-    if (!seen.isEmpty()) out.loanSeen = seen.first();
-
-    if (!dm_.kashiFind(QString::number(bookId))) {
+    out.loanSeen = library_.loans().openLoan(bookId);
+    if (!out.loanSeen) {
         out.result = TakeBack::NotOnLoan;
         return out;
     }
     if (beforeWrite) beforeWrite();
 
-    // The writes: one transaction that acts only on the open row it finds
+    // The writes: one session that acts only on the open row it finds
     // under the write lock. Another desk may have taken the book back since
     // the look-up above; then there is nothing left to take back.
     try {
-        store::Transaction tx(db);
-        const store::Rows open = db.query(LoanDetailsSql, {{QStringLiteral("PM"), bookId}});
-        if (open.isEmpty()) {
+        const std::unique_ptr<WriteSession> session = library_.beginWrite();
+        const std::optional<Loan> open = library_.loans().openLoan(bookId);
+        if (!open) {
             out.result = TakeBack::NoLongerOnLoan;
             return out;
         }
-        out.loan = open.first();
-        out.nameId = out.loan.text(QStringLiteral("NAME_ID"));
-        const store::Params p{{QStringLiteral("book_ID"), bookId},
-                              {QStringLiteral("name_ID"), out.nameId},
-                              {QStringLiteral("henkyakubi"), dm_.clock.today()}};
-        if (cancel) {
-            db.execute(CancelSql, p);
-            db.execute(DeleteLoanSql, {{QStringLiteral("PM1"), bookId}});
-        } else {
-            db.execute(ReturnSql, p);
-        }
-        tx.commit();
-    } catch (const store::DbError&) {
+        out.loan = *open;
+        out.nameId = open->nameId;
+        if (cancel)
+            library_.loans().cancelLoan(bookId, out.nameId);
+        else
+            library_.loans().closeLoan(bookId, out.nameId, clock_.today());
+        session->commit();
+    } catch (const LibraryError&) {
         out.result = TakeBack::Failed;
         return out;
     }
@@ -343,63 +238,66 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
 
 LoanCheck Circulation::checkLoan(qint64 bookId) {
     LoanCheck out;
-    store::Connection& db = dm_.FDConnectionMain;
-    const store::Params p{{QStringLiteral("PM1"), bookId}};
-    const store::Rows loan = db.query(LoanCheckSql, p);
-    if (loan.isEmpty()) {
-        const store::Rows book = db.query(LoanCheckBookSql, p);
-        if (book.isEmpty()) {
+    const std::optional<Loan> loan = library_.loans().openLoan(bookId);
+    if (!loan) {
+        const std::optional<Book> book = library_.books().find(bookId);
+        if (!book) {
             out.result = LoanCheck::NotRegistered;
         } else {
             out.result = LoanCheck::NotOnLoan;
-            out.title = book.first().text(QStringLiteral("syomei2"));
+            out.title = book->title;
         }
         return out;
     }
-    const store::Row& l = loan.first();
-    const store::Rows book = db.query(LoanCheckBookSql, {{QStringLiteral("PM1"), l.integer(QStringLiteral("BOOK_ID"))}});
-    const store::Rows who = db.query(LoanCheckNameSql, {{QStringLiteral("PM1"), l.text(QStringLiteral("NAME_ID"))}});
+    const std::optional<Book> book = library_.books().find(loan->bookId);
+    const std::optional<Borrower> who = library_.borrowers().byNameId(loan->nameId);
     out.result = LoanCheck::OnLoan;
-    out.title = book.isEmpty() ? QString() : book.first().text(QStringLiteral("syomei2"));
-    out.name = who.isEmpty() ? QString() : who.first().text(QStringLiteral("NAME"));
-    out.seitoNo = l.text(QStringLiteral("seitoNo"));
+    out.title = book ? book->title : QString();
+    out.name = who ? who->name : QString();
+    out.seitoNo = loan->seitoNo;
     return out;
+}
+
+ReturnDetails Circulation::returnDetails(qint64 bookId, const QString& nameId) {
+    ReturnDetails out;
+    out.book = library_.books().find(bookId);
+    if (out.book) {
+        out.isbnKey = isbnKey(out.book->isbn, settings_.isbnKeyLength);
+        // A book without a storage location has no code to look up.
+        bool isCode = false;
+        const qint64 code = out.book->storageCode.toLongLong(&isCode);
+        if (isCode) out.storage = library_.books().storageName(code).value_or(QString());
+    }
+    out.borrower = core::findBorrower(library_.borrowers(), nameId);
+    if (out.borrower) out.userNumber = userNumber(settings_.userScheme, out.borrower->seitoNo, out.borrower->nameId);
+    return out;
+}
+
+bool Circulation::anyoneWaiting(qint64 bookId, const QString& isbnKey) {
+    return !library_.reservations().waiting(bookId, isbnKey).isEmpty();
 }
 
 void Circulation::readSharedOptions(WorkValues& work) {
-    const store::Rows reg = dm_.FDConnectionMain.query(SharedOptionsSql);
-    if (!reg.isEmpty()) {
-        const store::Row& r = reg.first();
-        work.embargoDays = int(r.integer(QStringLiteral("N1")));
-        work.fixedDueFlag = int(r.integer(QStringLiteral("N2")));
-        work.fixedDueDate = r.date(QStringLiteral("D2"));
+    if (const std::optional<SharedOptions> shared = library_.options().shared()) {
+        work.embargoDays = shared->embargoDays;
+        work.fixedDueFlag = shared->fixedDueFlag;
+        work.fixedDueDate = shared->fixedDueDate;
     }
-    if (!work.fixedDueDate.isValid()) work.fixedDueDate = dm_.clock.today();
+    if (!work.fixedDueDate.isValid()) work.fixedDueDate = clock_.today();
 }
 
-DeskOptions Circulation::readDeskOptions() {
-    const store::Rows regist = dm_.FDConnectionHM.query(DeskOptionsSql);
-    DeskOptions out;
-    if (!regist.isEmpty()) {
-        out.confirmLending = int(regist.first().integer(QStringLiteral("P2")));
-        out.confirmReturn = int(regist.first().integer(QStringLiteral("P3")));
-    }
-    return out;
-}
+DeskOptions Circulation::readDeskOptions() { return library_.options().desk(); }
 
 void Circulation::readLoanRules(WorkValues& work) {
-    const store::Rows head = HeadRecord::read(dm_.FDConnectionHM, {QStringLiteral("PM1"), QStringLiteral("kashisuu")});
-    if (!head.isEmpty()) {
-        work.loanPeriod = int(head.first().integer(QStringLiteral("PM1")));
-        work.loanLimit = int(head.first().integer(QStringLiteral("kashisuu")));
+    if (const std::optional<LoanRules> rules = library_.settingsRecord().loanRules()) {
+        work.loanPeriod = rules->loanPeriod;
+        work.loanLimit = rules->loanLimit;
     }
 }
 
 void Circulation::storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk) {
-    dm_.FDConnectionMain.execute(StoreSharedOptionsSql,
-                                 {{QStringLiteral("N2"), qint64(work.fixedDueFlag)}, {QStringLiteral("D2"), dueDate}});
-    dm_.FDConnectionHM.execute(StoreDeskOptionsSql, {{QStringLiteral("P2"), qint64(desk.confirmLending)},
-                                                     {QStringLiteral("P3"), qint64(desk.confirmReturn)}});
+    library_.options().storeFixedDue(work.fixedDueFlag, dueDate);
+    library_.options().storeDesk(desk);
 }
 
 }  // namespace core

@@ -4,10 +4,11 @@
 // loan check and the options the circulation window reads and stores.
 //
 // Each operation returns an outcome; the window turns it into the system's
-// message, focus and colours. A database failure that the desk reports in
-// its own words ("busy", "failed") is caught here as store::DbError and
-// nothing else; any other error reaches the guard of the handler that
-// called the operation.
+// message, focus and colours. It reads and writes through the library's
+// interface (core/Library.h), whatever engine holds the library. A database
+// failure that the desk reports in its own words ("busy", "failed") is
+// caught here as core::LibraryError and nothing else; any other error
+// reaches the guard of the handler that called the operation.
 #pragma once
 
 #include <QDate>
@@ -16,10 +17,10 @@
 #include <functional>
 #include <optional>
 
+#include "core/Library.h"
 #include "core/WorkValues.h"
-#include "store/Sql.h"
-
-class TDM;
+#include "store/Clock.h"
+#include "store/RunSettings.h"
 
 namespace core {
 
@@ -60,7 +61,7 @@ struct BookCheckInput {
     bool limitApplies = true;   // a normal lending and no control barcode
     int loanCount = 0;
     int loanLimit = 0;
-    std::optional<store::Row> book;  // the catalogue row; none when unknown
+    std::optional<Book> book;  // none when the catalogue does not know it
     int embargoDays = 0;
     QDate today;
     int isbnKeyLength = 12;
@@ -120,8 +121,8 @@ struct TakeBack {
         Failed,            // the database refused the write
     };
     Result result = NotOnLoan;
-    std::optional<store::Row> loanSeen;  // the open loan found first (its dates are shown)
-    store::Row loan;                     // the loan taken back (Done)
+    std::optional<Loan> loanSeen;  // the open loan found first (its dates are shown)
+    Loan loan;                     // the loan taken back (Done)
     QString nameId;                      // its borrower (Done)
 };
 
@@ -133,36 +134,49 @@ struct LoanCheck {
     QString name;     // OnLoan: the borrower's name
 };
 
-// The options the circulation window reads at opening.
-struct DeskOptions {
-    int confirmLending = 0;  // Regist row 50 P2: 0 shows the lending confirmation
-    int confirmReturn = 0;   // Regist row 50 P3: 0 shows the return confirmation
+// The borrower lookup of the lending tab.
+struct BorrowerLookup {
+    enum Result {
+        NoNumber,  // neither an operational nor a fixed number
+        NoSuchUser,
+        Found,
+    };
+    Result result = NoNumber;
+    Borrower borrower;  // Found
+};
+
+// What the returns tab shows of a book taken back and its borrower.
+struct ReturnDetails {
+    std::optional<Book> book;          // none when the book is gone
+    QString isbnKey;                   // its ISBN key by the key-length rule
+    QString storage;                   // its storage location's name, "" when none
+    std::optional<Borrower> borrower;  // none when the user is gone
+    QString userNumber;                // the borrower's number by the desk's scheme
 };
 
 // ---- The operations -----------------------------------------------------
 
 class Circulation {
 public:
-    explicit Circulation(TDM& dm);
+    Circulation(Library& library, const RunSettings& settings, const Clock& clock);
 
     // The borrower by operational number (5 digits, compared as the number
-    // the system always wrote) or fixed number (6 digits); std::nullopt
-    // for any other length, empty rows when nobody has the number.
-    std::optional<store::Rows> findBorrower(const QString& digits);
+    // the system always wrote) or fixed number (6 digits).
+    BorrowerLookup findBorrower(const QString& digits);
     // The name search: users whose name contains the text, by NAME_ID.
-    store::Rows searchNames(const QString& text);
+    Rows searchNames(const QString& text);
     // The outstanding loans of one user, earliest due date first.
-    store::Rows outstandingLoans(const QString& nameId);
+    Rows outstandingLoans(const QString& nameId);
 
     // The work list WK01 of the workstation database, ordered by BOOK_ID.
     void createWorkList();  // dropped and created empty at every opening
-    store::Rows workList();
+    Rows workList();
     void emptyWorkList();
     bool isPicked(qint64 bookId);
     void pick(qint64 bookId, const QString& title);
 
-    // The catalogue row of a book number as the desk reads it.
-    std::optional<store::Row> findBook(const QString& number);
+    // The book of a number as the desk reads it.
+    std::optional<Book> findBook(const QString& number);
     // The lending checks with the desk's own look-ups (work list,
     // reservations).
     BookCheck checkBook(BookCheckInput in);
@@ -184,6 +198,11 @@ public:
     // The loan check: is book n out, and with whom.
     LoanCheck checkLoan(qint64 bookId);
 
+    // The book and the borrower of a return, as the returns tab shows them.
+    ReturnDetails returnDetails(qint64 bookId, const QString& nameId);
+    // Does anyone wait for the copy or for its title (a non-empty key).
+    bool anyoneWaiting(qint64 bookId, const QString& isbnKey);
+
     // Options: the shared embargo and fixed due date (Reg row 2), the
     // desk's confirmations (Regist row 50), the loan period and limit
     // (Head), and storing them back at closing.
@@ -193,7 +212,9 @@ public:
     void storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk);
 
 private:
-    TDM& dm_;
+    Library& library_;
+    const RunSettings& settings_;
+    const Clock& clock_;
 };
 
 }  // namespace core

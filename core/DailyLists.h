@@ -5,27 +5,23 @@
 #include <QDate>
 #include <QString>
 
-#include "store/Sql.h"
+#include "core/Records.h"
 
 namespace core {
 
 enum class DailyKind { Lending, Returns };
 
 struct DailyList {
-    store::Rows rows;  // ordered by the user's operating number, then return date
-    QString people;    // the count of distinct users, as the database gives it
+    Rows rows;       // ordered by the user's operating number, then return date
+    QString people;  // the count of distinct users, as the database gives it
 };
 
-// The list statement and the people count statement, as the desk runs them
-// (PM1 the first day, PM2 the last, both inclusive).
-QString dailyListSql(DailyKind kind);
-QString peopleCountSql(DailyKind kind);
-
-// Runs the people count, then the list, for the days from..to. A start
-// after the end gives no rows and a count of 0.
-DailyList readDailyList(store::Connection& library, DailyKind kind, const QDate& from, const QDate& to);
-
-// The name of the school or library (Head.meisyou) that heads the lists.
-QString libraryName(store::Connection& workstation);
+class DailyLists {
+public:
+    virtual ~DailyLists() = default;
+    // The people count and the list for the days from..to, both inclusive.
+    // A start after the end gives no rows and a count of 0.
+    virtual DailyList read(DailyKind kind, const QDate& from, const QDate& to) = 0;
+};
 
 }  // namespace core

@@ -5,13 +5,51 @@
 // appears here; a failure reaches core as core::LibraryError.
 #pragma once
 
+#include <memory>
+
+#include "core/Books.h"
+#include "core/Borrowers.h"
+#include "core/DailyLists.h"
+#include "core/LibraryError.h"
+#include "core/Loans.h"
+#include "core/Options.h"
+#include "core/ReservationBook.h"
+#include "core/SettingsRecord.h"
+#include "core/WorkList.h"
+
 namespace core {
+
+// A write that must happen wholly or not at all. The operations of the
+// groups called while it is open belong to it. Leaving it without commit
+// rolls back.
+class WriteSession {
+public:
+    virtual ~WriteSession() = default;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
 
 class Library {
 public:
     virtual ~Library() = default;
-    // Each group of operations is added here as `virtual Group& group() = 0;`
-    // with its interface in a header of its own under core/.
+
+    // How a write session starts. Probed first tries a one-row write that
+    // fails at once while another desk holds the library's write lock,
+    // before anything else is done.
+    enum class WriteStart { Plain, Probed };
+    // Holds the library's write lock from its first read on.
+    virtual std::unique_ptr<WriteSession> beginWrite(WriteStart start = WriteStart::Plain) = 0;
+
+    // Each group of operations, with its interface in a header of its own
+    // under core/.
+    virtual Borrowers& borrowers() = 0;
+    virtual Books& books() = 0;
+    virtual Loans& loans() = 0;
+    virtual ReservationBook& reservations() = 0;
+    virtual DailyLists& dailyLists() = 0;
+    virtual Options& options() = 0;
+    virtual WorkList& workList() = 0;
+    virtual SettingsRecord& settingsRecord() = 0;
 };
 
 }  // namespace core

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/U_DM.h"
+#include "core/Borrowers.h"
 
 namespace core {
 
@@ -22,7 +22,7 @@ namespace {
 
 QVariant sortValue(const store::Row& row, const QString& field, int userScheme) {
     if (field == ListSort::UserNumberField)
-        return TDM::userNumber(userScheme, row.text(QStringLiteral("seito_No")), row.text(QStringLiteral("NAME_ID")));
+        return userNumber(userScheme, row.text(QStringLiteral("seito_No")), row.text(QStringLiteral("NAME_ID")));
     const int i = row.indexOf(field);
     return i < 0 ? QVariant() : row.value(i);
 }

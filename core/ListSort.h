@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "store/Sql.h"
+#include "store/Row.h"
 
 namespace core {
 

@@ -2,185 +2,104 @@
 
 #include "store/EntryRules.h"
 #include "store/IsbnKey.h"
-#include "store/U_DM.h"
 
 namespace core {
 
-namespace {
-
-const QString InsertSql = QStringLiteral(
-    "INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
-    "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
-    ":DTime, :Key)");
-// The ISBN key of a book row in SQL, as isbnKey() computes it.
-const QString KeyOfBook = QStringLiteral("(CASE WHEN length(%1ISBN)=13 THEN substr(%1ISBN,1,:len) ELSE %1ISBN END)");
-
-// A copy is reserved while a reservation names it or its non-empty key.
-QString reservedOf(const QString& book) {
-    return QStringLiteral("(CASE WHEN EXISTS (SELECT 1 FROM yoyaku y WHERE y.Book_ID=%1.Book_ID"
-                          " OR (IFNULL(y.ISBN_ID,'')<>'' AND y.ISBN_ID=%2)) THEN 1 ELSE 0 END)")
-        .arg(book, KeyOfBook.arg(book + QLatin1Char('.')));
-}
-
-const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
-const QString RefreshCopySql =
-    QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
-const QString RefreshTitleSql = QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE %2=:key")
-                                    .arg(reservedOf(QStringLiteral("Book")), KeyOfBook.arg(QString()));
-const QString RefreshAllSql = QStringLiteral("UPDATE Book SET yoyakuF=%1").arg(reservedOf(QStringLiteral("Book")));
-
-const QString DeleteSql = QStringLiteral(
-    "Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
-    "Delete From yoyaku Where Book_ID is null;"
-    "Delete From yoyaku Where name_ID is null;");
-
-const QString AdjustSql = QStringLiteral(
-    "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
-    "Name = (SELECT n.NAME FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID) "
-    "WHERE EXISTS (SELECT 1 FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID);"
-    "UPDATE yoyaku SET ISBN_ID = (SELECT b.ISBN FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID) "
-    "WHERE EXISTS (SELECT 1 FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID);");
-
-const QString CleanUpSql = QStringLiteral(
-    "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
-    "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
-
-}  // namespace
-
-const QString Reservations::NoticeSql = QStringLiteral(
-    "Select ISBN_ID,ISBN,name.Name_ID ,name.Seito_No,name.Name, yoyaku.yoyakuDTime, book.syomei2, yoyaku.Memo, "
-    "Book.Book_ID, yoyaku.Yoyaku_No From yoyaku\n"
-    "  Left Join Name On yoyaku.Name_ID=Name.Name_ID\n"
-    "  Left Join Book On yoyaku.Book_ID=Book.Book_ID\n"
-    " where yoyaku.Book_ID=:PM1 or ( (ISBN_ID<>'' and ISBN_ID=:PM2))\n"
-    " Order By YoyakuDTime");
-
-void refreshReservedFlags(store::Connection& lib, qint64 bookId, int isbnKeyLength) {
-    const store::Rows book = lib.query(BookIsbnSql, {{QStringLiteral("id"), bookId}});
-    if (book.isEmpty()) return;
-    const QString key = isbnKey(book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
-    const qint64 len = isbnKeyLength == 13 ? 13 : 12;
-    if (key.isEmpty())
-        lib.execute(RefreshCopySql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
-    else
-        lib.execute(RefreshTitleSql, {{QStringLiteral("key"), key}, {QStringLiteral("len"), len}});
-}
-
-void refreshAllReservedFlags(store::Connection& lib, int isbnKeyLength) {
-    lib.execute(RefreshAllSql, {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
-}
-
-Reservations::Reservations(TDM& dm) : dm_(dm) {}
+Reservations::Reservations(Library& library, const RunSettings& settings, const Clock& clock)
+    : library_(library), settings_(settings), clock_(clock) {}
 
 BookForReservation Reservations::confirmBook(qint64 n, int embargoDays) {
     BookForReservation out;
-    if (!dm_.BookFind(QString::number(n))) return out;
-    const store::Row& book = dm_.bookFQry.first();
-    const QDateTime registered = book.dateTime(QStringLiteral("tourokubi"));
-    if (registered.isValid() && entry::daysSince(registered, dm_.clock.today()) < embargoDays) {
+    const std::optional<Book> book = library_.books().find(n);
+    if (!book) return out;
+    if (book->registered.isValid() && entry::daysSince(book->registered, clock_.today()) < embargoDays) {
         out.result = BookForReservation::NotYet;
         return out;
     }
-    if (book.boolean(QStringLiteral("haikiF")) || book.boolean(QStringLiteral("kintaiF"))) {
+    if (book->discarded || book->barred) {
         out.result = BookForReservation::Barred;
         return out;
     }
     out.result = BookForReservation::Ok;
-    out.title = book.text(QStringLiteral("syomei2"));
+    out.title = book->title;
     return out;
 }
 
 std::optional<QString> Reservations::prepare(qint64 n) {
-    if (!dm_.BookFind(QString::number(n))) return std::nullopt;
-    const QString key = isbnKey(dm_.bookFQry.first().text(QStringLiteral("ISBN")), dm_.settings.isbnKeyLength);
-    dm_.yoyakuBook(QString::number(n));
-    return key;
+    const std::optional<Book> book = library_.books().find(n);
+    if (!book) return std::nullopt;
+    return isbnKey(book->isbn, settings_.isbnKeyLength);
 }
 
-std::optional<store::Row> Reservations::findUser(const QString& number) {
-    if (!dm_.nameFind(number)) return std::nullopt;
-    return dm_.nameFQry.first();
+std::optional<Borrower> Reservations::findUser(const QString& number) {
+    return findBorrower(library_.borrowers(), number);
 }
 
 bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert) {
     try {
-        const store::Rows& taken = dm_.yoyakuAddQry;
-        const qint64 next = (taken.isEmpty() ? 0 : taken.last().integer(QStringLiteral("yoyaku_No"))) + 1;
+        const qint64 next = library_.reservations().lastNumber(r.bookId) + 1;
         if (beforeInsert) beforeInsert();
-        store::Connection& lib = dm_.FDConnectionMain;
-        // One transaction: a desk stopped between the row and the flags, or
+        // One session: a desk stopped between the row and the flags, or
         // another desk deleting the title's last reservation meanwhile,
         // would leave a reservation without its flag.
-        store::Transaction t(lib);
-        lib.execute(InsertSql, {{QStringLiteral("No"), next},
-                                {QStringLiteral("Book"), r.bookId},
-                                {QStringLiteral("NameId"), r.nameId},
-                                {QStringLiteral("SeitoNo"), r.seitoNo},
-                                {QStringLiteral("Name"), r.name},
-                                {QStringLiteral("Day"), store::isoDate(now.date())},
-                                {QStringLiteral("DTime"), store::isoDateTime(now)},
-                                {QStringLiteral("Key"), r.isbnKey}});
-        refreshReservedFlags(lib, r.bookId, dm_.settings.isbnKeyLength);
-        t.commit();
-    } catch (const store::DbError&) {
+        const std::unique_ptr<WriteSession> session = library_.beginWrite();
+        library_.reservations().add(r, next, now);
+        library_.reservations().refreshFlags(r.bookId, settings_.isbnKeyLength);
+        session->commit();
+    } catch (const LibraryError&) {
         return false;
     }
     return true;
 }
 
-ReservationList Reservations::all() { return ReservationList{ReservationList::BaseSql, {}}; }
+ReservationList Reservations::all() { return ReservationList::of({ReservationQuery::All, 0, {}, 0, {}}); }
 
 ReservationList Reservations::allByUser() {
-    QString sql = ReservationList::BaseSql;
-    if (dm_.settings.scheme() == UserScheme::OperationalNumber)
-        sql += QStringLiteral(" Order By name.Seito_No , yoyakuDTime");
-    else if (dm_.settings.scheme() == UserScheme::FixedNumber)
-        sql += QStringLiteral(" Order By name.name_ID , yoyakuDTime");
-    return ReservationList{sql, {}};
+    return ReservationList::of({ReservationQuery::AllByUser, settings_.userScheme, {}, 0, {}});
 }
 
 ReservationList Reservations::byUser(const QString& digits) {
-    const QString where = digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
-                                             : QStringLiteral(" where name.Name_ID = :PM1");
-    return ReservationList{ReservationList::BaseSql + where + QStringLiteral(" Order By yoyakuDTime"),
-                           {{QStringLiteral("PM1"), digits}}};
+    return ReservationList::of({ReservationQuery::ByUser, 0, digits, 0, {}});
 }
 
-ReservationList Reservations::byBook(qint64 n) { return ReservationList::byBook(dm_, n); }
+ReservationList Reservations::byBook(qint64 n) {
+    return ReservationList::of({ReservationQuery::ByBook, 0, {}, n, isbnKeyOfBook(n)});
+}
+
+QString Reservations::isbnKeyOfBook(qint64 n) {
+    const std::optional<Book> book = library_.books().find(n);
+    if (!book) return QString();
+    return isbnKey(book->isbn, settings_.isbnKeyLength);
+}
 
 void Reservations::remove(qint64 bookId, const QString& nameId, const QString&) {
-    store::Connection& lib = dm_.FDConnectionMain;
-    store::Transaction t(lib);
-    lib.execute(DeleteSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
+    const std::unique_ptr<WriteSession> session = library_.beginWrite();
+    library_.reservations().remove(bookId, nameId);
     // The key is the book's own: the list's column may hold the whole ISBN.
-    refreshReservedFlags(lib, bookId, dm_.settings.isbnKeyLength);
-    t.commit();
+    library_.reservations().refreshFlags(bookId, settings_.isbnKeyLength);
+    session->commit();
 }
 
 void Reservations::adjust() {
-    // One transaction: on a network share that is one write instead of one
+    // One session: on a network share that is one write instead of one
     // per row, and a failure changes nothing.
-    store::Connection& lib = dm_.FDConnectionMain;
-    store::Transaction t(lib);
-    lib.execute(AdjustSql);
-    refreshAllReservedFlags(lib, dm_.settings.isbnKeyLength);
-    t.commit();
+    const std::unique_ptr<WriteSession> session = library_.beginWrite();
+    library_.reservations().adjust();
+    library_.reservations().refreshAllFlags(settings_.isbnKeyLength);
+    session->commit();
 }
 
 bool Reservations::cleanUp() {
     try {
-        store::Connection& lib = dm_.FDConnectionMain;
-        store::Transaction t(lib);
-        lib.execute(CleanUpSql);
-        t.commit();
-    } catch (const store::DbError&) {
+        const std::unique_ptr<WriteSession> session = library_.beginWrite();
+        library_.reservations().cleanUp();
+        session->commit();
+    } catch (const LibraryError&) {
         return false;
     }
     return true;
 }
 
-store::Rows Reservations::waitingList(qint64 PM1, const QString& PM2) {
-    return dm_.FDConnectionMain.query(NoticeSql, {{QStringLiteral("PM1"), PM1}, {QStringLiteral("PM2"), PM2}});
-}
+Rows Reservations::waitingList(qint64 PM1, const QString& PM2) { return library_.reservations().waitingList(PM1, PM2); }
 
 }  // namespace core

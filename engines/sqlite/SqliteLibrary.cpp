@@ -2,6 +2,14 @@
 
 #include <sqlite3.h>
 
+#include "engines/sqlite/SqliteBooks.h"
+#include "engines/sqlite/SqliteBorrowers.h"
+#include "engines/sqlite/SqliteDailyLists.h"
+#include "engines/sqlite/SqliteLoans.h"
+#include "engines/sqlite/SqliteOptions.h"
+#include "engines/sqlite/SqliteReservations.h"
+#include "engines/sqlite/SqliteSettingsRecord.h"
+#include "engines/sqlite/SqliteWorkList.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -26,6 +34,57 @@ core::LibraryError toLibraryError(const store::DbError& e) {
     return core::LibraryError(kind, e.message(), e.code(), e.statement());
 }
 
-SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm) {}
+namespace {
+
+// Fails at once, before anything is written, while another desk holds the
+// library's write lock. Nothing reads Reg.A1.
+const QString WriteProbeSql = QStringLiteral("UPDATE reg SET A1='A' WHERE ID=1");
+
+class SqliteWriteSession : public core::WriteSession {
+public:
+    SqliteWriteSession(store::Connection& library, bool probe)
+        : transaction_(translated([&] {
+              if (probe) library.execute(WriteProbeSql);
+              // BEGIN IMMEDIATE: the desk holds the write lock from its first read.
+              return std::make_unique<store::Transaction>(library);
+          })) {}
+    void commit() override {
+        translated([&] { transaction_->commit(); });
+    }
+    void rollback() override {
+        translated([&] { transaction_->rollback(); });
+    }
+
+private:
+    std::unique_ptr<store::Transaction> transaction_;  // rolls back unless committed
+};
+
+}  // namespace
+
+SqliteLibrary::SqliteLibrary(TDM& dm)
+    : dm_(dm),
+      borrowers_(std::make_unique<SqliteBorrowers>(dm)),
+      books_(std::make_unique<SqliteBooks>(dm)),
+      loans_(std::make_unique<SqliteLoans>(dm)),
+      reservations_(std::make_unique<SqliteReservations>(dm)),
+      dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
+      options_(std::make_unique<SqliteOptions>(dm)),
+      workList_(std::make_unique<SqliteWorkList>(dm)),
+      settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)) {}
+
+SqliteLibrary::~SqliteLibrary() = default;
+
+std::unique_ptr<core::WriteSession> SqliteLibrary::beginWrite(WriteStart start) {
+    return std::make_unique<SqliteWriteSession>(dm_.FDConnectionMain, start == WriteStart::Probed);
+}
+
+core::Borrowers& SqliteLibrary::borrowers() { return *borrowers_; }
+core::Books& SqliteLibrary::books() { return *books_; }
+core::Loans& SqliteLibrary::loans() { return *loans_; }
+core::ReservationBook& SqliteLibrary::reservations() { return *reservations_; }
+core::DailyLists& SqliteLibrary::dailyLists() { return *dailyLists_; }
+core::Options& SqliteLibrary::options() { return *options_; }
+core::WorkList& SqliteLibrary::workList() { return *workList_; }
+core::SettingsRecord& SqliteLibrary::settingsRecord() { return *settingsRecord_; }
 
 }  // namespace engines::sqlite

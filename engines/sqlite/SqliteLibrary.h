@@ -1,7 +1,10 @@
-// The library in the SQLite file KivoData.db3: core's interface over the
-// data module's connections. Every SQL text of the desk's work on the file
-// lives in this folder, beside the operation that runs it.
+// The library in the SQLite file KivoData.db3 and the workstation file
+// HM.db3: core's interface over the data module's two connections. Every
+// SQL text of the desk's work on the files lives in this folder, beside the
+// operation that runs it; each group of operations has its own unit.
 #pragma once
+
+#include <memory>
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
@@ -24,12 +27,43 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
+class SqliteBorrowers;
+class SqliteBooks;
+class SqliteLoans;
+class SqliteReservations;
+class SqliteDailyLists;
+class SqliteOptions;
+class SqliteWorkList;
+class SqliteSettingsRecord;
+
 class SqliteLibrary : public core::Library {
 public:
     explicit SqliteLibrary(TDM& dm);
+    ~SqliteLibrary() override;
+
+    // The write probe (Probed), then BEGIN IMMEDIATE on the library file;
+    // ROLLBACK unless committed.
+    std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;
+
+    core::Borrowers& borrowers() override;
+    core::Books& books() override;
+    core::Loans& loans() override;
+    core::ReservationBook& reservations() override;
+    core::DailyLists& dailyLists() override;
+    core::Options& options() override;
+    core::WorkList& workList() override;
+    core::SettingsRecord& settingsRecord() override;
 
 private:
     TDM& dm_;
+    std::unique_ptr<SqliteBorrowers> borrowers_;
+    std::unique_ptr<SqliteBooks> books_;
+    std::unique_ptr<SqliteLoans> loans_;
+    std::unique_ptr<SqliteReservations> reservations_;
+    std::unique_ptr<SqliteDailyLists> dailyLists_;
+    std::unique_ptr<SqliteOptions> options_;
+    std::unique_ptr<SqliteWorkList> workList_;
+    std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
 };
 
 }  // namespace engines::sqlite

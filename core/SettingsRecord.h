@@ -1,0 +1,25 @@
+// The settings record: the first row of the workstation table Head, and
+// the window options of the workstation file.
+#pragma once
+
+#include <optional>
+
+#include "core/Records.h"
+
+namespace core {
+
+class SettingsRecord {
+public:
+    virtual ~SettingsRecord() = default;
+    // The named columns of the record; none when there is no record yet.
+    virtual std::optional<Row> read(const QStringList& columns) = 0;
+    // One column by the NULL rules: "" when NULL or when there is no record.
+    virtual QString text(const QString& column) = 0;
+    // Writes the values (keyed by column name); makes the record when there
+    // is none.
+    virtual void write(const store::Params& values) = 0;
+    // The loan period and limit; none when there is no record yet.
+    virtual std::optional<LoanRules> loanRules() = 0;
+};
+
+}  // namespace core

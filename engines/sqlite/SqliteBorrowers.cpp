@@ -1,0 +1,55 @@
+#include "engines/sqlite/SqliteBorrowers.h"
+
+#include "engines/sqlite/SqliteLibrary.h"
+#include "store/U_DM.h"
+
+namespace engines::sqlite {
+
+namespace {
+
+// The operational number compares as the number the system always wrote
+// unquoted (bySeitoNumber) or as the stored text (bySeitoNo).
+const QString BySeitoNoSql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
+const QString ByNameIdSql = QStringLiteral("SELECT * FROM name WHERE name_ID=:PM1");
+
+const QString NameSearchSql = QStringLiteral(
+    "Select Name_ID, seito_No, Name, Tel from Name"
+    " where Name Like :PM1"
+    " Order By Name_ID");
+
+// The books the borrower holds now. A count never set counts as 0.
+const QString HeldSql = QStringLiteral("SELECT IFNULL(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1");
+
+std::optional<core::Borrower> borrowerOf(const store::Rows& rows) {
+    if (rows.isEmpty()) return std::nullopt;
+    const store::Row& r = rows.first();
+    return core::Borrower{r.text(QStringLiteral("name_ID")), r.text(QStringLiteral("seito_No")),
+                          r.text(QStringLiteral("name")), int(r.integer(QStringLiteral("mihenkyakuSU")))};
+}
+
+}  // namespace
+
+std::optional<core::Borrower> SqliteBorrowers::bySeitoNumber(qint64 number) {
+    return translated([&] { return borrowerOf(dm_.FDConnectionMain.query(BySeitoNoSql, {{QStringLiteral("PM1"), number}})); });
+}
+
+std::optional<core::Borrower> SqliteBorrowers::bySeitoNo(const QString& seitoNo) {
+    return translated([&] { return borrowerOf(dm_.FDConnectionMain.query(BySeitoNoSql, {{QStringLiteral("PM1"), seitoNo}})); });
+}
+
+std::optional<core::Borrower> SqliteBorrowers::byNameId(const QString& nameId) {
+    return translated([&] { return borrowerOf(dm_.FDConnectionMain.query(ByNameIdSql, {{QStringLiteral("PM1"), nameId}})); });
+}
+
+core::Rows SqliteBorrowers::searchNames(const QString& text) {
+    return translated([&] {
+        return dm_.FDConnectionMain.query(NameSearchSql,
+                                          {{QStringLiteral("PM1"), QStringLiteral("%") + text + QStringLiteral("%")}});
+    });
+}
+
+int SqliteBorrowers::held(const QString& nameId) {
+    return translated([&] { return int(dm_.FDConnectionMain.scalar(HeldSql, {{QStringLiteral("PM1"), nameId}}).toLongLong()); });
+}
+
+}  // namespace engines::sqlite

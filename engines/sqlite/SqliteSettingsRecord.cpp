@@ -1,0 +1,34 @@
+#include "engines/sqlite/SqliteSettingsRecord.h"
+
+#include "engines/sqlite/SqliteLibrary.h"
+#include "store/HeadRecord.h"
+#include "store/U_DM.h"
+
+namespace engines::sqlite {
+
+// The record's own statements are HeadRecord's (store/HeadRecord.cpp): the
+// schema step and the start-up read the same row before any engine exists.
+
+std::optional<core::Row> SqliteSettingsRecord::read(const QStringList& columns) {
+    return translated([&]() -> std::optional<core::Row> {
+        const store::Rows head = HeadRecord::read(dm_.FDConnectionHM, columns);
+        if (head.isEmpty()) return std::nullopt;
+        return head.first();
+    });
+}
+
+QString SqliteSettingsRecord::text(const QString& column) {
+    return translated([&] { return HeadRecord::text(dm_.FDConnectionHM, column); });
+}
+
+void SqliteSettingsRecord::write(const store::Params& values) {
+    translated([&] { HeadRecord::write(dm_.FDConnectionHM, values); });
+}
+
+std::optional<core::LoanRules> SqliteSettingsRecord::loanRules() {
+    const std::optional<core::Row> head = read({QStringLiteral("PM1"), QStringLiteral("kashisuu")});
+    if (!head) return std::nullopt;
+    return core::LoanRules{int(head->integer(QStringLiteral("PM1"))), int(head->integer(QStringLiteral("kashisuu")))};
+}
+
+}  // namespace engines::sqlite
