@@ -39,22 +39,22 @@ void LendingTab::Edit3KeyPress() {
         Edit3->setText(digits);
         emptyWorkList();
 
-        const std::optional<store::Rows> user = circulation_.findBorrower(digits);
-        if (!user) return;  // neither an operational nor a fixed number: no user
-        if (user->isEmpty()) {
+        const core::BorrowerLookup user = circulation_.findBorrower(digits);
+        if (user.result == core::BorrowerLookup::NoNumber) return;  // neither an operational nor a fixed number: no user
+        if (user.result == core::BorrowerLookup::NoSuchUser) {
             desk_.modal.info(this, NoSuchUserText);
             Edit3->clear();
             return;
         }
-        const store::Row& r = user->first();
-        Edit1->setText(r.text(QStringLiteral("seito_No")));
-        Edit3->setText(r.text(QStringLiteral("name_ID")));
-        Edit6->setText(r.text(QStringLiteral("name")));
-        work_.loanCount = int(r.integer(QStringLiteral("mihenkyakuSU")));
+        const core::Borrower& r = user.borrower;
+        Edit1->setText(r.seitoNo);
+        Edit3->setText(r.nameId);
+        Edit6->setText(r.name);
+        work_.loanCount = r.held;
         Edit7->setText(QString::number(work_.loanCount));
         Edit4->setFocus();
         showOutstandingLoans(Edit3->text());
-    } catch (const store::DbError&) {
+    } catch (const core::LibraryError&) {
         desk_.modal.info(this, BusyText);
     }
 }

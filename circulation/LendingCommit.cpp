@@ -87,5 +87,4 @@ void LendingTab::Button2Click() {
     clearUser();
     focusUserBox();
     closeOutstandingLoans();
-    desk_.dm.kashiboFQry = store::Rows();
 }

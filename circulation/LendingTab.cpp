@@ -43,7 +43,7 @@ const QString BookHint =
 }  // namespace
 
 LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
-    : QWidget(parent), desk_(desk), work_(work), circulation_(desk.dm) {
+    : QWidget(parent), desk_(desk), work_(work), circulation_(*desk.library, desk.settings, desk.clock) {
     setObjectName(QStringLiteral("TabSheet1"));
 
     // ---- the user ----

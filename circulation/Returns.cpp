@@ -14,7 +14,6 @@
 #include "core/WorkValues.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "store/EntryRules.h"
-#include "store/IsbnKey.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -29,21 +28,20 @@ const QString CancelHeading = QStringLiteral("貸出後取消図書の確認");
 const QString NotRegisteredText = QStringLiteral("この本は登録されていません。");
 
 // A ledger date as the desk shows dates; text that is no date as it is.
-QString dateText(const store::Row& r, const QString& field) {
-    const QDateTime dt = r.dateTime(field);
-    if (!dt.isValid()) return r.text(field);
+QString dateText(const QDateTime& dt, const QString& stored) {
+    if (!dt.isValid()) return stored;
     if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy/MM/dd"));
     return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
 }  // namespace
 
-void ReturnsTab::showLoanDates(const store::Row* loan) {
-    Edit21->setText(loan ? dateText(*loan, QStringLiteral("kashidashibi")) : QString());
-    Edit22->setText(loan ? dateText(*loan, QStringLiteral("henkyakuyotei")) : QString());
+void ReturnsTab::showLoanDates(const core::Loan* loan) {
+    Edit21->setText(loan ? dateText(loan->lent, loan->lentText) : QString());
+    Edit22->setText(loan ? dateText(loan->due, loan->dueText) : QString());
     // A missing due date counts as the earliest date there is: the box turns
     // red, as it does for a book that is not on loan.
-    const QDateTime due = loan ? loan->dateTime(QStringLiteral("henkyakuyotei")) : QDateTime();
+    const QDateTime due = loan ? loan->due : QDateTime();
     const bool overdue = !due.isValid() || due < QDateTime(desk_.clock.today(), QTime(0, 0));
     ui::setBoxColour(Edit22, overdue ? QColor(Qt::red) : ui::Silver);
 }
@@ -113,7 +111,7 @@ void ReturnsTab::Edit5KeyPress() {
 
         // Somebody waits for this copy or for the title: the waiting list,
         // for information only.
-        if (!desk_.dm.yoyakuFind(bookId, isbn).isEmpty()) {
+        if (circulation_.anyoneWaiting(bookId, isbn)) {
             notice_->setup(bookId, isbn, false);
             notice_->showModal();
         }
@@ -131,28 +129,20 @@ void ReturnsTab::clearBookDetails() {
 // empty rather than showing the previous entry's values.
 void ReturnsTab::showDetails(const QString& number, const QString& nameId, QString& isbn) {
     clearBookDetails();
-    if (desk_.dm.BookFind(number)) {
-        const store::Row& book = desk_.dm.bookFQry.first();
-        Edit9->setText(book.text(QStringLiteral("syomei2")));
+    const core::ReturnDetails details = circulation_.returnDetails(number.toLongLong(), nameId);
+    if (const std::optional<core::Book>& book = details.book) {
+        Edit9->setText(book->title);
         Edit16->setText(number);
-        isbn = isbnKey(book.text(QStringLiteral("ISBN")), desk_.settings.isbnKeyLength);
-        Edit17->setText(book.text(QStringLiteral("seikyu")));
-        // A book without a storage location has no code to look up.
-        const QString hkn = book.text(QStringLiteral("HKN_ID"));
-        bool isCode = false;
-        hkn.toLongLong(&isCode);
-        if (isCode && desk_.dm.hknFind(hkn)) Edit18->setText(desk_.dm.hknFQry.first().text(QStringLiteral("HKN")));
-        if (book.boolean(QStringLiteral("kintaiF"))) Label52->setText(QStringLiteral("襟帯図書"));
-        if (book.boolean(QStringLiteral("haikiF"))) Label52->setText(QStringLiteral("廃棄図書"));
+        isbn = details.isbnKey;
+        Edit17->setText(book->callNumber);
+        Edit18->setText(details.storage);
+        if (book->barred) Label52->setText(QStringLiteral("襟帯図書"));
+        if (book->discarded) Label52->setText(QStringLiteral("廃棄図書"));
         Label52->show();
     }
-    if (desk_.dm.nameFind(nameId)) {
-        const store::Row& who = desk_.dm.nameFQry.first();
-        Edit2->setText(who.text(QStringLiteral("Name")));
-        if (desk_.settings.scheme() == UserScheme::OperationalNumber)
-            Edit19->setText(who.text(QStringLiteral("Seito_No")));
-        else if (desk_.settings.scheme() == UserScheme::FixedNumber)
-            Edit19->setText(who.text(QStringLiteral("name_ID")));
+    if (details.borrower) {
+        Edit2->setText(details.borrower->name);
+        Edit19->setText(details.userNumber);
     }
 }
 

@@ -44,7 +44,7 @@ QLineEdit* detailBox(const QString& name, QWidget* parent) {
 }  // namespace
 
 ReturnsTab::ReturnsTab(DeskServices& desk, WorkValues& work, QWidget* parent)
-    : QWidget(parent), desk_(desk), work_(work), circulation_(desk.dm) {
+    : QWidget(parent), desk_(desk), work_(work), circulation_(*desk.library, desk.settings, desk.clock) {
     setObjectName(QStringLiteral("TabSheet2"));
 
     Label11 = ui::namedLabel(this, QStringLiteral("Label11"), QStringLiteral("バーコードリーダまたはキーボードより"));

@@ -77,7 +77,7 @@ signals:
 private:
     // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
     // when the due date is before today, silver otherwise.
-    void showLoanDates(const store::Row* loan);
+    void showLoanDates(const core::Loan* loan);
     // The book and borrower boxes and the book's mark, emptied.
     void clearBookDetails();
     // What was taken back and from whom.

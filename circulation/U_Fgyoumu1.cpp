@@ -41,7 +41,7 @@ QDateEdit* makeDatePicker(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk), circulation_(desk.dm) {
+TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk), circulation_(*desk.library, desk.settings, desk.clock) {
     setObjectName(QStringLiteral("Fgyoumu1"));
     setWindowTitle(QStringLiteral("貸出・返却"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -345,7 +345,7 @@ void TFgyoumu1::Panel12Click() {
 }
 
 QUrl TFgyoumu1::guideUrl() {
-    const QString web = DeskAddresses::guideAddress(desk_.dm.FDConnectionHM);
+    const QString web = desk_.library->options().guideAddress();
     return web.isEmpty() ? QUrl::fromLocalFile(guideFile) : QUrl::fromUserInput(web);
 }
 

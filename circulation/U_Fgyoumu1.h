@@ -14,7 +14,7 @@
 #include "core/Circulation.h"
 #include "core/ListSort.h"
 #include "core/WorkValues.h"
-#include "store/Sql.h"
+#include "core/Records.h"
 
 class DeskServices;
 class TFgyoumu1_W2;

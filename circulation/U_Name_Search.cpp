@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/Borrowers.h"
 #include "core/Circulation.h"
 #include "ui/DeskServices.h"
 #include "ui/Controls.h"
@@ -61,7 +62,7 @@ TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent
     number.caption = QStringLiteral("利用者番号");
     number.width = 100;
     // The user number shown follows the desk's user-number scheme.
-    number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
+    number.calc = [this](const store::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
     ui::GridColumn name;
     name.field = QStringLiteral("Name");
     name.caption = QStringLiteral("氏名");
@@ -113,6 +114,6 @@ void TName_Search::FormActivate() {
 
 void TName_Search::Edit1KeyDown() {
     ui::guard(desk_.modal, this, [&] {
-        XDBGrid1->setRows(core::Circulation(desk_.dm).searchNames(Edit1->text()));
+        XDBGrid1->setRows(core::Circulation(*desk_.library, desk_.settings, desk_.clock).searchNames(Edit1->text()));
     });
 }

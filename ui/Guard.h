@@ -5,7 +5,8 @@
 
 #include <exception>
 
-#include "store/Sql.h"
+#include "core/LibraryError.h"
+#include "store/Row.h"
 #include "ui/Modal.h"
 
 namespace ui {
@@ -16,6 +17,8 @@ bool guard(Modal& modal, QWidget* parent, Body&& body) {
         body();
         return true;
     } catch (const store::DbError& e) {
+        modal.error(parent, e.message());
+    } catch (const core::LibraryError& e) {
         modal.error(parent, e.message());
     } catch (const std::exception& e) {
         modal.error(parent, QString::fromLocal8Bit(e.what()));

@@ -4,7 +4,8 @@
 
 #include <exception>
 
-#include "store/Sql.h"
+#include "core/LibraryError.h"
+#include "store/Row.h"
 #include "ui/Modal.h"
 
 namespace ui {
@@ -15,6 +16,8 @@ bool guardDoing(Modal& modal, QWidget* parent, const QString& what, Body&& body)
         body();
         return true;
     } catch (const store::DbError& e) {
+        modal.error(parent, what + QLatin1Char('\n') + e.message());
+    } catch (const core::LibraryError& e) {
         modal.error(parent, what + QLatin1Char('\n') + e.message());
     } catch (const std::exception& e) {
         modal.error(parent, what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "store/Sql.h"
+#include "store/Row.h"
 
 class QLabel;
 class QLineEdit;
