@@ -1,6 +1,7 @@
 #include "reservations/ListColumns.h"
 
 #include "ui/DeskServices.h"
+#include "core/Borrowers.h"
 #include "core/ListSort.h"
 
 namespace reservations::columns {
@@ -11,7 +12,7 @@ ui::GridColumn reservedAt() {
 
 ui::GridColumn userNumber(DeskServices& desk) {
     ui::GridColumn c{core::ListSort::UserNumberField, QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
-    c.calc = [&desk](const store::Row& r) { return desk.dm.userNumber(r); };
+    c.calc = [&desk](const store::Row& r) { return core::userNumber(desk.settings.userScheme, r); };
     return c;
 }
 

@@ -46,7 +46,7 @@ QWidget* entryPanel(QWidget* parent, const char* name, QLabel* label, QLineEdit*
 }  // namespace
 
 ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& sort, QWidget* parent)
-    : QWidget(parent), desk_(desk), reservations_(desk.dm), sort_(sort) {
+    : QWidget(parent), desk_(desk), reservations_(*desk.library, desk.settings, desk.clock), sort_(sort) {
     setObjectName(QStringLiteral("TabSheet4"));
 
     RadioGroup3 = new ui::RadioGroup(
@@ -103,7 +103,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1->setFilterRow(true);
     XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     XDBGrid1->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
+        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the search box shown.
@@ -168,7 +168,7 @@ void ReservationStatusTab::applyScheme(int scheme) {
 
 void ReservationStatusTab::openList(const ReservationList& list) {
     list_ = list;
-    XDBGrid1->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
+    XDBGrid1->setRows(list_.open(desk_.library->reservations(), sort_, desk_.settings.userScheme));
 }
 
 // The title of the sorted column carries the arrow of its direction.
@@ -191,7 +191,7 @@ bool ReservationStatusTab::reopenAfter(const std::function<void()>& write) {
     bool done = true;
     try {
         write();
-    } catch (const store::DbError& e) {
+    } catch (const core::LibraryError& e) {
         desk_.modal.error(this, e.message());
         done = false;
     }

@@ -34,7 +34,7 @@ QLineEdit* entryBox(QWidget* parent, const char* name, int maxLength, bool readO
 }  // namespace
 
 ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core::ListSort& sort, QWidget* parent)
-    : QWidget(parent), desk_(desk), reservations_(desk.dm), work_(work), sort_(sort) {
+    : QWidget(parent), desk_(desk), reservations_(*desk.library, desk.settings, desk.clock), work_(work), sort_(sort) {
     setObjectName(QStringLiteral("TabSheet3"));
 
     Label17 = ui::namedLabel(this, "Label17", QStringLiteral("図書番号"));
@@ -56,7 +56,7 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
     DBGrid5->setFooterColumn(0);
     DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
     DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.dm.FDConnectionMain, r, value); });
+        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the book box.
@@ -121,12 +121,12 @@ void ReservationTab::applyScheme(int scheme) {
 
 void ReservationTab::openList(const ReservationList& list) {
     list_ = list;
-    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
+    DBGrid5->setRows(list_.open(desk_.library->reservations(), sort_, desk_.settings.userScheme));
 }
 
 void ReservationTab::reopenList() {
-    if (list_.sql.isEmpty()) return;
-    DBGrid5->setRows(list_.open(desk_.dm.FDConnectionMain, sort_, desk_.settings.userScheme));
+    if (!list_.isSet) return;
+    DBGrid5->setRows(list_.open(desk_.library->reservations(), sort_, desk_.settings.userScheme));
 }
 
 void ReservationTab::closeList() { DBGrid5->clear(); }
@@ -178,15 +178,15 @@ void ReservationTab::Edit8KeyPress() {
         reopenList();
         return;
     }
-    const std::optional<store::Row> user = reservations_.findUser(number);
+    const std::optional<core::Borrower> user = reservations_.findUser(number);
     if (!user) {
         desk_.modal.info(this, QStringLiteral("該当する生徒はいません。"));
         reopenList();
         return;
     }
-    Edit10->setText(user->text(QStringLiteral("NAME")));
-    Edit13->setText(user->text(QStringLiteral("seito_No")));
-    Edit8->setText(user->text(QStringLiteral("NAME_ID")));
+    Edit10->setText(user->name);
+    Edit13->setText(user->seitoNo);
+    Edit8->setText(user->nameId);
 
     // A failure has its own message: the librarian repeats the entry.
     if (reservations_.reserve({n, *key, Edit8->text(), Edit13->text(), Edit10->text()}, desk_.clock.now(),

@@ -81,7 +81,7 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
     LibxGrid1->setObjectName(QStringLiteral("LibxGrid1"));
     ui::GridColumn when{QStringLiteral("yoyakuDTime"), QStringLiteral("予約日時"), 160, Qt::AlignCenter};
     ui::GridColumn number{QString(), QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
-    number.calc = [this](const store::Row& r) { return desk_.dm.userNumber(r); };
+    number.calc = [this](const store::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
     ui::GridColumn name{QStringLiteral("NAME"), QStringLiteral("氏名"), 180};
     ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ")};
     LibxGrid1->setColumns({when, number, name, memo});
@@ -130,7 +130,7 @@ void TFgyoumu1_W2::showEvent(QShowEvent* e) {
 
 void TFgyoumu1_W2::FormShow() {
     ui::guard(desk_.modal, this, [&] {
-        LibxGrid1->setRows(core::Reservations(desk_.dm).waitingList(pm1_, pm2_));
+        LibxGrid1->setRows(core::Reservations(*desk_.library, desk_.settings, desk_.clock).waitingList(pm1_, pm2_));
     });
     showCurrentTitle();
     if (QAbstractButton* b = radioGroup1Items->checkedButton()) b->setFocus();
