@@ -3,7 +3,7 @@
 #pragma once
 
 #include "printing/Report.h"
-#include "store/Sql.h"
+#include "core/Records.h"
 
 namespace printing {
 

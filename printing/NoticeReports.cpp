@@ -1,6 +1,6 @@
 #include "printing/NoticeReports.h"
 
-#include "store/U_DM.h"
+#include "core/Borrowers.h"
 
 namespace printing {
 
@@ -9,7 +9,7 @@ using report::Face;
 namespace {
 
 QString userNumberOf(const store::Row& r, int scheme) {
-    return TDM::userNumber(scheme, r.text(QStringLiteral("Seito_No")), r.text(QStringLiteral("Name_ID")));
+    return core::userNumber(scheme, r.text(QStringLiteral("Seito_No")), r.text(QStringLiteral("Name_ID")));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "printing/Report.h"
-#include "store/Sql.h"
+#include "core/Records.h"
 
 namespace printing {
 

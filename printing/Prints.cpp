@@ -26,6 +26,9 @@ void preview(DeskServices& desk, QWidget* parent, const report::Report& report) 
     desk.modal.exec(&window);
 }
 
+// The name of the school or library (Head.meisyou) that heads the lists.
+static QString libraryName(DeskServices& desk) { return desk.library->settingsRecord().text(QStringLiteral("meisyou")); }
+
 void printControlSheet(DeskServices& desk, QWidget* parent) { preview(desk, parent, controlSheet()); }
 
 void printReserverList(DeskServices& desk, QWidget* parent, const store::Rows& rows, int current) {
@@ -48,10 +51,9 @@ void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core
     // its box and no half-built list.
     report::Report report;
     const bool read = ui::guard(desk.modal, parent, [&] {
-        const core::DailyList list =
-            core::readDailyList(desk.dm.FDConnectionMain, kind, range.startDate(), range.endDate());
+        const core::DailyList list = desk.library->dailyLists().read(kind, range.startDate(), range.endDate());
         texts.kashidashinin = QStringLiteral("利用者人数 ") + list.people;
-        texts.meisyou = core::libraryName(desk.dm.FDConnectionHM);
+        texts.meisyou = libraryName(desk);
         report = dailyList(list.rows, texts);
     });
     if (read) preview(desk, parent, report);
@@ -63,7 +65,7 @@ void printReservationList(DeskServices& desk, QWidget* parent, const ui::ResultG
         if (grid.isRowShown(r)) shown << grid.rows().at(r);
     report::Report report;
     const bool read = ui::guard(desk.modal, parent, [&] {
-        report = reservationList(shown, core::libraryName(desk.dm.FDConnectionHM));
+        report = reservationList(shown, libraryName(desk));
     });
     if (read) preview(desk, parent, report);
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/DailyLists.h"
-#include "store/Sql.h"
+#include "core/Records.h"
 
 class DeskServices;
 class TSetRenge1;

@@ -7,7 +7,7 @@
 #include <QPdfWriter>
 #include <algorithm>
 
-#include "store/Sql.h"
+#include "store/Row.h"
 #include "ui/Barcode.h"
 
 namespace report {
