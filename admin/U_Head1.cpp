@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
@@ -243,13 +242,12 @@ void THead1::FormShow() {
 void THead1::FormActivate() {
     Label4->setText(QStringLiteral("指定した場所にデータフォルダがない場合は、\n新規にデータフォルダが作成されます。"));
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
-        store::Rows head = HeadRecord::read(
-            desk_.dm.FDConnectionHM,
+        const std::optional<core::Row> head = desk_.library->settingsRecord().read(
             {QStringLiteral("meisyou"), QStringLiteral("nendo"), QStringLiteral("PM1"), QStringLiteral("kashisuu"),
              QStringLiteral("PM4"), QStringLiteral("PM5"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
              QStringLiteral("PathName4")});
-        const store::Row r = head.isEmpty() ? store::Row() : head.first();
-        const bool have = !head.isEmpty();
+        const core::Row r = head.value_or(core::Row());
+        const bool have = head.has_value();
         RDBEdit3->setText(have ? r.text(QStringLiteral("meisyou")) : QString());
         RDBEdit1->setText(have ? integerText(r, QStringLiteral("nendo")) : QString());
         RDBEdit9->setText(have ? integerText(r, QStringLiteral("PM1")) : QString());
@@ -271,9 +269,8 @@ void THead1::FormActivate() {
 
         // The embargo days in force are the library's, shared by every desk.
         Panel2->hide();
-        store::Rows reg = desk_.dm.FDConnectionMain.query(QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"),
-                                                          {{QStringLiteral("ID"), qint64(2)}});
-        RDBEdit2->setText(reg.isEmpty() ? QString() : reg.first().text(0));
+        const std::optional<qint64> embargo = desk_.library->options().embargoDays();
+        RDBEdit2->setText(embargo ? QString::number(*embargo) : QString());
         storedEmbargo_ = RDBEdit2->text();
         Panel2->show();
 
@@ -397,7 +394,7 @@ bool THead1::storeRecord() {
     const TextField texts[] = {{RDBEdit3, "meisyou"}, {RDBEdit8, "PathName1"}, {DBEdit1, "PathName3"}, {DBEdit2, "PathName4"}};
     for (const TextField& f : texts)
         if (changed(f.edit)) values.insert(QLatin1String(f.column), f.edit->text());
-    HeadRecord::write(desk_.dm.FDConnectionHM, values);
+    desk_.library->settingsRecord().write(values);
     for (auto it = stored_.begin(); it != stored_.end(); ++it) it.value() = it.key()->text();
     return true;
 }
@@ -433,11 +430,8 @@ void THead1::Button2Click() {
         // closing never undoes what another desk set meanwhile.
         if (RDBEdit2->text() != storedEmbargo_) {
             const QString days = RDBEdit2->text().trimmed();
-            desk_.dm.FDConnectionMain.execute(
-                QStringLiteral("INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
-                               "UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
-                {{QStringLiteral("ID"), qint64(2)},
-                 {QStringLiteral("N1"), days.isEmpty() ? QVariant() : QVariant(days.toLongLong())}});
+            desk_.library->options().storeEmbargoDays(days.isEmpty() ? std::nullopt
+                                                                     : std::optional<qint64>(days.toLongLong()));
             storedEmbargo_ = RDBEdit2->text();
         }
 
@@ -455,11 +449,10 @@ void THead1::Button2Click() {
 
         // The path with its separator and the database kind; a record that
         // holds both already is left as it is.
-        const store::Rows now = HeadRecord::read(desk_.dm.FDConnectionHM, {QStringLiteral("PathName1"), QStringLiteral("PM2")});
-        if (now.isEmpty() || now.first().text(0) != path || now.first().isNull(QStringLiteral("PM2")) ||
-            now.first().integer(1) != desk_.settings.dbKind)
-            HeadRecord::write(desk_.dm.FDConnectionHM, {{QStringLiteral("PathName1"), path},
-                                                        {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
+        core::SettingsRecord& record = desk_.library->settingsRecord();
+        const std::optional<core::Row> now = record.read({QStringLiteral("PathName1"), QStringLiteral("PM2")});
+        if (!now || now->text(0) != path || now->isNull(QStringLiteral("PM2")) || now->integer(1) != desk_.settings.dbKind)
+            record.write({{QStringLiteral("PathName1"), path}, {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
         RDBEdit8->setText(path);
         stored_.insert(RDBEdit8, path);
         accept();

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
@@ -61,7 +60,7 @@ TSetPathName::TSetPathName(DeskServices& desk, QWidget* parent) : QDialog(parent
 void TSetPathName::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
-        DBEdit1->setText(HeadRecord::text(desk_.dm.FDConnectionHM, QStringLiteral("PathName1")));
+        DBEdit1->setText(desk_.library->settingsRecord().text(QStringLiteral("PathName1")));
     });
     DBEdit1->setFocus();
 }
@@ -82,7 +81,7 @@ void TSetPathName::Button1Click() {
         // Folders that cannot be made are no error here: the connection
         // step reports the path when it fails.
         CreateFolderLevels(path);
-        HeadRecord::setText(desk_.dm.FDConnectionHM, QStringLiteral("PathName1"), path);
+        desk_.library->settingsRecord().write({{QStringLiteral("PathName1"), path}});
         accept();
     });
 }

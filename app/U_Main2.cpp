@@ -257,9 +257,7 @@ void TMain2::startupSequence() {
 }
 
 void TMain2::readUserScheme() {
-    store::Rows reg = desk_.dm.FDConnectionMain.query(QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"),
-                                                      {{QStringLiteral("ID"), qint64(10)}});
-    desk_.settings.userScheme = reg.isEmpty() ? int(UserScheme::OperationalNumber) : int(reg.first().integer(0));
+    desk_.settings.userScheme = desk_.library->options().userScheme().value_or(int(UserScheme::OperationalNumber));
 }
 
 void TMain2::SetPath() {
