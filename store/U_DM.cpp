@@ -11,17 +11,6 @@ using store::DbError;
 using store::Params;
 using store::Rows;
 
-const QString TDM::YoyakuFindSql = QStringLiteral(
-    "Select yoyakuDTime, Book_ID,Name_ID From yoyaku"
-    " where Book_ID=:PM1 or (ISBN_ID=:PM2 AND (ISBN_ID<>'' AND ISBN_ID is NOT NULL) )"
-    " Order By YoyakuDTime");
-
-const QString TDM::OutstandingLoansSql = QStringLiteral(
-    "Select Book.book_ID,book.syomei2,henkyakuyotei From kashibo"
-    "    Left Join Book On  kashibo.Book_ID=book.book_ID"
-    "    where  kashibo.kashiFlg=1 and kashibo.NAME_ID= :PM1"
-    "    ORDER BY henkyakuyotei ASC");
-
 TDM::TDM(RunSettings& s, Clock& c) : settings(s), clock(c) {}
 
 QString TDM::defaultDataPath() {
@@ -83,67 +72,6 @@ bool TDM::SetDatabase() {
     }
 }
 
-bool TDM::isNumber(const QString& s) {
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    return true;
-}
-
-namespace {
-// The finders compare a number the way the system's unquoted SQL did: as
-// an integer. Anything else is the syntax error the callers never provoke.
-qint64 asBookNumber(const QString& s) {
-    bool ok = false;
-    qint64 n = s.toLongLong(&ok);
-    if (!ok || s.isEmpty()) throw DbError(QStringLiteral("near \"%1\": syntax error").arg(s));
-    return n;
-}
-}  // namespace
-
-bool TDM::BookFind(const QString& book_ID) {
-    bookFQry = FDConnectionMain.query(QStringLiteral("SELECT * FROM Book WHERE book_ID=:PM1"),
-                                      {{QStringLiteral("PM1"), asBookNumber(book_ID)}});
-    return !bookFQry.isEmpty();
-}
-
-bool TDM::nameFind(const QString& num) {
-    QString sql;
-    Params p{{QStringLiteral("PM1"), num}};
-    if (num.size() == 5)
-        sql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
-    else if (num.size() == 6)
-        sql = QStringLiteral("SELECT * FROM name WHERE name_ID=:PM1");
-    else
-        sql = QStringLiteral("SELECT * FROM name WHERE name_ID='xxxxxxxxxxxxxxx'"), p.clear();
-    nameFQry = FDConnectionMain.query(sql, p);
-    return !nameFQry.isEmpty();
-}
-
-bool TDM::hknFind(const QString& hkn_ID) {
-    // A book without a storage location passes its empty code: no location.
-    if (hkn_ID.trimmed().isEmpty()) {
-        hknFQry = Rows();
-        return false;
-    }
-    hknFQry = FDConnectionMain.query(QStringLiteral("SELECT * FROM hkn WHERE hkn_ID=:PM1"),
-                                     {{QStringLiteral("PM1"), asBookNumber(hkn_ID)}});
-    return !hknFQry.isEmpty();
-}
-
-bool TDM::kashiFind(const QString& Book_ID) {
-    kashiboFQry = FDConnectionMain.query(QStringLiteral("Select * From kashibo where kashiFlg=1 AND Book_ID=:PM1"),
-                                         {{QStringLiteral("PM1"), asBookNumber(Book_ID)}});
-    return !kashiboFQry.isEmpty();
-}
-
-bool TDM::yoyakuBook(const QString& Book_ID) {
-    yoyakuAddQry = FDConnectionMain.query(
-        QStringLiteral("Select * From yoyaku where Book_ID=:PM1 Order By Book_ID,yoyaku_No "),
-        {{QStringLiteral("PM1"), asBookNumber(Book_ID)}});
-    return !yoyakuAddQry.isEmpty();
-}
-
 bool TDM::DropTable(const QString& TBLname) {
     // Only plain table names are accepted: the name becomes part of the
     // statement text.
@@ -158,19 +86,6 @@ bool TDM::DropTable(const QString& TBLname) {
     }
 }
 
-QString TDM::userNumber(int scheme, const QString& seitoNo, const QString& nameId) {
-    switch (userSchemeOf(scheme)) {
-    case UserScheme::OperationalNumber: return seitoNo;
-    case UserScheme::FixedNumber: return nameId;
-    case UserScheme::None: break;
-    }
-    return QString();
-}
-
-QString TDM::userNumber(const store::Row& r) const {
-    return userNumber(settings.userScheme, r.text(QStringLiteral("seito_No")), r.text(QStringLiteral("NAME_ID")));
-}
-
 bool TDM::insertCodeRow(const QString& table, qint64 id, const QString& name) {
     static const QStringList allowed{QStringLiteral("HKN"), QStringLiteral("ZAIGEN"), QStringLiteral("UKEIRE")};
     const QString t = table.toUpper();
@@ -179,12 +94,4 @@ bool TDM::insertCodeRow(const QString& table, qint64 id, const QString& name) {
     FDConnectionMain.execute(QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:id, :name)").arg(t),
                              {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     return true;
-}
-
-Rows TDM::yoyakuFind(qint64 bookId, const QString& isbnKey) {
-    return FDConnectionMain.query(YoyakuFindSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM2"), isbnKey}});
-}
-
-Rows TDM::outstandingLoans(const QString& nameId) {
-    return FDConnectionMain.query(OutstandingLoansSql, {{QStringLiteral("PM1"), nameId}});
 }

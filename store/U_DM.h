@@ -1,5 +1,6 @@
-// The data module: both connections of a desk, the run-time settings,
-// the record finders and the small rules the circulation windows share.
+// The data module: both connections of a desk, opening them, and the
+// run-time settings. The desk's work on the files is the SQLite engine's
+// (engines/sqlite); the data module keeps no result between two calls.
 #pragma once
 
 #include <functional>
@@ -42,35 +43,10 @@ public:
     static QString dbFileName() { return QStringLiteral("KivoData.db3"); }
     QString libraryFile() const { return settings.dataPath + dbFileName(); }
 
-    // Finders: true when at least one row was found; the rows stay in the
-    // result query until the next search. Numbers are bound, never pasted.
-    bool BookFind(const QString& book_ID);
-    bool nameFind(const QString& num);
-    bool hknFind(const QString& hkn_ID);
-    bool kashiFind(const QString& Book_ID);
-    bool yoyakuBook(const QString& Book_ID);
-    store::Rows bookFQry, nameFQry, hknFQry, kashiboFQry, yoyakuAddQry;
-
     // DROP TABLE on the workstation connection; false on any failure.
     bool DropTable(const QString& TBLname);
-
-    // The displayed user number (利用者番号) by the user-number scheme:
-    // seito_No under 4, NAME_ID under 5, empty otherwise.
-    static QString userNumber(int scheme, const QString& seitoNo, const QString& nameId);
-    QString userNumber(const store::Row& nameRow) const;
 
     // Inserts into HKN, ZAIGEN or UKEIRE only while the table holds fewer
     // than 20 rows; true when a row was written.
     bool insertCodeRow(const QString& table, qint64 id, const QString& name);
-
-    // The reservation finder: reservations of a copy or of any copy with
-    // the same non-empty ISBN key, oldest first.
-    static const QString YoyakuFindSql;
-    store::Rows yoyakuFind(qint64 bookId, const QString& isbnKey);
-    // The outstanding loans of one user (NAME_ID), earliest due date first.
-    static const QString OutstandingLoansSql;
-    store::Rows outstandingLoans(const QString& nameId);
-
-private:
-    static bool isNumber(const QString& s);
 };
