@@ -420,7 +420,7 @@ void tst_counter::deletionAndAdjustmentKeepFlags() {
     f.book(1013, QStringLiteral("ほかの本"), QString(), QStringLiteral("2024-04-01"), reserved);  // nobody waits
     f.reservation(1011, 1, QStringLiteral("004567"), QStringLiteral("2025-06-01 10:00:00"), isbn);
     f.reservation(1011, 2, QStringLiteral("004568"), QStringLiteral("2025-06-02 10:00:00"), QString());
-    core::Reservations r(f.t.desk->dm);
+    core::Reservations r(*f.t.desk->library, f.t.desk->settings, f.t.desk->clock);
 
     r.remove(1011, QStringLiteral("004567"), isbn);
     QCOMPARE(f.bookFlag(1011, "yoyakuF"), qint64(1));  // 004568 still waits for the copy

@@ -3,8 +3,7 @@
 // to the same library file.
 #include <QtTest>
 
-#include "core/Circulation.h"
-#include "support/TestDesk.h"
+#include "support/Engines.h"
 
 namespace {
 
@@ -13,8 +12,10 @@ namespace {
 struct TwoDesks {
     TestDesk a;
     TestDesk b;
-    core::Circulation deskA{a.desk->dm};
-    core::Circulation deskB{b.desk->dm};
+    CoreDesk coreA{a};
+    CoreDesk coreB{b};
+    core::Circulation& deskA = coreA.circulation;
+    core::Circulation& deskB = coreB.circulation;
 
     TwoDesks() {
         a.openLibrary(4);
@@ -144,7 +145,7 @@ void tst_circulationOps::takeBackOutcomes() {
         const core::TakeBack failed = d.deskA.takeBack(42, false);
         QCOMPARE(failed.result, core::TakeBack::Failed);
         QVERIFY(failed.loanSeen);
-        QCOMPARE(failed.loanSeen->text("henkyakuyotei"), QStringLiteral("2025-06-20"));
+        QCOMPARE(failed.loanSeen->dueText, QStringLiteral("2025-06-20"));
     }
     QCOMPARE(d.openLoans(42), qint64(1));
     QCOMPARE(d.notReturned("000123"), qint64(1));
@@ -153,7 +154,7 @@ void tst_circulationOps::takeBackOutcomes() {
     const core::TakeBack returned = d.deskA.takeBack(42, false);
     QCOMPARE(returned.result, core::TakeBack::Done);
     QCOMPARE(returned.nameId, QStringLiteral("000123"));
-    QCOMPARE(returned.loan.text("kashidashibi"), QStringLiteral("2025-06-06"));
+    QCOMPARE(returned.loan.lentText, QStringLiteral("2025-06-06"));
     QCOMPARE(d.openLoans(42), qint64(0));
     QCOMPARE(d.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=42 AND henkyakubi='2025-06-10'")),
              qint64(1));

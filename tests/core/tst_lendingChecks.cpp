@@ -17,12 +17,19 @@ const QString Borrower = QStringLiteral("000123");
 const QDate Today(2025, 6, 10);
 
 // A catalogue row as the book finder reads it.
-store::Row bookRow(const QString& registered, bool barred, bool discarded, bool onLoan,
+// Book 42 as the engine gives it; the registration date as stored, read by
+// the desk's date rule.
+core::Book bookRow(const QString& registered, bool barred, bool discarded, bool onLoan,
                    const QString& title = QStringLiteral("ぐりとぐら"), const QString& isbn = QStringLiteral("9784834000825")) {
-    auto names = QSharedPointer<const QStringList>::create(QStringList{
-        "Book_ID", "syomei2", "ISBN", "tourokubi", "kintaiF", "haikiF", "kashidashiF"});
-    return store::Row(names, {qint64(42), title, isbn, registered.isEmpty() ? QVariant() : QVariant(registered),
-                              qint64(barred), qint64(discarded), qint64(onLoan)});
+    core::Book b;
+    b.bookId = 42;
+    b.title = title;
+    b.isbn = isbn;
+    b.registered = core::Row::asDateTime(registered.isEmpty() ? QVariant() : QVariant(registered));
+    b.barred = barred;
+    b.discarded = discarded;
+    b.onLoan = onLoan;
+    return b;
 }
 
 }  // namespace

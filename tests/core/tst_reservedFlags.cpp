@@ -6,17 +6,16 @@
 // stopped between a reservation row and its flags.
 #include <QtTest>
 
-#include "core/Circulation.h"
-#include "core/Reservations.h"
-#include "support/TestDesk.h"
+#include "support/Engines.h"
 
 namespace {
 
 // Copies 11, 12 and 13 of one title, 21 of another; users A and B.
 struct Library {
     TestDesk t;
-    core::Circulation circ{t.desk->dm};
-    core::Reservations res{t.desk->dm};
+    CoreDesk core{t};
+    core::Circulation& circ = core.circulation;
+    core::Reservations& res = core.reservations;
 
     Library() {
         t.openLibrary(4);
@@ -98,7 +97,7 @@ void tst_reservedFlags::writesAreWholeOrAbsent() {
         "CREATE TRIGGER no_flags BEFORE UPDATE OF yoyakuF ON Book BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     QVERIFY(!l.reserve(21, "000002"));
     QCOMPARE(l.reservations(), 1);
-    QVERIFY_THROWS_EXCEPTION(store::DbError, l.res.remove(11, "000001", "9784834000825"));
+    QVERIFY_THROWS_EXCEPTION(core::LibraryError, l.res.remove(11, "000001", "9784834000825"));
     QVERIFY(!l.t.lib().inTransaction());
     QCOMPARE(l.reservations(), 1);
     QCOMPARE(l.flags(), QStringLiteral("1110"));

@@ -16,6 +16,7 @@
 #include "ui/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "core/DailyLists.h"
+#include "engines/sqlite/SqliteDailyLists.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/ReservationStatusTab.h"
 #include "ui/ResultGrid.h"
@@ -303,7 +304,7 @@ void tst_lists::daySelectionUsesTheDayIndexes() {
     for (const core::DailyKind kind : {core::DailyKind::Lending, core::DailyKind::Returns}) {
         const QString index = kind == core::DailyKind::Lending ? QStringLiteral("kashibo_kashidashi_day")
                                                                : QStringLiteral("kashibo_henkyaku_day");
-        for (const QString& sql : {core::dailyListSql(kind), core::peopleCountSql(kind)}) {
+        for (const QString& sql : {engines::sqlite::SqliteDailyLists::listSql(kind), engines::sqlite::SqliteDailyLists::peopleCountSql(kind)}) {
             QStringList plan;
             for (const store::Row& r : lib.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
                                                  {{QStringLiteral("PM1"), QDate(2024, 5, 1)},
@@ -313,7 +314,7 @@ void tst_lists::daySelectionUsesTheDayIndexes() {
         }
         QElapsedTimer clock;
         clock.start();
-        const core::DailyList month = core::readDailyList(lib, kind, QDate(2024, 5, 1), QDate(2024, 5, 31));
+        const core::DailyList month = f.t.desk->library->dailyLists().read(kind, QDate(2024, 5, 1), QDate(2024, 5, 31));
         const qint64 ms = clock.elapsed();
         qInfo("a month of %s out of 300 000 ledger rows: %lld rows in %lld ms",
               kind == core::DailyKind::Lending ? "lendings" : "returns", qint64(month.rows.size()), ms);

@@ -206,9 +206,8 @@ void tst_fuzz::coreOperationsTakeAnyText() {
     TestDesk t;
     t.openLibrary(4);
     fillLibrary(t.lib());
-    TDM& dm = t.desk->dm;
-    core::Circulation circ(dm);
-    core::Reservations res(dm);
+    core::Circulation circ(*t.desk->library, t.desk->settings, t.desk->clock);
+    core::Reservations res(*t.desk->library, t.desk->settings, t.desk->clock);
     circ.createWorkList();
     const QByteArray before = contentOf(t.lib());
 

@@ -1,5 +1,5 @@
-// The data module: opening the library, the finders, the code table limit,
-// the displayed user number and the reservation finder.
+// The data module: opening the library, the code table limit, dropping a
+// workstation table. The finders are the library's groups (tests/core/tst_libraryGroups).
 #include <QtTest>
 
 #include "store/AccessCodes.h"
@@ -20,40 +20,14 @@ private slots:
     void unusablePathShowsDialogAndRetries();
     void cancelledDialogEndsTheRun();
     void quitRequestStopsAtOnce();
-    void bookFind_data();
-    void bookFind();
-    void nameFind_data();
-    void nameFind();
-    void hknFind();
-    void kashiFind();
-    void yoyakuBook();
-    void yoyakuFind();
     void codeTablesHoldTwenty_data();
     void codeTablesHoldTwenty();
     void dropTable();
-    void userNumber_data();
-    void userNumber();
     void settingsRecordIsTheFirstRow();
     void accessCodesReadWithoutWriting();
 };
 
 namespace {
-
-// Library rows shared by the finder tests.
-void fillLibrary(TestDesk& t) {
-    t.openLibrary();
-    t.lib().execute(QString::fromUtf8(
-        "INSERT INTO Book (BOOK_ID, syomei2, ISBN, HKN_ID) VALUES (123, '坊っちゃん', '9784003101018', 2);"
-        "INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (124, '坊っちゃん', '978400310101');"
-        "INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (200, '雪国', '');"
-        "INSERT INTO Name (NAME_ID, seito_No, NAME) VALUES ('000123', '10102', '山田太郎');"
-        "INSERT INTO Name (NAME_ID, seito_No, NAME) VALUES ('010102', '20304', '佐藤花子');"
-        "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg, kashidashibi, henkyakuyotei) VALUES (123, '000123', '1', '2025-06-01', '2025-06-06');"
-        "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg, kashidashibi, henkyakuyotei, henkyakubi) VALUES (200, '000123', '', '2025-05-01', '2025-05-06', '2025-05-05');"
-        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime) VALUES (123, 2, '010102', '978400310101', '2025-06-02 10:00:00');"
-        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime) VALUES (123, 1, '000123', '978400310101', '2025-06-03 09:00:00');"
-        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime) VALUES (300, 1, '000123', '', '2025-06-01 09:00:00');"));
-}
 
 struct Home {
     QByteArray saved = qgetenv("HOME");
@@ -177,107 +151,6 @@ void tst_dm::quitRequestStopsAtOnce() {
     QVERIFY(!t.lib().isOpen());
 }
 
-void tst_dm::bookFind_data() {
-    QTest::addColumn<QString>("arg");
-    QTest::addColumn<bool>("found");
-    QTest::newRow("leading zeros") << "0000123" << true;
-    QTest::newRow("plain") << "123" << true;
-    QTest::newRow("unknown") << "0000999" << false;
-    QTest::newRow("zero") << "0" << false;
-}
-
-void tst_dm::bookFind() {
-    QFETCH(QString, arg);
-    QFETCH(bool, found);
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    QCOMPARE(dm.BookFind(arg), found);
-    QCOMPARE(dm.bookFQry.size(), found ? 1 : 0);
-    if (found) QCOMPARE(dm.bookFQry.first().text("syomei2"), QString::fromUtf8("坊っちゃん"));
-    // Callers pass digits only; anything else is the database's error.
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.BookFind("12a"));
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.BookFind(""));
-}
-
-void tst_dm::nameFind_data() {
-    QTest::addColumn<QString>("num");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("5 characters: seito_No") << "10102" << QString::fromUtf8("山田太郎");
-    QTest::newRow("6 characters: NAME_ID") << "000123" << QString::fromUtf8("山田太郎");
-    QTest::newRow("6 characters never match seito_No") << "010102" << QString::fromUtf8("佐藤花子");
-    QTest::newRow("5 characters never match NAME_ID") << "00123" << QString();
-    QTest::newRow("4 characters") << "0123" << QString();
-    QTest::newRow("7 characters") << "0000123" << QString();
-    QTest::newRow("empty") << "" << QString();
-    QTest::newRow("quote is a value") << "1'--'" << QString();
-}
-
-void tst_dm::nameFind() {
-    QFETCH(QString, num);
-    QFETCH(QString, name);
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    QCOMPARE(dm.nameFind(num), !name.isEmpty());
-    QCOMPARE(dm.nameFQry.size(), name.isEmpty() ? 0 : 1);
-    if (!name.isEmpty()) QCOMPARE(dm.nameFQry.first().text("NAME"), name);
-}
-
-void tst_dm::hknFind() {
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    QVERIFY(dm.hknFind("2"));
-    QCOMPARE(dm.hknFQry.first().text("HKN"), QString::fromUtf8("書庫１"));
-    QVERIFY(!dm.hknFind("9"));
-    QVERIFY(dm.hknFQry.isEmpty());
-    // A book without a storage location passes an empty code.
-    QVERIFY(dm.hknFind("2"));
-    QVERIFY(!dm.hknFind(""));
-    QVERIFY(dm.hknFQry.isEmpty());
-}
-
-void tst_dm::kashiFind() {
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    QVERIFY(dm.kashiFind("0000123"));
-    QCOMPARE(dm.kashiboFQry.first().text("NAME_ID"), QString("000123"));
-    QVERIFY(!dm.kashiFind("200"));  // returned: no open loan
-    QVERIFY(!dm.kashiFind("124"));
-    t.lib().execute("UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-10' WHERE BOOK_ID=123");
-    QVERIFY(!dm.kashiFind("123"));  // the finder runs again, nothing is cached
-}
-
-void tst_dm::yoyakuBook() {
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    QVERIFY(dm.yoyakuBook("0000123"));
-    QCOMPARE(dm.yoyakuAddQry.size(), 2);
-    QCOMPARE(dm.yoyakuAddQry.last().integer("yoyaku_No"), qint64(2));
-    QVERIFY(!dm.yoyakuBook("124"));
-}
-
-void tst_dm::yoyakuFind() {
-    TestDesk t;
-    fillLibrary(t);
-    TDM& dm = t.desk->dm;
-    auto names = [](const store::Rows& rows) {
-        QStringList out;
-        for (const auto& r : rows) out << r.text("Name_ID");
-        return out;
-    };
-    // By the copy, oldest first.
-    QCOMPARE(names(dm.yoyakuFind(123, "")), (QStringList{"010102", "000123"}));
-    // Another copy of the title through the ISBN key.
-    QCOMPARE(names(dm.yoyakuFind(124, "978400310101")), (QStringList{"010102", "000123"}));
-    // An empty key matches no other copy's empty key.
-    QCOMPARE(names(dm.yoyakuFind(200, "")), QStringList());
-    QCOMPARE(names(dm.yoyakuFind(300, "")), QStringList{"000123"});
-}
-
 void tst_dm::codeTablesHoldTwenty_data() {
     QTest::addColumn<QString>("table");
     QTest::newRow("HKN") << "HKN";
@@ -307,26 +180,6 @@ void tst_dm::dropTable() {
     QVERIFY(!dm.DropTable("WK01"));
     QVERIFY(!dm.DropTable("Head; DROP TABLE Regist"));
     QVERIFY(t.hm().hasTable("Regist"));
-}
-
-void tst_dm::userNumber_data() {
-    QTest::addColumn<int>("scheme");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("4: operational number") << 4 << "10102";
-    QTest::newRow("5: fixed number") << 5 << "000123";
-    QTest::newRow("0: nothing") << 0 << "";
-    QTest::newRow("6: nothing") << 6 << "";
-}
-
-void tst_dm::userNumber() {
-    QFETCH(int, scheme);
-    QFETCH(QString, shown);
-    TestDesk t;
-    fillLibrary(t);
-    t.desk->settings.userScheme = scheme;
-    QVERIFY(t.desk->dm.nameFind("000123"));
-    QCOMPARE(t.desk->dm.userNumber(t.desk->dm.nameFQry.first()), shown);
-    QCOMPARE(TDM::userNumber(scheme, "10102", "000123"), shown);
 }
 
 void tst_dm::settingsRecordIsTheFirstRow() {

@@ -30,6 +30,7 @@
 #include "Invariants.h"
 #include "core/Circulation.h"
 #include "core/Reservations.h"
+#include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 #include "store/U_MakeTable.h"
 
@@ -114,7 +115,7 @@ QString refusalText(core::Refusal r) {
 class Desk {
 public:
     Desk(const QString& work, const QString& data, quint64 seed)
-        : rng_(seed), dm_(settings_, clock_), circ_(dm_), res_(dm_) {
+        : rng_(seed), dm_(settings_, clock_), library_(dm_), circ_(library_, settings_, clock_), res_(library_, settings_, clock_) {
         settings_.workFolder = work;
         dm_.DataModuleCreate();
         TMakeTable make(dm_);
@@ -146,8 +147,10 @@ public:
             else if (r < 81) reserve();
             else if (r < 91) removeReservation();
             else loanCheck();
-        } catch (const store::DbError& e) {
+        } catch (const core::LibraryError& e) {
             // Nobody caught it: the window's guard would show the error box.
+            failed(QStringLiteral("error box"), e.message());
+        } catch (const store::DbError& e) {
             failed(QStringLiteral("error box"), e.message());
         }
     }
@@ -178,21 +181,21 @@ private:
     QDate today() const { return clock_.today(); }
 
     void lookup() {
-        const std::optional<store::Rows> rows = circ_.findBorrower(anySeitoNo());
-        if (!rows || rows->isEmpty()) return refused(QStringLiteral("lookup"), QStringLiteral("該当する生徒はいません。"));
-        circ_.outstandingLoans(rows->first().text(QStringLiteral("NAME_ID")));
+        const core::BorrowerLookup user = circ_.findBorrower(anySeitoNo());
+        if (user.result != core::BorrowerLookup::Found)
+            return refused(QStringLiteral("lookup"), QStringLiteral("該当する生徒はいません。"));
+        circ_.outstandingLoans(user.borrower.nameId);
         done(QStringLiteral("lookup"));
     }
 
     void lendSome() {
         const QString op = QStringLiteral("lend");
-        const std::optional<store::Rows> rows = circ_.findBorrower(anySeitoNo());
-        if (!rows || rows->isEmpty()) return refused(op, QStringLiteral("該当する生徒はいません。"));
-        const store::Row user = rows->first();
-        const QString nameId = user.text(QStringLiteral("NAME_ID"));
+        const core::BorrowerLookup found = circ_.findBorrower(anySeitoNo());
+        if (found.result != core::BorrowerLookup::Found) return refused(op, QStringLiteral("該当する生徒はいません。"));
+        const QString nameId = found.borrower.nameId;
         circ_.outstandingLoans(nameId);
         circ_.emptyWorkList();
-        int count = int(user.integer(QStringLiteral("mihenkyakuSU")));
+        int count = found.borrower.held;
         const int wanted = 1 + int(rng_.bounded(5));
         for (int i = 0; i < wanted; ++i) {
             core::BookCheckInput in;
@@ -253,14 +256,14 @@ private:
         }
         const std::optional<QString> key = res_.prepare(book);
         if (!key) return refused(op, QStringLiteral("該当図書がありません。"));
-        const std::optional<store::Row> user = res_.findUser(anySeitoNo());
+        const std::optional<core::Borrower> user = res_.findUser(anySeitoNo());
         if (!user) return refused(op, QStringLiteral("該当する生徒はいません。"));
         core::NewReservation r;
         r.bookId = book;
         r.isbnKey = *key;
-        r.nameId = user->text(QStringLiteral("NAME_ID"));
-        r.seitoNo = user->text(QStringLiteral("seito_No"));
-        r.name = user->text(QStringLiteral("NAME"));
+        r.nameId = user->nameId;
+        r.seitoNo = user->seitoNo;
+        r.name = user->name;
         if (res_.reserve(r, clock_.now())) return done(op);
         refused(op, QStringLiteral("正常に予約が出来ませんでした。"));
     }
@@ -287,6 +290,7 @@ private:
     RunSettings settings_;
     Clock clock_;
     TDM dm_;
+    engines::sqlite::SqliteLibrary library_;
     core::Circulation circ_;
     core::Reservations res_;
     qint64 ops_ = 0;
