@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "SyncCount.h"
 #include "Trace.h"
 #include "app/Desk.h"
 #include "app/U_Main2.h"
@@ -79,6 +80,21 @@ double cpuMs() {
 
 struct Times {
     double desk, floor, deskCpu, floorCpu;
+    double painted;  // negative: not a counter action
+    double syncs;
+};
+
+// Counts the paint events of one window's widgets, so that the benchmark
+// knows the window has been painted again after a handler.
+struct PaintWatch : QObject {
+    QWidget* window = nullptr;
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && window && o->isWidgetType() &&
+            (o == window || window->isAncestorOf(static_cast<QWidget*>(o))))
+            ++paints;
+        return false;
+    }
 };
 
 // Runs f with the desk's statements recorded; returns the desk's time and
@@ -96,21 +112,34 @@ struct Timer {
         cutDesk = double(clock.nsecsElapsed()) / 1e6;
         cutCpu = cpuMs() - cpu0;
     }
+    // The window whose repaint ends a counter action (none: not timed).
+    PaintWatch* paint = nullptr;
     Times operator()(const std::function<void()>& f) {
         startRecording();
         cutDesk = cutCpu = -1;
+        const std::uint64_t syncs0 = diskSyncs();
         cpu0 = cpuMs();
         clock.start();
         f();
         const double desk = cutDesk >= 0 ? cutDesk : double(clock.nsecsElapsed()) / 1e6;
         const double deskCpu = cutCpu >= 0 ? cutCpu : cpuMs() - cpu0;
+        const double syncs = double(diskSyncs() - syncs0);
+        // The window painted again: the posted update requests handled, as
+        // the event loop does right after the handler returns.
+        double painted = -1;
+        if (paint) {
+            paint->paints = 0;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            painted = paint->paints > 0 ? double(clock.nsecsElapsed()) / 1e6 : desk;
+        }
         const QVector<Statement> statements = stopRecording();
         if (qEnvironmentVariableIsSet("KIVO_BENCH_SHOW_SQL"))
             for (const Statement& s : statements)
                 std::fprintf(stderr, "  %s: %s\n", qPrintable(s.file), s.sql.isEmpty() ? "(opened)" : s.sql.constData());
         const double cpu1 = cpuMs();
         const double floor = twin->replay(statements);
-        return {desk, floor, deskCpu, cpuMs() - cpu1};
+        return {desk, floor, deskCpu, cpuMs() - cpu1, painted, syncs};
     }
     // Steps that only prepare a measurement: recorded and replayed so that
     // the twin stays in step with the desk's files, not timed.
@@ -127,7 +156,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     auto series = [&](const QString& name) -> Series& {
         for (Series& s : result.series)
             if (s.name == name) return s;
-        result.series.push_back({name, {}, {}, {}, {}});
+        result.series.push_back({name, {}, {}, {}, {}, {}, {}});
         return result.series.last();
     };
     auto add = [&](const QString& name, const Times& t) {
@@ -136,6 +165,8 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         s.floor << t.floor;
         s.deskCpu << t.deskCpu;
         s.floorCpu << t.floorCpu;
+        if (t.painted >= 0) s.painted << t.painted;
+        s.syncs << t.syncs;
     };
 
     installRecorder();
@@ -182,6 +213,10 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         window->activateWindow();
     });
     expect(QTest::qWaitForWindowActive(window), QStringLiteral("the circulation window did not become active"));
+    // Counter actions are also timed up to the window painted again.
+    PaintWatch paintWatch;
+    paintWatch.window = window;
+    qApp->installEventFilter(&paintWatch);
     auto* tabs = child<QTabWidget>(window, "PageControl1");
     QWidget* lending = child<QWidget>(window, "TabSheet1");
     QWidget* returns = child<QWidget>(window, "TabSheet2");
@@ -211,6 +246,8 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
             .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND NAME_ID=:n"), {{QStringLiteral("n"), nameId}})
             .toInt();
     };
+
+    time.paint = &paintWatch;
 
     // ---- User scan: 6-digit, 5-digit and 13-digit card, up to the list.
     for (int k = 0; k < runs; ++k) {
@@ -306,6 +343,8 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         add(QStringLiteral("reservation entry, user (written)"), time([&] { enter(reserveUser); }));
         expect(script.lastText() == QStringLiteral("予約が完了しました。"), QStringLiteral("reservation: ") + script.lastText());
     }
+
+    time.paint = nullptr;
 
     // ---- Reservation list: すべて表示する, and a title click.
     time.untimed([&] { tabs->setCurrentWidget(status); });

@@ -15,6 +15,11 @@ struct Series {
     // Processor time of the same runs: on a machine shared with other work
     // the wall-clock figures also hold the time spent waiting for a core.
     QVector<double> deskCpu, floorCpu;
+    // From the Enter of the scan to the window painted again (counter
+    // actions only; empty for the others).
+    QVector<double> painted;
+    // Disk syncs (fsync, fdatasync) of the desk's handler, one per run.
+    QVector<double> syncs;
 };
 
 struct RunResult {

@@ -61,7 +61,9 @@ QJsonObject toJson(const RunResult& r) {
                                {"desk", array(s.desk)},
                                {"floor", array(s.floor)},
                                {"deskCpu", array(s.deskCpu)},
-                               {"floorCpu", array(s.floorCpu)}});
+                               {"floorCpu", array(s.floorCpu)},
+                               {"painted", array(s.painted)},
+                               {"syncs", array(s.syncs)}});
     }
     return {{"rows", double(r.ledgerRows)}, {"ops", ops}, {"rss", r.peakRssMb}};
 }
@@ -77,31 +79,47 @@ RunResult fromJson(const QJsonObject& o) {
         for (const QJsonValue& d : v.toObject().value("floor").toArray()) s.floor << d.toDouble();
         for (const QJsonValue& d : v.toObject().value("deskCpu").toArray()) s.deskCpu << d.toDouble();
         for (const QJsonValue& d : v.toObject().value("floorCpu").toArray()) s.floorCpu << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("painted").toArray()) s.painted << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("syncs").toArray()) s.syncs << d.toDouble();
         r.series << s;
     }
     return r;
 }
 
-// The targets at 1 000 000 rows; scans also keep their median within 1.5
-// times the one at 10 000 rows.
+// The targets at 1 000 000 rows. A value of 0 (or below) sets no target.
 struct Target {
     const char* prefix;
-    double ms;
-    bool scan;
+    double ms;          // desk median, wall clock
+    double cpuMs;       // desk median processor time
+    double syncs;       // disk syncs of one run (-1: no target)
+    double ofSmallest;  // median within this factor of the smallest size's
+    double ofFloor;     // median within this factor of the floor
 };
 const Target kTargets[] = {
-    {"user scan", 2, true},
-    {"book scan", 2, true},
-    {"lending commit", 30, false},
-    {"return", 10, false},
-    {"daily lending list", 300, false},
-    {"start-up", 500, false},
+    {"user scan", 2, 0, 0, 1.2, 0},
+    {"book scan, refused", 2, 0, 0, 1.2, 0},
+    {"book scan, picked", 2, 0, 0, 0, 0},
+    {"lending commit", 0, 10, 4, 0, 1.2},
+    {"reservation entry", 0, 2, -1, 0, 0},
+    {"reservation deletion", 0, 2, -1, 0, 0},
+    {"return", 0, 0, 4, 0, 1.2},
+    {"lending cancellation", 0, 0, 4, 0, 1.2},
+    {"renewal", 0, 0, 4, 0, 1.2},
+    {"daily lending list", 300, 0, -1, 0, 0},
+    {"overdue list", 200, 0, -1, 0, 0},
+    {"school year's statistics", 1000, 0, -1, 0, 0},
+    {"start-up", 500, 0, -1, 1.2, 0},
 };
 const Target* targetOf(const QString& name) {
     for (const Target& t : kTargets)
         if (name.startsWith(QLatin1String(t.prefix))) return &t;
     return nullptr;
 }
+// The counter's repaint: at most this much after the handler itself.
+constexpr double kPaintMs = 16;
+
+// What one disk sync costs on a network share: a round trip to the server.
+constexpr double kShareSyncMs = 10;
 
 QString ms(double v) { return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2); }
 QString rowsText(qint64 n) {
@@ -112,8 +130,9 @@ QString rowsText(qint64 n) {
 
 // The table of all sizes: one line per operation and size.
 QString table(const QVector<RunResult>& results, bool markdown) {
-    QStringList head{"operation",       "ledger rows",  "runs",          "desk median ms", "desk p90 ms",
-                     "desk CPU ms", "floor median ms", "floor p90 ms", "floor CPU ms", "desk / floor", "target"};
+    QStringList head{"operation",    "ledger rows",     "runs",         "desk median ms", "desk p90 ms",
+                     "desk CPU ms",  "floor median ms", "floor p90 ms", "floor CPU ms",   "desk / floor",
+                     "syncs",        "on a share ms",   "painted ms",   "target"};
     QVector<QStringList> lines;
     const RunResult* smallest = results.isEmpty() ? nullptr : &results.first();
     QStringList order;
@@ -128,17 +147,31 @@ QString table(const QVector<RunResult>& results, bool markdown) {
             if (!s) continue;
             const double dm = median(s->desk), fm = median(s->floor);
             QString target;
-            if (const Target* t = targetOf(name); t && r.ledgerRows >= 1000000) {
-                target = QStringLiteral("≤ %1 ms: %2").arg(t->ms).arg(dm <= t->ms ? "met" : "MISSED");
-                if (t->scan && smallest && smallest->ledgerRows < r.ledgerRows) {
-                    for (const Series& x : smallest->series)
-                        if (x.name == name) {
-                            const double ratio = dm / std::max(median(x.desk), 1e-9);
-                            target += QStringLiteral("; ×%1 of %2 rows: %3")
-                                          .arg(QString::number(ratio, 'f', 2), rowsText(smallest->ledgerRows),
-                                               ratio <= 1.5 ? "met" : "MISSED");
-                        }
+            if (r.ledgerRows >= 1000000) {
+                QStringList checks;
+                auto check = [&](const QString& what, bool met) { checks << what + (met ? ": met" : ": MISSED"); };
+                if (const Target* t = targetOf(name)) {
+                    if (t->ms > 0) check(QStringLiteral("≤ %1 ms").arg(t->ms), dm <= t->ms);
+                    if (t->cpuMs > 0)
+                        check(QStringLiteral("≤ %1 ms CPU").arg(t->cpuMs), median(s->deskCpu) <= t->cpuMs);
+                    if (t->syncs == 0) check(QStringLiteral("no sync"), median(s->syncs) == 0);
+                    if (t->syncs > 0)
+                        check(QStringLiteral("≤ %1 syncs").arg(t->syncs), median(s->syncs) <= t->syncs);
+                    if (t->ofFloor > 0)
+                        check(QStringLiteral("≤ %1× floor").arg(t->ofFloor), dm <= t->ofFloor * std::max(fm, 1e-9));
+                    if (t->ofSmallest > 0 && smallest && smallest->ledgerRows < r.ledgerRows)
+                        for (const Series& x : smallest->series)
+                            if (x.name == name) {
+                                const double ratio = dm / std::max(median(x.desk), 1e-9);
+                                check(QStringLiteral("×%1 of %2 rows").arg(QString::number(ratio, 'f', 2),
+                                                                           rowsText(smallest->ledgerRows)),
+                                      ratio <= t->ofSmallest);
+                            }
                 }
+                if (!s->painted.isEmpty())
+                    check(QStringLiteral("painted ≤ %1 ms after").arg(kPaintMs),
+                          median(s->painted) - dm <= kPaintMs);
+                target = checks.join(QStringLiteral("; "));
             }
             lines << QStringList{name,
                                  rowsText(r.ledgerRows),
@@ -150,6 +183,9 @@ QString table(const QVector<RunResult>& results, bool markdown) {
                                  ms(percentile(s->floor, 0.9)),
                                  ms(median(s->floorCpu)),
                                  QString::number(dm / std::max(fm, 1e-9), 'f', 1),
+                                 QString::number(median(s->syncs), 'f', 0),
+                                 ms(dm + kShareSyncMs * median(s->syncs)),
+                                 s->painted.isEmpty() ? QString() : ms(median(s->painted)),
                                  target};
         }
     }
@@ -304,6 +340,11 @@ int main(int argc, char** argv) {
               "貸出日報印刷 (Button3) pressed with the range dialog answered (2025/05/01 ～ 2025/05/31), timed up "
               "to the report prepared, when its preview opens; its floor is the people count, the list and the "
               "library's name.\n\n"
+              "syncs is the median count of disk syncs (fsync and fdatasync calls of the process, counted by the "
+              "benchmark) of one run of the desk's handler; on a share ms adds 10 ms per sync to the desk's "
+              "median, what each round trip to the server costs a desk whose library is on a network share; "
+              "painted ms is the counter action from the Enter of the scan to the circulation window painted "
+              "again (offscreen).\n\n"
            << table(results, true);
     }
     return 0;

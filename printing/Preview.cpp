@@ -7,10 +7,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "printing/PageView.h"
 #include "ui/Modal.h"
 
 namespace {
@@ -35,11 +35,11 @@ TPreview::TPreview(ui::Modal& modal, const report::Report& report, const QString
     fitToReport(printer_, report_);
     printer_.setDocName(report.title);
 
-    PreviewView = new QPrintPreviewWidget(&printer_, this);
+    // Only the page shown is laid out and painted; the rest follow while
+    // the desk is idle.
+    PreviewView = new PageView(report_, &printer_, this);
     PreviewView->setObjectName(QStringLiteral("PreviewView"));
-    connect(PreviewView, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* p) { report::paint(report_, p); });
-    connect(PreviewView, &QPrintPreviewWidget::previewChanged, this, &TPreview::showPageNumber);
+    connect(PreviewView, &PageView::previewChanged, this, &TPreview::showPageNumber);
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -85,13 +85,21 @@ TPreview::TPreview(ui::Modal& modal, const report::Report& report, const QString
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(PreviewView, 1);
+    showPageNumber();
 }
 
-int TPreview::pageCount() const { return PreviewView->pageCount(); }
+int TPreview::pageCount() const {
+    PreviewView->completeLayout();
+    return PreviewView->pageCount();
+}
 int TPreview::currentPage() const { return PreviewView->currentPage(); }
 
 void TPreview::showPageNumber() {
-    PageLabel->setText(QStringLiteral("%1 / %2 ページ").arg(currentPage()).arg(pageCount()));
+    // While the pages are still being laid out the count is not final.
+    PageLabel->setText(QStringLiteral("%1 / %2%3 ページ")
+                           .arg(currentPage())
+                           .arg(PreviewView->pageCount())
+                           .arg(PreviewView->complete() ? QString() : QStringLiteral("…")));
 }
 
 void TPreview::PrintClick() {

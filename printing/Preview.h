@@ -9,7 +9,7 @@
 #include "printing/Report.h"
 
 class QLabel;
-class QPrintPreviewWidget;
+class PageView;
 class QPushButton;
 namespace ui {
 class Modal;
@@ -21,6 +21,7 @@ public:
     // pdfFile: the file the save dialog proposes.
     TPreview(ui::Modal& modal, const report::Report& report, const QString& pdfFile, QWidget* parent = nullptr);
 
+    // Every page: the layout is finished first when it is still running.
     int pageCount() const;
     int currentPage() const;  // from 1
     QString proposedPdfFile() const { return pdfFile_; }
@@ -28,7 +29,7 @@ public:
     void PrintClick();    // 印刷: the printer dialog, then the pages on that printer
     void SavePdfClick();  // PDF保存: the save dialog, then the file
 
-    QPrintPreviewWidget* PreviewView;
+    PageView* PreviewView;
     QPushButton* FirstPage;
     QPushButton* PriorPage;
     QPushButton* NextPage;

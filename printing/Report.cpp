@@ -117,47 +117,66 @@ QString pageText(const QString& text, int pageNumber) {
 
 }  // namespace
 
-Layout::Layout(const Report& report, QPaintDevice* device)
-    : report_(report), device_(device), dpmX_(device->logicalDpiX() / 25.4), dpmY_(device->logicalDpiY() / 25.4) {
-    const double top = report.marginsMm.top();
-    const double bottom = report.paperMm.height() - report.marginsMm.bottom();
-    const double footer = report.pageFooter ? heightOf(*report.pageFooter) : 0;
-    const double limit = bottom - footer;
+Layout::Layout(const Report& report, QPaintDevice* device) : Layout(report, device, deferred) {
+    while (!flow_.done) step();
+}
 
-    QVector<Placed> current;
-    double y = top;
-    double bodyTop = top;
-    auto place = [&](const Band& b, double h) {
-        current.push_back({&b, y, h});
-        y += h;
-    };
-    auto finishPage = [&] {
-        if (report.pageFooter) current.push_back({&*report.pageFooter, limit, footer});
-        pages_.push_back(current);
-        current.clear();
-    };
-    auto startPage = [&](bool first) {
-        y = top;
-        if (first && report.reportTitle) place(*report.reportTitle, heightOf(*report.reportTitle));
-        if (report.pageHeader) place(*report.pageHeader, heightOf(*report.pageHeader));
-        bodyTop = y;
-    };
+Layout::Layout(const Report& report, QPaintDevice* device, Deferred)
+    : report_(report), device_(device), dpmX_(device->logicalDpiX() / 25.4), dpmY_(device->logicalDpiY() / 25.4) {
+    const double bottom = report.paperMm.height() - report.marginsMm.bottom();
+    flow_.footer = report.pageFooter ? heightOf(*report.pageFooter) : 0;
+    flow_.limit = bottom - flow_.footer;
+    startPage(true);
+    layOut(1);
+}
+
+bool Layout::layOut(int pages) {
+    while (!flow_.done && pages_.size() < pages) step();
+    return flow_.done;
+}
+
+void Layout::place(const Band& b, double h) {
+    flow_.current.push_back({&b, flow_.y, h});
+    flow_.y += h;
+}
+
+void Layout::finishPage() {
+    if (report_.pageFooter) flow_.current.push_back({&*report_.pageFooter, flow_.limit, flow_.footer});
+    pages_.push_back(flow_.current);
+    flow_.current.clear();
+}
+
+void Layout::startPage(bool first) {
+    flow_.y = report_.marginsMm.top();
+    if (first && report_.reportTitle) place(*report_.reportTitle, heightOf(*report_.reportTitle));
+    if (report_.pageHeader) place(*report_.pageHeader, heightOf(*report_.pageHeader));
+    flow_.bodyTop = flow_.y;
+}
+
+void Layout::step() {
+    const int rows = report_.rows.size();
+    const Band* band = nullptr;
+    if (flow_.next == -1)
+        band = report_.header ? &*report_.header : nullptr;
+    else if (flow_.next < rows)
+        band = &report_.rows.at(flow_.next);
+    else if (flow_.next == rows)
+        band = report_.summary ? &*report_.summary : nullptr;
+    else {
+        finishPage();
+        flow_.done = true;
+        return;
+    }
+    ++flow_.next;
+    if (!band) return;
     // A band that does not fit goes whole to the next page, under that
     // page's header; one taller than a page stands alone on its page.
-    auto flow = [&](const Band& b) {
-        const double h = heightOf(b);
-        if (y + h > limit + 1e-6 && y > bodyTop + 1e-6) {
-            finishPage();
-            startPage(false);
-        }
-        place(b, h);
-    };
-
-    startPage(true);
-    if (report.header) flow(*report.header);
-    for (const Band& row : report.rows) flow(row);
-    if (report.summary) flow(*report.summary);
-    finishPage();
+    const double h = heightOf(*band);
+    if (flow_.y + h > flow_.limit + 1e-6 && flow_.y > flow_.bodyTop + 1e-6) {
+        finishPage();
+        startPage(false);
+    }
+    place(*band, h);
 }
 
 double Layout::textHeightMm(const Item& item) const {

@@ -106,8 +106,18 @@ struct Report {
 // the same on the preview, a printer and a PDF.
 class Layout {
 public:
+    // Lays out every page.
     Layout(const Report& report, QPaintDevice* device);
+    // Lays out the first page only; layOut() lays out the rest on demand,
+    // so a long report shows its first page at once.
+    enum Deferred { deferred };
+    Layout(const Report& report, QPaintDevice* device, Deferred);
 
+    // Lays out pages until at least `pages` exist or the report ends;
+    // true when every page is laid out.
+    bool layOut(int pages);
+    bool complete() const { return flow_.done; }
+    // The pages laid out so far: all of them once complete().
     int pageCount() const { return pages_.size(); }
     // Paints one page; the painter is open on the device the layout was
     // made for, its origin at the paper's corner.
@@ -124,11 +134,23 @@ private:
     double heightOf(const Band& band) const;
     double textHeightMm(const Item& item) const;
     void paintBand(QPainter& painter, const Placed& placed, int pageNumber) const;
+    // Places the next band (the header, each row, the summary in turn).
+    void step();
+    void startPage(bool first);
+    void finishPage();
+    void place(const Band& band, double heightMm);
 
     const Report& report_;
     QPaintDevice* device_;
     double dpmX_, dpmY_;  // device pixels per millimetre
     QVector<QVector<Placed>> pages_;
+    // Where the laying out stands.
+    struct Flow {
+        int next = -1;  // -1 the header, then the rows by index, then the summary
+        double y = 0, bodyTop = 0, limit = 0, footer = 0;
+        QVector<Placed> current;
+        bool done = false;
+    } flow_;
 };
 
 // Paints every page of the report on a device already set to A4 with no

@@ -44,9 +44,12 @@ class SqliteWriteSession : public core::WriteSession {
 public:
     SqliteWriteSession(store::Connection& library, bool probe)
         : transaction_(translated([&] {
+              // BEGIN IMMEDIATE: the desk holds the write lock from its first
+              // read. The probe is the transaction's first statement, so a
+              // commit is one transaction and one round of disk syncs.
+              auto transaction = std::make_unique<store::Transaction>(library);
               if (probe) library.execute(WriteProbeSql);
-              // BEGIN IMMEDIATE: the desk holds the write lock from its first read.
-              return std::make_unique<store::Transaction>(library);
+              return transaction;
           })) {}
     void commit() override {
         translated([&] { transaction_->commit(); });

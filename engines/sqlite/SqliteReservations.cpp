@@ -58,7 +58,9 @@ QString reservedOf(const QString& book) {
 const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 const QString RefreshCopySql =
     QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
-const QString RefreshTitleSql = QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE %2=:key")
+// Every copy of a title has an ISBN that begins with the title's key, so
+// the range on the ISBN index finds them without reading the catalogue.
+const QString RefreshTitleSql = QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE ISBN>=:key AND ISBN<:keyEnd AND %2=:key")
                                     .arg(reservedOf(QStringLiteral("Book")), KeyOfBook.arg(QString()));
 const QString RefreshAllSql = QStringLiteral("UPDATE Book SET yoyakuF=%1").arg(reservedOf(QStringLiteral("Book")));
 
@@ -151,7 +153,9 @@ void SqliteReservations::refreshFlags(qint64 bookId, int isbnKeyLength) {
         if (key.isEmpty())
             lib.execute(RefreshCopySql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
         else
-            lib.execute(RefreshTitleSql, {{QStringLiteral("key"), key}, {QStringLiteral("len"), len}});
+            lib.execute(RefreshTitleSql, {{QStringLiteral("key"), key},
+                                          {QStringLiteral("keyEnd"), key + QString::fromUcs4(U"\U0010FFFF")},
+                                          {QStringLiteral("len"), len}});
     });
 }
 

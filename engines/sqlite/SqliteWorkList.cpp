@@ -8,8 +8,11 @@ namespace engines::sqlite {
 namespace {
 
 const QString RowsSql = QStringLiteral("SELECT BOOK_ID, syomei FROM WK01 ORDER BY BOOK_ID");
+// A temporary table of the workstation connection: it lives as long as the
+// circulation window's run, and picking a book costs no disk sync.
 const QString CreateSql =
-    QStringLiteral("CREATE TABLE WK01 (BOOK_ID INTEGER NOT NULL PRIMARY KEY, syomei VARChar(30))");
+    QStringLiteral("CREATE TEMP TABLE WK01 (BOOK_ID INTEGER NOT NULL PRIMARY KEY, syomei VARChar(30))");
+const QString DropTempSql = QStringLiteral("DROP TABLE IF EXISTS temp.WK01");
 const QString AnySql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM WK01)");
 const QString ClearSql = QStringLiteral("Delete From WK01");
 const QString PickedSql = QStringLiteral("SELECT COUNT(*) FROM WK01 WHERE BOOK_ID=:PM1");
@@ -19,8 +22,12 @@ const QString UnpickSql = QStringLiteral("DELETE FROM WK01 WHERE BOOK_ID=:PM1");
 }  // namespace
 
 void SqliteWorkList::create() {
-    dm_.DropTable(QStringLiteral("WK01"));
-    translated([&] { dm_.FDConnectionHM.execute(CreateSql); });
+    // A work list that earlier versions kept in HM.db3 itself goes once.
+    if (dm_.FDConnectionHM.hasTable(QStringLiteral("WK01"))) dm_.DropTable(QStringLiteral("WK01"));
+    translated([&] {
+        dm_.FDConnectionHM.execute(DropTempSql);
+        dm_.FDConnectionHM.execute(CreateSql);
+    });
 }
 
 core::Rows SqliteWorkList::rows() {

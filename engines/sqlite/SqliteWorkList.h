@@ -1,4 +1,5 @@
-// The work list WK01 in the workstation file.
+// The work list WK01 of the lending in progress: a temporary table of the
+// workstation connection, so that a scan costs no disk sync.
 #pragma once
 
 #include "core/WorkList.h"
