@@ -174,12 +174,18 @@ void TMain2::FormActivate() {
     startupSequence();
 }
 
+namespace {
+// Another desk writing for longer than the busy timeout is no fault of
+// this desk: the librarian only has to try again.
+QString failureText(const QString& what, bool busy, const QString& message) {
+    if (busy)
+        return QStringLiteral("他の端末がデータを更新しています。しばらく待ってから、もう一度起動してください。\n") + message;
+    return what + QLatin1Char('\n') + message;
+}
+}  // namespace
+
 QString TMain2::startupFailureText(const QString& what, const store::DbError& e) {
-    // Another desk writing for longer than the busy timeout is no fault of
-    // this desk: the librarian only has to try again.
-    if (e.isBusy())
-        return QStringLiteral("他の端末がデータを更新しています。しばらく待ってから、もう一度起動してください。\n") + e.message();
-    return what + QLatin1Char('\n') + e.message();
+    return failureText(what, e.isBusy(), e.message());
 }
 
 bool TMain2::startupStep(const QString& what, const std::function<void()>& body) {
@@ -188,6 +194,8 @@ bool TMain2::startupStep(const QString& what, const std::function<void()>& body)
         return true;
     } catch (const store::DbError& e) {
         desk_.modal.error(this, startupFailureText(what, e));
+    } catch (const core::LibraryError& e) {
+        desk_.modal.error(this, failureText(what, e.isBusy(), e.message()));
     } catch (const std::exception& e) {
         desk_.modal.error(this, what + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
     }
@@ -262,7 +270,7 @@ void TMain2::readUserScheme() {
 
 void TMain2::SetPath() {
     TDM& dm = desk_.dm;
-    desk_.settings.dataPath = HeadRecord::text(dm.FDConnectionHM, QStringLiteral("PathName1"));
+    desk_.settings.dataPath = desk_.library->settingsRecord().text(QStringLiteral("PathName1"));
     Edit1->setText(desk_.settings.dataPath);
     // The data path ends with the separator: the file name is simply appended.
     dm.FDConnectionMain.setDatabase(dm.libraryFile());
