@@ -5,6 +5,8 @@
 // appears here; a failure reaches core as core::LibraryError.
 #pragma once
 
+#include "core/Renewal.h"
+
 namespace core {
 
 class Library {
@@ -12,6 +14,9 @@ public:
     virtual ~Library() = default;
     // Each group of operations is added here as `virtual Group& group() = 0;`
     // with its interface in a header of its own under core/.
+
+    // 延長: renewing a loan, and the library's limit of renewals.
+    virtual Renewals& renewals() = 0;
 };
 
 }  // namespace core

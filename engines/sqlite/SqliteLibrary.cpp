@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "engines/sqlite/SqliteRenewals.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -26,6 +27,9 @@ core::LibraryError toLibraryError(const store::DbError& e) {
     return core::LibraryError(kind, e.message(), e.code(), e.statement());
 }
 
-SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm) {}
+SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm), renewals_(std::make_unique<SqliteRenewals>(dm)) {}
+SqliteLibrary::~SqliteLibrary() = default;
+
+core::Renewals& SqliteLibrary::renewals() { return *renewals_; }
 
 }  // namespace engines::sqlite

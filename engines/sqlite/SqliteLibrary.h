@@ -7,9 +7,13 @@
 #include "core/LibraryError.h"
 #include "store/Sql.h"
 
+#include <memory>
+
 class TDM;
 
 namespace engines::sqlite {
+
+class SqliteRenewals;
 
 // A store::DbError as core's error: busy, refused, or anything else.
 core::LibraryError toLibraryError(const store::DbError& e);
@@ -27,9 +31,13 @@ auto translated(F&& body) -> decltype(body()) {
 class SqliteLibrary : public core::Library {
 public:
     explicit SqliteLibrary(TDM& dm);
+    ~SqliteLibrary() override;
+
+    core::Renewals& renewals() override;
 
 private:
     TDM& dm_;
+    std::unique_ptr<SqliteRenewals> renewals_;
 };
 
 }  // namespace engines::sqlite

@@ -94,7 +94,7 @@ void tst_admin::enterMovesOnAndLeavingChecks() {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         t.edit(w, "RDBEdit1")->setFocus();
-        for (const char* next : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"}) {
+        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "RDBEdit2", "RDBEdit7"}) {
             QTest::keyClick(w->focusWidget(), Qt::Key_Return);
             QCOMPARE(w->focusWidget()->objectName(), QString::fromLatin1(next));
         }
