@@ -94,6 +94,7 @@ const Target kTargets[] = {
     {"book scan", 2, true},
     {"lending commit", 30, false},
     {"return", 10, false},
+    {"renewal", 10, false},
     {"daily lending list", 300, false},
     {"start-up", 500, false},
 };
