@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Circulation.h"
+#include "core/DailyLists.h"
 #include "core/Library.h"
 #include "core/Renewal.h"
 #include "support/TestDesk.h"
@@ -203,6 +204,18 @@ void tst_renewals::schemaMakesTheRecordTable() {
 
 void tst_renewals::renewedOnce() {
     TwoDesks d;
+    // The daily lists of the month: a renewal is neither a lending nor a
+    // return.
+    auto daily = [&](core::DailyKind kind) {
+        const core::DailyList l = core::readDailyList(d.a.lib(), kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
+        QStringList out{l.people};
+        for (const store::Row& r : l.rows) out << r.text(QStringLiteral("Book_ID"));
+        return out;
+    };
+    const QStringList lendingList = daily(core::DailyKind::Lending);
+    const QStringList returnList = daily(core::DailyKind::Returns);
+    QCOMPARE(lendingList.size(), 3);
+
     const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
     QCOMPARE(out.result, core::RenewalOutcome::Renewed);
     QVERIFY(out.loan);
@@ -230,6 +243,8 @@ void tst_renewals::renewedOnce() {
     QCOMPARE(d.number(QStringLiteral("SELECT kashidashiF FROM Book WHERE BOOK_ID=43")), qint64(1));
     QCOMPARE(d.held("000123"), qint64(2));
     QCOMPARE(d.text(QStringLiteral("SELECT henkyakuyotei FROM kashibo WHERE BOOK_ID=42")), QStringLiteral("2025-06-17"));
+    QCOMPARE(daily(core::DailyKind::Lending), lendingList);
+    QCOMPARE(daily(core::DailyKind::Returns), returnList);
 
     // A second renewal with the default limit of 1: refused, nothing written.
     const QString before = d.snapshot();
