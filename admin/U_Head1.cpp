@@ -12,8 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Renewal.h"
+#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
@@ -114,6 +117,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11 = field(body, "RDBEdit11", 4, true);
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
+    addRenewalLimitRow(g, row++, body);
 
     // The embargo row appears once its library-wide value has been loaded.
     Panel2 = new QWidget(body);
@@ -206,6 +210,8 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     setTabOrder(RDBEdit7, RDBEdit8);
     setTabOrder(RDBEdit8, Button3);
     setTabOrder(Button3, Button2);
+    setTabOrder(RDBEdit11, RenewalLimit);
+    setTabOrder(RenewalLimit, RDBEdit2);
 
     // A stored code longer than four digits is shown whole; what the
     // librarian types in its place has four.
@@ -281,6 +287,7 @@ void THead1::FormActivate() {
             stored_.insert(f, f->text());
         // A default path the record does not hold yet is stored on closing.
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
+        loadRenewalLimit();
     });
 }
 
@@ -434,6 +441,7 @@ void THead1::Button2Click() {
                                                                      : std::optional<qint64>(days.toLongLong()));
             storedEmbargo_ = RDBEdit2->text();
         }
+        storeRenewalLimit();
 
         if (!QFile::exists(path + TDM::dbFileName())) {
             if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
@@ -460,3 +468,32 @@ void THead1::Button2Click() {
 }
 
 void THead1::reject() { Button2Click(); }
+
+// ---------------------------------------------------------------- 延長回数
+
+void THead1::addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body) {
+    grid->addWidget(ui::namedLabel(body, "Label20", QStringLiteral("延長回数")), row, 0);
+    RenewalLimit = new QSpinBox(body);
+    RenewalLimit->setObjectName(QStringLiteral("RenewalLimit"));
+    RenewalLimit->setRange(0, core::MaxRenewalLimit);
+    RenewalLimit->setValue(core::DefaultRenewalLimit);
+    RenewalLimit->setFixedWidth(80);
+    grid->addWidget(RenewalLimit, row, 1);
+    grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2, 1, 2);
+}
+
+void THead1::loadRenewalLimit() {
+    // Unknown until read: a failed read leaves nothing to write at closing.
+    storedRenewalLimit_ = -1;
+    storedRenewalLimit_ = desk_.library->renewals().limit();
+    RenewalLimit->setValue(storedRenewalLimit_);
+}
+
+void THead1::storeRenewalLimit() {
+    // Like the embargo: written only when changed here, so that closing
+    // never undoes what another desk set meanwhile. Never written when it
+    // could not be read.
+    if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
+    desk_.library->renewals().setLimit(RenewalLimit->value());
+    storedRenewalLimit_ = RenewalLimit->value();
+}

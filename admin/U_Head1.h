@@ -14,6 +14,8 @@ class DeskServices;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
+class QGridLayout;
 class QWidget;
 
 class THead1 : public QDialog {
@@ -43,6 +45,7 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;    // PathName3
     QLineEdit* DBEdit2 = nullptr;    // PathName4
+    QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
     static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }
@@ -74,6 +77,13 @@ private:
     bool storeRecord();
     // The field differs from what Head holds.
     bool changed(QLineEdit* field) const;
+
+    // 延長回数: its row in the grid, its value read from and written to the
+    // library (shared by every desk; written only when changed here).
+    void addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body);
+    void loadRenewalLimit();
+    void storeRenewalLimit();
+    int storedRenewalLimit_ = -1;
 
     DeskServices& desk_;
     bool checking_ = false;

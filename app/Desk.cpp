@@ -11,12 +11,14 @@
 #include "circulation/U_Name_Search.h"
 #include "circulation/U_kakunin.h"
 #include "engines/sqlite/SqliteLibrary.h"
+#include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
+    makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
 }
 
 Desk::~Desk() {

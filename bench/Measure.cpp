@@ -328,6 +328,21 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         time.untimed([&] { type(checkBox, committed.at(5 * k + 2)); });
         add(QStringLiteral("loan check"), time([&] { enter(checkBox); }));
         expect(script.lastText().endsWith(QStringLiteral("さんに貸出中です。")), QStringLiteral("loan check: ") + script.lastText());
+
+        // 延長: RENEW, then the book; only the book's Enter is timed.
+        const QString renewed = committed.at(5 * k + 3);
+        script.clear();
+        time.untimed([&] {
+            type(returnBox, QStringLiteral("RENEW"));
+            enter(returnBox);
+            type(returnBox, bookNumber(renewed.toLongLong()));
+        });
+        add(QStringLiteral("renewal"), time([&] { enter(returnBox); }));
+        expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM enchou WHERE AutoID IN "
+                                             "(SELECT AutoID FROM kashibo WHERE BOOK_ID=:b AND kashiFlg='1')"),
+                              {{QStringLiteral("b"), renewed.toLongLong()}})
+                       .toInt() == 1,
+               QStringLiteral("book %1 not renewed: %2").arg(renewed, script.lastText()));
     }
 
     // ---- Reservation entry: the book, then the user (written).

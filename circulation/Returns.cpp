@@ -47,11 +47,14 @@ void ReturnsTab::showLoanDates(const core::Loan* loan) {
 }
 
 void ReturnsTab::Edit5KeyPress() {
+    // The control barcode of a renewal chooses the mode of the next entry.
+    if (renewalControlScanned()) return;
     Label31->setText(ReturnHeading);
-    const bool cancel = RadioGroup2->itemIndex() == 1;
-    // A cancellation is chosen for one entry: whatever its outcome, the
-    // next book is a return again, so an ordinary return never deletes a
-    // ledger row.
+    const bool cancel = RadioGroup2->itemIndex() == CancelMode;
+    const bool renew = RadioGroup2->itemIndex() == RenewMode;
+    // A cancellation or a renewal is chosen for one entry: whatever its
+    // outcome, the next book is a return again, so an ordinary return never
+    // deletes a ledger row.
     const auto backToReturn = qScopeGuard([this] { RadioGroup2->setItemIndex(0); });
 
     // The control barcode of the lending screen: the window switches tabs.
@@ -67,6 +70,10 @@ void ReturnsTab::Edit5KeyPress() {
     Edit5->setText(entry::bookNumberDigits(digits));
     const QString number = Edit5->text();
     const qint64 bookId = number.toLongLong();  // at most 9 digits here
+    if (renew) {
+        renewBook(number, bookId);
+        return;
+    }
 
     // No message is shown while the write lock is held.
     const core::TakeBack done = circulation_.takeBack(bookId, cancel, beforeWrite);

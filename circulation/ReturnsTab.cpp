@@ -58,7 +58,8 @@ ReturnsTab::ReturnsTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     ui::setBold(Label7);
     Edit5 = entryBox(QStringLiteral("Edit5"), this);
 
-    RadioGroup2 = new ui::RadioGroup(QString(), {QStringLiteral("返却"), QStringLiteral("貸出取消")}, this);
+    RadioGroup2 = new ui::RadioGroup(QString(), {QStringLiteral("返却"), QStringLiteral("貸出取消"), QStringLiteral("延長")},
+                                       this);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setItemIndex(0);
     RadioGroup7 = new ui::RadioGroup(QStringLiteral("返却確認の表示"), {QStringLiteral("あり"), QStringLiteral("なし")},
@@ -193,6 +194,7 @@ void ReturnsTab::setDialogs(Tkakunin* confirmation, TFgyoumu1_W2* notice) {
 
 void ReturnsTab::startReturns() {
     RadioGroup2->setItemIndex(0);
+    showRenewalMode();
     Label31->setText(QStringLiteral("返却図書の確認"));
     Edit5->setFocus();
 }

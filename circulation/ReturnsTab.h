@@ -1,5 +1,5 @@
-// The tab "返却" of the circulation window: returns and lending
-// cancellation (Edit5), the details of the returned book and its borrower,
+// The tab "返却" of the circulation window: returns, lending cancellation
+// and renewal (Edit5), the details of the returned book and its borrower,
 // the loan check (Edit20) and the borrower's remaining loans (DBGrid4).
 //
 // Handlers: Edit5KeyPress and Edit20KeyPress live in Returns.cpp; they are
@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/Circulation.h"
+#include "core/Renewal.h"
 
 class DeskServices;
 class QLabel;
@@ -35,6 +36,16 @@ public:
 
     // The confirmation and the reservation notice the tab shows.
     void setDialogs(Tkakunin* confirmation, TFgyoumu1_W2* notice);
+
+    // ---- 延長 (ReturnsRenewal.cpp) -------------------------------------------
+    // The modes of RadioGroup2; 延長, like 貸出取消, holds for one entry.
+    enum Mode { ReturnMode = 0, CancelMode = 1, RenewMode = 2 };
+    // The due date the circulation window fixes (its 返却日 while fixed),
+    // an invalid date while none is fixed: a renewal follows it as a new
+    // lending does.
+    void setFixedDueDate(std::function<QDate()> fixedDueDate);
+    // Reads the library's 延長回数 and shows 延長 only while it is above 0.
+    void showRenewalMode();
 
     // Clears the entry and detail boxes (every tab change): Edit5, Edit2,
     // Edit9, Edit16, Edit17, Edit18, Edit19, Edit21, Edit22; Edit22 back to
@@ -75,6 +86,15 @@ signals:
     void takeBackFailed();
 
 private:
+    // "RENEW" in Edit5: 延長 for the next book, or the refusal while the
+    // library allows no renewal. False for any other entry.
+    bool renewalControlScanned();
+    // The renewal of the scanned book and what the desk shows of it.
+    void renewBook(const QString& number, qint64 bookId);
+    // Edit21 and Edit22 from a renewal's loan, as showLoanDates does.
+    void showRenewalDates(const core::RenewalLoan* loan);
+    std::function<QDate()> fixedDueDate_;
+
     // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
     // when the due date is before today, silver otherwise.
     void showLoanDates(const core::Loan* loan);
@@ -95,7 +115,7 @@ private:
     QLabel* Label7;
     QLabel* Label27;
     QLineEdit* Edit5;                // book box of the return
-    ui::RadioGroup* RadioGroup2;     // 0 返却, 1 貸出取消
+    ui::RadioGroup* RadioGroup2;     // 0 返却, 1 貸出取消, 2 延長 (see Mode)
     ui::RadioGroup* RadioGroup7;     // 返却確認の表示: 0 あり, 1 なし
     QLabel* Label31;                 // heading of the details
     QLabel* Label52;                 // book status mark (red, bold)

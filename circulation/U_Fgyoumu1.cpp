@@ -131,6 +131,7 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     TabSheet1 = new LendingTab(desk_, work_, PageControl1);
     TabSheet2 = new ReturnsTab(desk_, work_, PageControl1);
     TabSheet1->setDates([this] { return lendingDate(); }, [this] { return dueDate(); });
+    TabSheet2->setFixedDueDate([this] { return work_.fixedDueFlag != 0 ? dueDate() : QDate(); });
     TabSheet3 = new ReservationTab(desk_, work_, reservationSort_, PageControl1);
     TabSheet4 = new ReservationStatusTab(desk_, reservationSort_, PageControl1);
     PageControl1->addTab(TabSheet1, QStringLiteral("貸出"));

@@ -16,6 +16,7 @@
 #include "core/ReservationBook.h"
 #include "core/SettingsRecord.h"
 #include "core/WorkList.h"
+#include "core/Renewal.h"
 
 namespace core {
 
@@ -50,6 +51,9 @@ public:
     virtual Options& options() = 0;
     virtual WorkList& workList() = 0;
     virtual SettingsRecord& settingsRecord() = 0;
+
+    // 延長: renewing a loan, and the library's limit of renewals.
+    virtual Renewals& renewals() = 0;
 };
 
 }  // namespace core

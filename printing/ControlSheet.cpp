@@ -33,6 +33,12 @@ report::Report controlSheet() {
     caption(109, 189, QStringLiteral("取消"), QStringLiteral("(とりけし)"));
     code(112, 215, QStringLiteral("CANCEL"));
 
+    // 延長: the next book is renewed. Below the lending codes, caption and
+    // code side by side in a frame of its own, within the page.
+    page.rect(10, 249, 170, 27, 0.8, QColor(0, 128, 0));
+    caption(16, 252, QStringLiteral("延長"), QStringLiteral("(えんちょう)"));
+    code(113, 253, QStringLiteral("RENEW"));
+
     r.reportTitle = page;
     return r;
 }

@@ -1,5 +1,6 @@
-// The control barcode sheet (frxReport1): the four code words that steer
-// the desk from the barcode reader, with their captions, on one A4 page.
+// The control barcode sheet (frxReport1): the code words that steer the
+// desk from the barcode reader (the two screens, lending and cancel, and
+// renewal), with their captions, on one A4 page.
 #pragma once
 
 #include "printing/Report.h"

@@ -362,6 +362,9 @@ void TMakeTable::MakeTBL() {
     if (lib.hasColumn(QStringLiteral("yoyaku"), QStringLiteral("ISBN_ID"))) lib.execute(S(kYoyakuIsbnIndex));
     for (const auto& ix : kBookIndexes)
         if (lib.hasColumn(QStringLiteral("Book"), S(ix[0]))) lib.execute(S(ix[1]));
+
+    // 10. The engine's own tables.
+    for (const auto& step : engineSteps) step(lib);
 }
 
 void TMakeTable::seed() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <vector>
 
 #include "store/LedgerDates.h"
 
@@ -19,6 +20,11 @@ public:
     // Shows a plain message ("問題が発生しました。"); the program routes it to
     // the modal seam, the store knows no widget.
     std::function<void(const QString&)> showMessage;
+
+    // The steps of the library's engine (tables it owns, made with CREATE
+    // ... IF NOT EXISTS), run at the end of MakeTBL on the library file.
+    // The composition root adds them with the engine.
+    std::vector<std::function<void(store::Connection&)>> engineSteps;
 
     static QString workstationScript();  // chk, wk, Head, Regist
     static QString libraryScript();      // every library table and its indexes

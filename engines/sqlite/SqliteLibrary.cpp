@@ -10,6 +10,7 @@
 #include "engines/sqlite/SqliteReservations.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
+#include "engines/sqlite/SqliteRenewals.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -73,7 +74,8 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
       options_(std::make_unique<SqliteOptions>(dm)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
-      settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)) {}
+      settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
+      renewals_(std::make_unique<SqliteRenewals>(dm)) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 
@@ -89,5 +91,6 @@ core::DailyLists& SqliteLibrary::dailyLists() { return *dailyLists_; }
 core::Options& SqliteLibrary::options() { return *options_; }
 core::WorkList& SqliteLibrary::workList() { return *workList_; }
 core::SettingsRecord& SqliteLibrary::settingsRecord() { return *settingsRecord_; }
+core::Renewals& SqliteLibrary::renewals() { return *renewals_; }
 
 }  // namespace engines::sqlite

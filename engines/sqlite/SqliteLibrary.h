@@ -10,9 +10,13 @@
 #include "core/LibraryError.h"
 #include "store/Sql.h"
 
+#include <memory>
+
 class TDM;
 
 namespace engines::sqlite {
+
+class SqliteRenewals;
 
 // A store::DbError as core's error: busy, refused, or anything else.
 core::LibraryError toLibraryError(const store::DbError& e);
@@ -53,6 +57,7 @@ public:
     core::Options& options() override;
     core::WorkList& workList() override;
     core::SettingsRecord& settingsRecord() override;
+    core::Renewals& renewals() override;
 
 private:
     TDM& dm_;
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<SqliteOptions> options_;
     std::unique_ptr<SqliteWorkList> workList_;
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
+    std::unique_ptr<SqliteRenewals> renewals_;
 };
 
 }  // namespace engines::sqlite

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "admin/U_Head1.h"
 #include "admin/U_SetPathName.h"
@@ -57,6 +58,7 @@ private slots:
     void dataPathDialogCreatesLevels_data();
     void dataPathDialogCreatesLevels();
     void dataPathDialogCancel();
+    void renewalLimit();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -94,7 +96,7 @@ void tst_admin::enterMovesOnAndLeavingChecks() {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         t.edit(w, "RDBEdit1")->setFocus();
-        for (const char* next : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"}) {
+        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "RDBEdit2", "RDBEdit7"}) {
             QTest::keyClick(w->focusWidget(), Qt::Key_Return);
             QCOMPARE(w->focusWidget()->objectName(), QString::fromLatin1(next));
         }
@@ -484,6 +486,49 @@ void tst_admin::dataPathDialogCancel() {
     t.script.onWindowNamed["SetPathName"] = [](QDialog*) {};
     t.desk->modal.exec(t.desk->setPathName.get());
     QVERIFY(!t.desk->settings.quitRequest);
+}
+
+// 延長回数: the library's, 1 until set, 0 to 9, in Reg row 20, written
+// only when changed here.
+void tst_admin::renewalLimit() {
+    AdminDesk t;
+    auto spin = [](QDialog* w) { return w->findChild<QSpinBox*>(QStringLiteral("RenewalLimit")); };
+    auto stored = [&] { return t.lib().scalar("SELECT N1 FROM Reg WHERE ID=20"); };
+    QVERIFY(!stored().isValid() || stored().isNull());
+
+    // Untouched: the default is shown and nothing is written.
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(spin(w)->value(), 1);
+        QCOMPARE(spin(w)->minimum(), 0);
+        QCOMPARE(spin(w)->maximum(), 9);
+        t.click(w, "Button2");
+    });
+    QVERIFY(!stored().isValid() || stored().isNull());
+
+    // Changed to 0: stored for every desk, the embargo row untouched.
+    t.openHead1([&](QDialog* w) {
+        spin(w)->setValue(0);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 0);
+    QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 7);
+
+    // Another desk sets 3 while this window is open: closing it untouched
+    // keeps 3.
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(spin(w)->value(), 0);
+        t.lib().execute("UPDATE Reg SET N1=3 WHERE ID=20");
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 3);
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(spin(w)->value(), 3);
+        spin(w)->setValue(12);  // beyond the box's range
+        QCOMPARE(spin(w)->value(), 9);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 9);
+    QCOMPARE(t.script.texts(), QStringList());
 }
 
 QTEST_MAIN(tst_admin)

@@ -49,9 +49,10 @@ void tst_guide::guideHasEverySection_data() {
                                 "貸出できないとき（メッセージと対処）", "返却と貸出取消", "貸出中かどうかの確認",
                                 "予約と予約のお知らせ", "日報と制御バーコード", "初期設定画面", "困ったとき"})
         QTest::newRow(heading) << QString::fromUtf8(heading);
-    // Messages as the desk words them, and the four control codes.
+    // Messages as the desk words them, and the five control codes.
     for (const char* text : {"現在貸出処理を行っていますので、他の処理を行うことは出来ません。", "予約が完了しました。",
-                             "貸出中の図書ではありません。確認してみてください。", "ACTION", "CANCEL", "RETURN", "LENDING"})
+                             "貸出中の図書ではありません。確認してみてください。", "ACTION", "CANCEL", "RETURN", "LENDING",
+                             "RENEW"})
         QTest::newRow(text) << QString::fromUtf8(text);
 }
 

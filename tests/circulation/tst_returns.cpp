@@ -12,6 +12,7 @@
 #include "circulation/LendingTab.h"
 #include "circulation/ReturnsTab.h"
 #include "circulation/U_Fgyoumu1.h"
+#include "core/Library.h"
 #include "support/TestDesk.h"
 #include "ui/ResultGrid.h"
 
@@ -107,6 +108,13 @@ struct ReturnsFixture {
 
 bool isRed(QWidget* box) { return ui::boxColour(box) == QColor(Qt::red); }
 
+const QString Reserved = QStringLiteral("予約があるので延長できません。");
+const QString OverLimit = QStringLiteral("延長できる回数を超えています。");
+const QString RenewalOff = QStringLiteral("延長回数が0回に設定されているので延長できません。");
+const QString RenewFailed = QStringLiteral("延長処理が正常に出来ませんでした。もう一度実行してください。");
+
+int mode(ReturnsTab& r) { return child<ui::RadioGroup>(r, "RadioGroup2")->itemIndex(); }
+
 }  // namespace
 
 class tst_returns : public QObject {
@@ -127,6 +135,13 @@ private slots:
     void lendingBarcodeSwitchesTabs();
     void loanCheck_data();
     void loanCheck();
+
+    void renewalOutcomes_data();
+    void renewalOutcomes();
+    void renewalByHand();
+    void renewalFollowsTheFixedDueDate();
+    void renewalFailsWhileAnotherDeskWrites();
+    void renewalOffHidesTheMode();
 };
 
 void tst_returns::returnClosesTheLoan() {
@@ -474,6 +489,184 @@ void tst_returns::loanCheck() {
     // Only a question: nothing changed.
     QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1'")).toInt(), 4);
     QCOMPARE(f.lib(QStringLiteral("SELECT SUM(kashidashiF) FROM Book")).toInt(), 4);
+}
+
+// ---------------------------------------------------------------- 延長
+
+void tst_returns::renewalOutcomes_data() {
+    QTest::addColumn<QString>("setup");  // SQL run before the window opens
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<int>("confirmation");  // 返却確認の表示: 0 あり, 1 なし
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("confirmations");
+    QTest::addColumn<QString>("due");  // 43's due date afterwards
+    const QString renewed = QStringLiteral("延長しました。返却予定日は 2025/06/24 です。");
+    QTest::newRow("renewed") << QString() << "0000043" << 0 << QStringList() << QStringList{renewed} << "2025-06-24";
+    QTest::newRow("renewed, no confirmation") << QString() << "43" << 1 << QStringList() << QStringList() << "2025-06-24";
+    QTest::newRow("not on loan") << QString() << "46" << 0 << QStringList{NotOnLoan} << QStringList() << "2025-06-17";
+    QTest::newRow("the title reserved by another")
+        << "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime)"
+           " VALUES (45, 1, '004567', '9784834000825', '2025-06-05 09:00:00')"
+        << "43" << 0 << QStringList{Reserved} << QStringList() << "2025-06-17";
+    QTest::newRow("the copy reserved by the borrower himself")
+        << "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime)"
+           " VALUES (43, 1, '000123', '9784834000825', '2025-06-05 09:00:00')"
+        << "43" << 0 << QStringList() << QStringList{renewed} << "2025-06-24";
+    QTest::newRow("renewed once already")
+        << "INSERT INTO enchou (AutoID, enchoubi, moto_yotei)"
+           " SELECT AutoID, '2025-06-04', '2025-06-10' FROM kashibo WHERE BOOK_ID=43"
+        << "43" << 0 << QStringList{OverLimit} << QStringList() << "2025-06-17";
+}
+
+// RENEW, then the book: the library's rules, the desk's messages, and the
+// mode back to 返却 whatever the outcome.
+void tst_returns::renewalOutcomes() {
+    QFETCH(QString, setup);
+    QFETCH(QString, scanned);
+    QFETCH(int, confirmation);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, confirmations);
+    QFETCH(QString, due);
+
+    ReturnsFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=14"));
+    if (!setup.isEmpty()) f.t.lib().execute(setup);
+    QVERIFY(f.openReturns());
+    child<ui::RadioGroup>(f.r(), "RadioGroup7")->setItemIndex(confirmation);
+    QLineEdit* edit5 = child(f.r(), "Edit5");
+
+    ReturnsFixture::scan(edit5, QStringLiteral("RENEW"));
+    QCOMPARE(mode(f.r()), int(ReturnsTab::RenewMode));
+    QCOMPARE(edit5->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), edit5);
+    QCOMPARE(f.messages(), QStringList());
+
+    ReturnsFixture::scan(edit5, scanned);
+    QCOMPARE(f.messages(), messages);
+    QCOMPARE(f.confirmations, confirmations);
+    QCOMPARE(mode(f.r()), int(ReturnsTab::ReturnMode));
+    QCOMPARE(edit5->text(), QString());
+
+    // One ledger row; the book stays lent and the count as it was.
+    const store::Rows rows = f.ledger(43);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().text(QStringLiteral("kashiFlg")), QStringLiteral("1"));
+    QCOMPARE(rows.first().text(QStringLiteral("kashidashibi")), QStringLiteral("2025-06-03"));
+    QCOMPARE(rows.first().text(QStringLiteral("henkyakuyotei")), due);
+    QCOMPARE(f.onLoanFlag(43), 1);
+    QCOMPARE(f.count(QStringLiteral("000123")), 3);
+
+    const bool renewedNow = due == QLatin1String("2025-06-24");
+    if (renewedNow) {
+        QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM enchou")).toInt(), 1);
+        // The details as for a return, with the new due date; the loans of
+        // both tabs show it.
+        QCOMPARE(child(f.r(), "Edit2")->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(child(f.r(), "Edit9")->text(), QStringLiteral("ぐりとぐら"));
+        QCOMPARE(child(f.r(), "Edit21")->text(), QStringLiteral("2025/06/03"));
+        QCOMPARE(child(f.r(), "Edit22")->text(), QStringLiteral("2025/06/24"));
+        QVERIFY(!isRed(child(f.r(), "Edit22")));
+        QCOMPARE(child<QLabel>(f.r(), "Label31")->text(), QStringLiteral("延長図書の確認"));
+        for (auto* grid : {child<ui::ResultGrid>(f.r(), "DBGrid4"), child<ui::ResultGrid>(f.w().lendingTab(), "DBGrid3")}) {
+            QCOMPARE(grid->rowCount(), 3);
+            bool seen = false;
+            for (const store::Row& r : grid->rows())
+                if (r.integer(QStringLiteral("book_ID")) == 43) {
+                    seen = true;
+                    QCOMPARE(r.text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-06-24"));
+                }
+            QVERIFY(seen);
+        }
+        QCOMPARE(child(f.r(), "Edit23")->text(), QStringLiteral("3"));
+    } else if (messages != QStringList{NotOnLoan}) {
+        // Refused: the loan and its borrower are shown, its dates unchanged.
+        QCOMPARE(child(f.r(), "Edit2")->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(child(f.r(), "Edit22")->text(), QStringLiteral("2025/06/17"));
+    }
+
+    // The next book is a return again.
+    f.t.script.clear();
+    ReturnsFixture::scan(edit5, QStringLiteral("42"));
+    QCOMPARE(f.messages(), QStringList());
+    QCOMPARE(f.ledger(42).first().text(QStringLiteral("kashiFlg")), QString());
+    QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM enchou")).toInt(),
+             renewedNow || setup.contains(QLatin1String("enchou")) ? 1 : 0);
+}
+
+void tst_returns::renewalByHand() {
+    ReturnsFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=14"));
+    QVERIFY(f.openReturns());
+    // The mouse on 延長, then the book; "renew" in small letters also counts.
+    QTest::mouseClick(child<ui::RadioGroup>(f.r(), "RadioGroup2")->button(ReturnsTab::RenewMode), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), child(f.r(), "Edit5"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("1000043"));
+    QCOMPARE(f.ledger(1000043).first().text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-06-24"));
+    QCOMPARE(mode(f.r()), int(ReturnsTab::ReturnMode));
+
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("renew"));
+    QCOMPARE(mode(f.r()), int(ReturnsTab::RenewMode));
+    // LENDING in between still switches to the lending tab, and 延長 is over.
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("LENDING"));
+    QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabLending));
+    QCOMPARE(mode(f.r()), int(ReturnsTab::ReturnMode));
+    QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM enchou")).toInt(), 1);
+}
+
+void tst_returns::renewalFollowsTheFixedDueDate() {
+    ReturnsFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=14"));
+    // The fixed due date of the circulation window, as every desk shares it.
+    f.t.lib().execute(QStringLiteral("UPDATE Reg SET N2=1, D2='2025-07-18' WHERE ID=2"));
+    QVERIFY(f.openReturns());
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("RENEW"));
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("43"));
+    QCOMPARE(f.confirmations, QStringList{QStringLiteral("延長しました。返却予定日は 2025/07/18 です。")});
+    QCOMPARE(f.ledger(43).first().text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-07-18"));
+}
+
+void tst_returns::renewalFailsWhileAnotherDeskWrites() {
+    ReturnsFixture f;
+    QVERIFY(f.openReturns());
+    f.t.lib().setBusyTimeout(50);
+    store::Connection other;
+    other.setDatabase(f.t.desk->dm.libraryFile());
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("RENEW"));
+    {
+        store::Transaction held(other);
+        ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("43"));
+    }
+    QCOMPARE(f.messages(), QStringList{RenewFailed});
+    QCOMPARE(f.confirmations, QStringList());
+    // Nothing written; the box is empty and the mode is 返却, so that Enter
+    // alone cannot take the book back by mistake.
+    QCOMPARE(f.ledger(43).first().text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-06-17"));
+    QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM enchou")).toInt(), 0);
+    QCOMPARE(child(f.r(), "Edit5")->text(), QString());
+    QCOMPARE(mode(f.r()), int(ReturnsTab::ReturnMode));
+}
+
+void tst_returns::renewalOffHidesTheMode() {
+    ReturnsFixture f;
+    f.t.desk->library->renewals().setLimit(0);
+    QVERIFY(f.openReturns());
+    auto* modes = child<ui::RadioGroup>(f.r(), "RadioGroup2");
+    QVERIFY(modes->button(ReturnsTab::CancelMode)->isVisible());
+    QVERIFY(!modes->button(ReturnsTab::RenewMode)->isVisible());
+
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("RENEW"));
+    QCOMPARE(f.messages(), QStringList{RenewalOff});
+    QCOMPARE(mode(f.r()), int(ReturnsTab::ReturnMode));
+    QCOMPARE(child(f.r(), "Edit5")->text(), QString());
+    QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM enchou")).toInt(), 0);
+
+    // Turned on again by another desk: RENEW shows the mode at once.
+    f.t.script.clear();
+    f.t.desk->library->renewals().setLimit(2);
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("RENEW"));
+    QCOMPARE(f.messages(), QStringList());
+    QVERIFY(modes->button(ReturnsTab::RenewMode)->isVisible());
+    QCOMPARE(mode(f.r()), int(ReturnsTab::RenewMode));
 }
 
 QTEST_MAIN(tst_returns)

@@ -56,7 +56,7 @@ class tst_reports : public QObject {
     Q_OBJECT
 private slots:
     void controlSheetTextsAndPlaces();
-    void controlSheetScansAsItsFourWords();
+    void controlSheetScansAsItsFiveWords();
     void savedPdfEmbedsItsFonts();
     void noticeSheet_data();
     void noticeSheet();
@@ -83,6 +83,7 @@ void tst_reports::controlSheetTextsAndPlaces() {
     } placed[] = {
         {"画面切替(がめんきりかえ)", 10, 18}, {"貸出画面", 16, 45}, {"返却画面", 112, 42},
         {"貸出処理(かしだししょり)", 10, 166}, {"貸出", 16, 189}, {"取消", 109, 189},
+        {"延長", 16, 252},
     };
     for (const auto& p : placed) {
         const QString t = QString::fromUtf8(p.text);
@@ -93,7 +94,8 @@ void tst_reports::controlSheetTextsAndPlaces() {
         const char* caption;
         const char* reading;
     } readings[] = {{"貸出画面", "(かしだしがめん)"}, {"返却画面", "(へんきゃくがめん)"},
-                    {"貸出", "(かしだし)"},         {"取消", "(とりけし)"}};
+                    {"貸出", "(かしだし)"},         {"取消", "(とりけし)"},
+                    {"延長", "(えんちょう)"}};
     for (const auto& r : readings) {
         const auto caption = text.find(QString::fromUtf8(r.caption));
         const auto reading = text.find(QString::fromUtf8(r.reading));
@@ -115,15 +117,23 @@ void tst_reports::controlSheetTextsAndPlaces() {
         QCOMPARE(w.size(), 1);
         QVERIFY2(w.first().mm.top() > M + 215 + 12 && w.first().mm.bottom() < M + 182 + 63, qPrintable(text.where(QLatin1String(word))));
     }
+    // The renewal code below the four others, inside its own frame, within
+    // the page.
+    {
+        const auto w = text.find(QStringLiteral("RENEW"));
+        QCOMPARE(w.size(), 1);
+        QVERIFY2(w.first().mm.top() > M + 253 + 12 && w.first().mm.bottom() < M + 249 + 27,
+                 qPrintable(text.where(QStringLiteral("RENEW"))));
+    }
 }
 
-void tst_reports::controlSheetScansAsItsFourWords() {
+void tst_reports::controlSheetScansAsItsFiveWords() {
     const QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("control.pdf"));
     QVERIFY(report::savePdf(printing::controlSheet(), pdf));
     QCOMPARE(PdfText::barcodes(pdf),
              (QStringList{QStringLiteral("ACTION"), QStringLiteral("CANCEL"), QStringLiteral("LENDING"),
-                          QStringLiteral("RETURN")}));
+                          QStringLiteral("RENEW"), QStringLiteral("RETURN")}));
 }
 
 void tst_reports::savedPdfEmbedsItsFonts() {
@@ -320,7 +330,7 @@ void tst_reports::printsOnTheChosenPrinter() {
     child<QPushButton>(f.desk().fgyoumu1->lendingTab(), "Button6")->click();
     QVERIFY(QFile::exists(out));
     QVERIFY(f.script().messages.isEmpty());
-    QCOMPARE(PdfText::barcodes(out).size(), 4);
+    QCOMPARE(PdfText::barcodes(out).size(), 5);
     QVERIFY(PdfText(out).count(QStringLiteral("画面切替(がめんきりかえ)")) == 1);
 }
 

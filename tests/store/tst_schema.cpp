@@ -174,7 +174,7 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     QStringList indexes;
     for (const auto& r : t.lib().query("SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY 1"))
         indexes << r.text(0);
-    QCOMPARE(indexes, (QStringList{"ISBN Book", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
+    QCOMPARE(indexes, (QStringList{"ISBN Book", "enchou_AutoID enchou", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
                                    "kashibo_dates_with_time kashibo", "kashibo_henkyaku_day kashibo", "kashibo_kashidashi_day kashibo",
                                    "key1 Book", "key2 Book", "seito_No Name", "yoyaku_ISBN_ID_key yoyaku"}));
     // The lookups by book and by user use their indexes.

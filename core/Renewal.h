@@ -1,0 +1,99 @@
+// Renewal at the counter (延長): a loan gets a new due date with one scan,
+// unless someone else waits for the copy or its title, or the loan has
+// been renewed as often as the library allows. The open ledger row keeps
+// its lending date; the borrower keeps his count; each renewal is recorded
+// with the due date it replaced.
+//
+// The rules are pure functions here, so that every engine applies the same
+// ones; an engine gathers the facts under its write lock and writes.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace core {
+
+// 延長回数: how often one loan may be renewed. 0 turns renewal off.
+constexpr int DefaultRenewalLimit = 1;
+constexpr int MaxRenewalLimit = 9;
+// A stored value as the limit in force: none (never set) is the default,
+// anything outside 0..9 is brought inside.
+int renewalLimitFrom(const std::optional<qint64>& stored);
+
+// The new due date: today plus the loan period, or the fixed due date when
+// the circulation window has one set (fixedDueDate valid), as for a new
+// lending; never earlier than the due date it replaces (oldDueDate, when
+// valid). Counting from today means a renewal never shortens a loan and two
+// renewals by mistake never stack two periods.
+QDate renewedDueDate(const QDate& today, int loanPeriod, const QDate& fixedDueDate, const QDate& oldDueDate);
+
+// The open loan of a book as a renewal sees it.
+struct RenewalLoan {
+    qint64 autoId = 0;  // the ledger row (kashibo.AutoID)
+    qint64 bookId = 0;
+    QString nameId;     // the borrower
+    QDate lendingDate;
+    QDate dueDate;      // before the renewal, or after it (Renewed)
+    int renewals = 0;   // renewals recorded for the row, this one included when Renewed
+};
+
+struct RenewalOutcome {
+    enum Result {
+        Renewed,
+        NotOnLoan,       // no open loan of the book
+        NoLongerOnLoan,  // another desk took it back before this one wrote
+        Reserved,        // someone other than the borrower reserved the copy or its title
+        OverLimit,       // renewed as often as the library allows already
+        Failed,          // the database refused the write (busy)
+    };
+    Result result = NotOnLoan;
+    // The open loan: as found for a refusal (its dates are shown), as
+    // renewed for Renewed; none for NotOnLoan and NoLongerOnLoan.
+    std::optional<RenewalLoan> loan;
+    QDate previousDueDate;  // Renewed: the due date it replaced
+};
+
+// What the engine found under the write lock, and the library's limit.
+struct RenewalFacts {
+    bool onLoan = false;
+    QString borrower;             // NAME_ID of the open loan
+    QStringList reservers;        // NAME_ID of each reservation of the copy or of its title
+    int renewals = 0;             // renewals recorded for the open loan
+    int limit = DefaultRenewalLimit;
+};
+
+// The desk's order: a loan to renew, nobody else waiting, within the limit.
+// A reservation by the borrower himself stands in no one's way.
+RenewalOutcome::Result judgeRenewal(const RenewalFacts& facts);
+
+// One renewal to make.
+struct RenewalRequest {
+    qint64 bookId = 0;
+    QDate today;
+    int loanPeriod = 0;   // days, as for a new lending
+    QDate fixedDueDate;   // valid when the circulation window fixes the due date
+    // Runs after the first look-up and before the write transaction begins;
+    // tests let another desk act there.
+    std::function<void()> beforeWrite;
+};
+
+class Renewals {
+public:
+    virtual ~Renewals() = default;
+
+    // Renews the open loan of request.bookId in one write transaction
+    // (BEGIN IMMEDIATE): the facts are read again under the write lock, then
+    // the ledger row's due date and the record of the renewal are written,
+    // wholly or not at all. A refusal writes nothing. A busy database gives
+    // Failed; nothing is half-written.
+    virtual RenewalOutcome renew(const RenewalRequest& request) = 0;
+
+    // 延長回数, shared by every desk of the library.
+    virtual int limit() = 0;
+    virtual void setLimit(int times) = 0;
+};
+
+}  // namespace core
