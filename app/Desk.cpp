@@ -12,15 +12,18 @@
 #include "circulation/U_kakunin.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "printing/U_SetRenge1.h"
+#include "reports/U_Overdue.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
+    makeTable.engineTables = &engines::sqlite::SqliteLibrary::createOwnTables;
 }
 
 Desk::~Desk() {
     // Windows go before the data module they use.
+    overdue.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -56,6 +59,7 @@ void Desk::create() {
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
     setRenge1 = std::make_unique<TSetRenge1>(*this);
+    overdue = std::make_unique<TOverdue>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

@@ -5,6 +5,8 @@
 // appears here; a failure reaches core as core::LibraryError.
 #pragma once
 
+#include "core/Overdue.h"
+
 namespace core {
 
 class Library {
@@ -12,6 +14,9 @@ public:
     virtual ~Library() = default;
     // Each group of operations is added here as `virtual Group& group() = 0;`
     // with its interface in a header of its own under core/.
+
+    // Overdue loans by class, the reminders sent, the counter's count.
+    virtual Overdue& overdue() = 0;
 };
 
 }  // namespace core

@@ -109,10 +109,12 @@ int textFlags(const Item& i) {
     return int(i.align) | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextDontClip));
 }
 
-// A text with the page number put in.
-QString pageText(const QString& text, int pageNumber) {
+// A text with the page number, the group's page count and the group put in.
+QString pageText(const QString& text, int pageNumber, int pageCount, const QString& group) {
     QString t = text;
-    return t.replace(PageNumber, QString::number(pageNumber));
+    return t.replace(PageNumber, QString::number(pageNumber))
+        .replace(PageCount, QString::number(pageCount))
+        .replace(GroupText, group);
 }
 
 }  // namespace
@@ -125,6 +127,7 @@ Layout::Layout(const Report& report, QPaintDevice* device)
     const double limit = bottom - footer;
 
     QVector<Placed> current;
+    QString group = report.rows.isEmpty() ? QString() : report.rows.first().group;
     double y = top;
     double bodyTop = top;
     auto place = [&](const Band& b, double h) {
@@ -134,6 +137,7 @@ Layout::Layout(const Report& report, QPaintDevice* device)
     auto finishPage = [&] {
         if (report.pageFooter) current.push_back({&*report.pageFooter, limit, footer});
         pages_.push_back(current);
+        pageGroups_.push_back(group);
         current.clear();
     };
     auto startPage = [&](bool first) {
@@ -155,9 +159,23 @@ Layout::Layout(const Report& report, QPaintDevice* device)
 
     startPage(true);
     if (report.header) flow(*report.header);
-    for (const Band& row : report.rows) flow(row);
+    for (const Band& row : report.rows) {
+        if (row.group != group) {
+            finishPage();
+            group = row.group;
+            startPage(false);
+        }
+        flow(row);
+    }
     if (report.summary) flow(*report.summary);
     finishPage();
+
+    // The pages of a group are numbered from 1.
+    for (int p = 0; p < pages_.size(); ++p)
+        pageNumbers_ << (p > 0 && pageGroups_.at(p) == pageGroups_.at(p - 1) ? pageNumbers_.at(p - 1) + 1 : 1);
+    pageCounts_.resize(pages_.size());
+    for (int p = pages_.size() - 1; p >= 0; --p)
+        pageCounts_[p] = p + 1 < pages_.size() && pageNumbers_.at(p + 1) > 1 ? pageCounts_.at(p + 1) : pageNumbers_.at(p);
 }
 
 double Layout::textHeightMm(const Item& item) const {
@@ -176,10 +194,10 @@ double Layout::heightOf(const Band& band) const {
 }
 
 void Layout::paintPage(QPainter& painter, int page) const {
-    for (const Placed& p : pages_.at(page)) paintBand(painter, p, page + 1);
+    for (const Placed& p : pages_.at(page)) paintBand(painter, p, page);
 }
 
-void Layout::paintBand(QPainter& painter, const Placed& placed, int pageNumber) const {
+void Layout::paintBand(QPainter& painter, const Placed& placed, int page) const {
     const double left = report_.marginsMm.left();
     auto px = [&](double xMm, double yMm) { return QPointF((left + xMm) * dpmX_, (placed.yMm + yMm) * dpmY_); };
     auto pen = [&](const QColor& c, double mm) {
@@ -208,7 +226,7 @@ void Layout::paintBand(QPainter& painter, const Placed& placed, int pageNumber) 
             const QMarginsF pad(i.paddingMm * dpmX_, i.paddingMm * dpmY_, i.paddingMm * dpmX_, i.paddingMm * dpmY_);
             painter.setFont(font(i.face, i.points));
             painter.setPen(i.colour);
-            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumber));
+            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumbers_.at(page), pageCounts_.at(page), pageGroups_.at(page)));
             break;
         }
         case Item::Line:

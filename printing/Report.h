@@ -41,6 +41,9 @@ enum Side { NoSide = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 
 
 // Replaced by the page number wherever it stands in a text.
 inline const QString PageNumber = QStringLiteral("[Page#]");
+// Replaced by the number of pages of the page's group, and by its group.
+inline const QString PageCount = QStringLiteral("[Pages]");
+inline const QString GroupText = QStringLiteral("[Group]");
 
 struct Item {
     enum Kind { Text, Line, Rect, DashDotLine, Barcode };
@@ -68,6 +71,11 @@ struct Item {
 struct Band {
     double heightMm = 0;  // the height as designed; rows may grow beyond it
     QVector<Item> items;
+    // Rows of a group stand on pages of their own: a row whose group
+    // differs from the row before starts a new page, and the page numbers
+    // count from 1 in each group (a class's list for its teacher). Every
+    // row of a report without groups is in the one empty group.
+    QString group;
 
     Item& add(const Item& item) {
         items.push_back(item);
@@ -123,12 +131,15 @@ public:
 private:
     double heightOf(const Band& band) const;
     double textHeightMm(const Item& item) const;
-    void paintBand(QPainter& painter, const Placed& placed, int pageNumber) const;
+    void paintBand(QPainter& painter, const Placed& placed, int page) const;
 
     const Report& report_;
     QPaintDevice* device_;
     double dpmX_, dpmY_;  // device pixels per millimetre
     QVector<QVector<Placed>> pages_;
+    // Per page: its group, its number in the group and the group's pages.
+    QVector<QString> pageGroups_;
+    QVector<int> pageNumbers_, pageCounts_;
 };
 
 // Paints every page of the report on a device already set to A4 with no

@@ -315,6 +315,7 @@ void TMakeTable::MakeTBL() {
                   return !oldBook || lib.hasColumn(QStringLiteral("Book"), column);
               }) + S(kLookupIndexes),
               kLibraryTables);
+    if (engineTables) engineTables(lib);
 
     // 2. The last two columns of Book.
     {

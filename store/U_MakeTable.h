@@ -20,6 +20,12 @@ public:
     // the modal seam, the store knows no widget.
     std::function<void(const QString&)> showMessage;
 
+    // The tables the engine keeps in the library file for the desk's own
+    // features (reminders ...), created by MakeTBL right after the library
+    // script. The composition root sets it from the engine it chose; the
+    // store knows no engine.
+    std::function<void(store::Connection&)> engineTables;
+
     static QString workstationScript();  // chk, wk, Head, Regist
     static QString libraryScript();      // every library table and its indexes
     // Runs the workstation script; a file that lacks tables gets them in one transaction.

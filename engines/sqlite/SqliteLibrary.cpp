@@ -26,6 +26,8 @@ core::LibraryError toLibraryError(const store::DbError& e) {
     return core::LibraryError(kind, e.message(), e.code(), e.statement());
 }
 
-SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm) {}
+SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm), overdue_(dm.FDConnectionMain) {}
+
+void SqliteLibrary::createOwnTables(store::Connection& library) { SqliteOverdue::createTables(library); }
 
 }  // namespace engines::sqlite

@@ -5,6 +5,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/sqlite/SqliteOverdue.h"
 #include "store/Sql.h"
 
 class TDM;
@@ -28,8 +29,15 @@ class SqliteLibrary : public core::Library {
 public:
     explicit SqliteLibrary(TDM& dm);
 
+    // The engine's own tables in the library file, for the schema step
+    // (TMakeTable::engineTables).
+    static void createOwnTables(store::Connection& library);
+
+    core::Overdue& overdue() override { return overdue_; }
+
 private:
     TDM& dm_;
+    SqliteOverdue overdue_;
 };
 
 }  // namespace engines::sqlite
