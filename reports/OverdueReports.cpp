@@ -53,12 +53,12 @@ report::Report teacherList(const QVector<core::OverdueRow>& rows, const OverdueP
     const Qt::Alignment centre = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     // Without the titles, the name takes the title's room.
-    QVector<Column> columns{{20, QStringLiteral("利用者番号"), centre},
-                            {print.withTitles ? 34.0 : 90.0, QStringLiteral("氏　名"), left},
-                            {18, QStringLiteral("図書番号"), centre}};
-    if (print.withTitles) columns.push_back({56, QStringLiteral("書　名"), left});
+    QVector<Column> columns{{18, QStringLiteral("利用者番号"), centre},
+                            {print.withTitles ? 32.0 : 86.0, QStringLiteral("氏　名"), left},
+                            {17, QStringLiteral("図書番号"), centre}};
+    if (print.withTitles) columns.push_back({54, QStringLiteral("書　名"), left});
     columns << Column{21, QStringLiteral("貸出日"), centre} << Column{21, QStringLiteral("返却予定日"), centre}
-            << Column{10, QStringLiteral("延滞日数"), right} << Column{10, QStringLiteral("督促"), right};
+            << Column{13.5, QStringLiteral("延滞日数"), right} << Column{13.5, QStringLiteral("督促回数"), right};
 
     report::Band head;
     head.heightMm = 30;
@@ -72,7 +72,7 @@ report::Report teacherList(const QVector<core::OverdueRow>& rows, const OverdueP
     {
         double x = 0;
         for (const Column& c : columns) {
-            report::Item& cell = head.text(x, 24, c.w, 6, c.head, Face::Meiryo, c.w < 12 ? 6.5 : 8, Qt::AlignCenter);
+            report::Item& cell = head.text(x, 24, c.w, 6, c.head, Face::Meiryo, c.w < 20 ? 7 : 8, Qt::AlignCenter);
             cell.frame = report::AllSides;
             x += c.w;
         }
