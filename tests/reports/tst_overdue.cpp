@@ -19,6 +19,7 @@
 #include "reports/OverdueReports.h"
 #include "reports/U_Overdue.h"
 #include "support/Find.h"
+#include "support/Layout.h"
 #include "support/Xlsx.h"
 #include "ui/ResultGrid.h"
 
@@ -192,6 +193,9 @@ void tst_overdue::listRowsAndOrder() {
     QCOMPARE(f.cell(5, "クラス"), QStringLiteral("（所属なし）"));
     QCOMPARE(w.LabelCount->text(), QStringLiteral("6冊 / 4人"));
     QVERIFY(f.script().messages.isEmpty());
+    QCOMPARE(clippedControls(&w).join("; "), QString());
+    const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
+    if (!keep.isEmpty()) w.grab().save(QDir(keep).filePath(QStringLiteral("Overdue.png")));
 }
 
 void tst_overdue::leastDaysDecideTheRows_data() {
