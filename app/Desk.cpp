@@ -13,16 +13,19 @@
 #include "engines/sqlite/SqliteLibrary.h"
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
+#include "reports/U_Overdue.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
+    makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
 }
 
 Desk::~Desk() {
     // Windows go before the data module they use.
+    overdue.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -58,6 +61,7 @@ void Desk::create() {
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
     setRenge1 = std::make_unique<TSetRenge1>(*this);
+    overdue = std::make_unique<TOverdue>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

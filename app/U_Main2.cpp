@@ -18,6 +18,7 @@
 #include "app/VersionUpdate.h"
 #include "store/HeadRecord.h"
 #include "circulation/U_Fgyoumu1.h"
+#include "reports/U_Overdue.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -101,6 +102,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Button2->setGeometry(195, 170, 300, 90);
     Button2->setEnabled(false);  // until the start-up has accepted the access code
     connect(Button2, &QPushButton::clicked, this, &TMain2::Button2Click);
+
+    // The windows of the library's other work, below 実行; enabled with it.
+    BtnOverdue = new QPushButton(QStringLiteral("延滞・督促"), this);
+    BtnOverdue->setObjectName(QStringLiteral("BtnOverdue"));
+    BtnOverdue->setGeometry(195, 276, 145, 40);
+    BtnOverdue->setEnabled(false);
+    connect(BtnOverdue, &QPushButton::clicked, this, &TMain2::BtnOverdueClick);
 
     // An empty area at the right edge: double-clicking it reveals 初期設定.
     Label5 = new QLabel(this);
@@ -262,6 +270,7 @@ void TMain2::startupSequence() {
     started_ = true;
     Button1->setEnabled(true);
     Button2->setEnabled(true);
+    BtnOverdue->setEnabled(true);
 }
 
 void TMain2::readUserScheme() {
@@ -299,6 +308,11 @@ void TMain2::Button2Click() {
         w->setWindowState(w->windowState() | Qt::WindowMaximized);
         desk_.modal.exec(w);
     });
+}
+
+void TMain2::BtnOverdueClick() {
+    if (!started_) return;  // nothing before the access code is accepted
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.overdue.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

@@ -415,6 +415,25 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     script.onWindowNamed.remove(QStringLiteral("SetRenge1"));
     script.onWindowNamed.remove(QStringLiteral("Preview"));
 
+    // ---- The overdue list (延滞・督促): 表示 pressed, every class, one day
+    // overdue or more, timed up to the grid filled.
+    auto* overdue = qobject_cast<QDialog*>(topLevel("Overdue"));
+    expect(overdue != nullptr, QStringLiteral("Overdue is no dialog"));
+    time.untimed([&] { overdue->show(); });
+    auto* showOverdue = child<QPushButton>(overdue, "Button1");
+    QWidget* overdueGrid = child<QWidget>(overdue, "DBGrid1");
+    const int overdueLoans =
+        t.lib()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND henkyakuyotei < '2025-06-10'"))
+            .toInt();
+    expect(overdueLoans > 0, QStringLiteral("no overdue loan in the library"));
+    for (int k = 0; k < runs; ++k) {
+        add(QStringLiteral("overdue list, every class"), time([&] { showOverdue->click(); }));
+        expect(gridRows(overdueGrid) == overdueLoans,
+               QStringLiteral("overdue list shows %1 of %2").arg(gridRows(overdueGrid)).arg(overdueLoans));
+    }
+    time.untimed([&] { overdue->hide(); });
+
     // ---- Start-up: data module, connections, both schema passes, up to
     // the idle main window, on a workstation folder of its own that points
     // at the same library.

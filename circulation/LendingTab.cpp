@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "circulation/LoansGrid.h"
+#include "circulation/OverdueLine.h"
 #include "core/WorkValues.h"
 #include "printing/Prints.h"
 #include "ui/Barcode.h"
@@ -140,6 +141,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     Edit7->setMaximumWidth(80);
     Edit7->setAlignment(Qt::AlignRight);
     DBGrid3 = circulation::makeLoansGrid(QStringLiteral("DBGrid3"), desk_.clock, this);
+    LabelOverdue = new OverdueLine(desk_, this);
 
     for (QLabel* l : {Label24, Label3, Label10, Label33, Label4}) ui::setBold(l);
     enlarge(Label24, 1.2);
@@ -182,6 +184,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     right->addWidget(Label33);
     right->addWidget(DBGrid1, 2);
     right->addSpacing(8);
+    right->addWidget(LabelOverdue);
     auto* loansRow = new QHBoxLayout;
     loansRow->addWidget(Label4);
     loansRow->addStretch();
@@ -287,13 +290,20 @@ void LendingTab::hideUserNumber() { Panel7->hide(); }
 int LendingTab::confirmation() const { return RadioGroup6->itemIndex(); }
 void LendingTab::setConfirmation(int index) { RadioGroup6->setItemIndex(index); }
 
-void LendingTab::showLoans(const store::Rows& rows) { DBGrid3->setRows(rows); }
-void LendingTab::clearLoans() { DBGrid3->clear(); }
+void LendingTab::showLoans(const store::Rows& rows) {
+    LabelOverdue->clearLine();
+    DBGrid3->setRows(rows);
+}
+void LendingTab::clearLoans() {
+    LabelOverdue->clearLine();
+    DBGrid3->clear();
+}
 
 void LendingTab::showOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
     const store::Rows rows = circulation_.outstandingLoans(nameId);
     showLoans(rows);
+    LabelOverdue->showFor(nameId);
     emit loansShown(rows);
 }
 

@@ -24,6 +24,7 @@
 #include "core/Circulation.h"
 
 class DeskServices;
+class OverdueLine;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -145,5 +146,6 @@ private:
     QLabel* Label4;
     ui::ResultGrid* DBGrid3;  // the user's outstanding loans
     QLineEdit* Edit7;         // count of books not returned
+    OverdueLine* LabelOverdue;  // the red line of the borrower's overdue books
     QPushButton* Button6;     // 制御バーコード印刷
 };

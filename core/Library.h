@@ -17,6 +17,7 @@
 #include "core/SettingsRecord.h"
 #include "core/WorkList.h"
 #include "core/Renewal.h"
+#include "core/Overdue.h"
 
 namespace core {
 
@@ -54,6 +55,9 @@ public:
 
     // 延長: renewing a loan, and the library's limit of renewals.
     virtual Renewals& renewals() = 0;
+
+    // Overdue loans by class, the reminders sent, the counter's count.
+    virtual Overdue& overdue() = 0;
 };
 
 }  // namespace core

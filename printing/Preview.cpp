@@ -108,13 +108,15 @@ void TPreview::PrintClick() {
     dialog.setWindowTitle(QStringLiteral("印刷"));
     if (modal_.exec(&dialog) != QDialog::Accepted) return;
     fitToReport(printer_, report_);
-    if (!report::paint(report_, &printer_) || printer_.printerState() == QPrinter::Error) {
+    const bool printed = report::paint(report_, &printer_) && printer_.printerState() != QPrinter::Error;
+    if (!printed) {
         modal_.error(this, QStringLiteral("印刷できませんでした。\nプリンター「%1」の状態を確認してください。")
                                .arg(printer_.printerName().isEmpty() ? printer_.outputFileName()
                                                                      : printer_.printerName()));
     }
     // The preview's own printer stays set to the report's paper.
     fitToReport(printer_, report_);
+    if (printed) emit printedOrSaved();
 }
 
 void TPreview::SavePdfClick() {
@@ -132,6 +134,8 @@ void TPreview::SavePdfClick() {
         return;
     if (!report::savePdf(report_, file))
         modal_.error(this, QStringLiteral("PDFファイルを保存できませんでした。\n%1").arg(file));
-    else
+    else {
         pdfFile_ = file;
+        emit printedOrSaved();
+    }
 }

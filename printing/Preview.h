@@ -43,6 +43,11 @@ public:
     QPushButton* SavePdf;
     QPushButton* Close;
 
+signals:
+    // The pages went to a printer or into a PDF file (not when they were
+    // only looked at, nor when printing or saving failed or was cancelled).
+    void printedOrSaved();
+
 private:
     void showPageNumber();
 

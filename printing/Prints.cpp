@@ -14,7 +14,8 @@
 
 namespace printing {
 
-void preview(DeskServices& desk, QWidget* parent, const report::Report& report) {
+void preview(DeskServices& desk, QWidget* parent, const report::Report& report,
+             const std::function<void()>& printedOrSaved) {
     // The save dialog proposes the documents folder and a name made of the
     // report's title and the day.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -23,6 +24,7 @@ void preview(DeskServices& desk, QWidget* parent, const report::Report& report) 
                                                desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);
+    if (printedOrSaved) QObject::connect(&window, &TPreview::printedOrSaved, &window, printedOrSaved);
     desk.modal.exec(&window);
 }
 

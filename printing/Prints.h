@@ -3,6 +3,8 @@
 // then shows it in the preview until the librarian closes it.
 #pragma once
 
+#include <functional>
+
 #include "core/DailyLists.h"
 #include "core/Records.h"
 
@@ -18,8 +20,11 @@ class ResultGrid;
 
 namespace printing {
 
-// Shows a finished report in the desk's preview, modally.
-void preview(DeskServices& desk, QWidget* parent, const report::Report& report);
+// Shows a finished report in the desk's preview, modally. printedOrSaved,
+// when given, runs each time the preview prints the pages or saves them
+// as a PDF.
+void preview(DeskServices& desk, QWidget* parent, const report::Report& report,
+             const std::function<void()>& printedOrSaved = {});
 
 // 制御バーコード印刷 (Button6 of the tab 貸出).
 void printControlSheet(DeskServices& desk, QWidget* parent);

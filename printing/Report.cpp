@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <climits>
 
 #include "store/Row.h"
 #include "ui/Barcode.h"
@@ -109,10 +110,12 @@ int textFlags(const Item& i) {
     return int(i.align) | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextDontClip));
 }
 
-// A text with the page number put in.
-QString pageText(const QString& text, int pageNumber) {
+// A text with the page number, the group's page count and the group put in.
+QString pageText(const QString& text, int pageNumber, int pageCount, const QString& group) {
     QString t = text;
-    return t.replace(PageNumber, QString::number(pageNumber));
+    return t.replace(PageNumber, QString::number(pageNumber))
+        .replace(PageCount, QString::number(pageCount))
+        .replace(GroupText, group);
 }
 
 }  // namespace
@@ -126,8 +129,13 @@ Layout::Layout(const Report& report, QPaintDevice* device, Deferred)
     const double bottom = report.paperMm.height() - report.marginsMm.bottom();
     flow_.footer = report.pageFooter ? heightOf(*report.pageFooter) : 0;
     flow_.limit = bottom - flow_.footer;
+    flow_.group = report.rows.isEmpty() ? QString() : report.rows.first().group;
     startPage(true);
-    layOut(1);
+    // A grouped report numbers its pages within each group, which needs
+    // every page: it is laid out whole.
+    const bool grouped = std::any_of(report.rows.begin(), report.rows.end(),
+                                     [](const Band& b) { return !b.group.isEmpty(); });
+    layOut(grouped ? INT_MAX : 1);
 }
 
 bool Layout::layOut(int pages) {
@@ -144,6 +152,10 @@ void Layout::finishPage() {
     if (report_.pageFooter) flow_.current.push_back({&*report_.pageFooter, flow_.limit, flow_.footer});
     pages_.push_back(flow_.current);
     flow_.current.clear();
+    // The pages of a group are numbered from 1.
+    const int p = pages_.size() - 1;
+    pageNumbers_ << (p > 0 && pageGroups_.at(p - 1) == flow_.group ? pageNumbers_.at(p - 1) + 1 : 1);
+    pageGroups_ << flow_.group;
 }
 
 void Layout::startPage(bool first) {
@@ -165,10 +177,19 @@ void Layout::step() {
     else {
         finishPage();
         flow_.done = true;
+        pageCounts_.resize(pages_.size());
+        for (int p = pages_.size() - 1; p >= 0; --p)
+            pageCounts_[p] =
+                p + 1 < pages_.size() && pageNumbers_.at(p + 1) > 1 ? pageCounts_.at(p + 1) : pageNumbers_.at(p);
         return;
     }
     ++flow_.next;
     if (!band) return;
+    if (flow_.next - 1 >= 0 && flow_.next - 1 < rows && band->group != flow_.group) {
+        finishPage();
+        flow_.group = band->group;
+        startPage(false);
+    }
     // A band that does not fit goes whole to the next page, under that
     // page's header; one taller than a page stands alone on its page.
     const double h = heightOf(*band);
@@ -195,10 +216,10 @@ double Layout::heightOf(const Band& band) const {
 }
 
 void Layout::paintPage(QPainter& painter, int page) const {
-    for (const Placed& p : pages_.at(page)) paintBand(painter, p, page + 1);
+    for (const Placed& p : pages_.at(page)) paintBand(painter, p, page);
 }
 
-void Layout::paintBand(QPainter& painter, const Placed& placed, int pageNumber) const {
+void Layout::paintBand(QPainter& painter, const Placed& placed, int page) const {
     const double left = report_.marginsMm.left();
     auto px = [&](double xMm, double yMm) { return QPointF((left + xMm) * dpmX_, (placed.yMm + yMm) * dpmY_); };
     auto pen = [&](const QColor& c, double mm) {
@@ -227,7 +248,7 @@ void Layout::paintBand(QPainter& painter, const Placed& placed, int pageNumber) 
             const QMarginsF pad(i.paddingMm * dpmX_, i.paddingMm * dpmY_, i.paddingMm * dpmX_, i.paddingMm * dpmY_);
             painter.setFont(font(i.face, i.points));
             painter.setPen(i.colour);
-            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumber));
+            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumbers_.at(page), pageCounts_.value(page), pageGroups_.at(page)));
             break;
         }
         case Item::Line:

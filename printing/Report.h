@@ -41,6 +41,9 @@ enum Side { NoSide = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 
 
 // Replaced by the page number wherever it stands in a text.
 inline const QString PageNumber = QStringLiteral("[Page#]");
+// Replaced by the number of pages of the page's group, and by its group.
+inline const QString PageCount = QStringLiteral("[Pages]");
+inline const QString GroupText = QStringLiteral("[Group]");
 
 struct Item {
     enum Kind { Text, Line, Rect, DashDotLine, Barcode };
@@ -68,6 +71,11 @@ struct Item {
 struct Band {
     double heightMm = 0;  // the height as designed; rows may grow beyond it
     QVector<Item> items;
+    // Rows of a group stand on pages of their own: a row whose group
+    // differs from the row before starts a new page, and the page numbers
+    // count from 1 in each group (a class's list for its teacher). Every
+    // row of a report without groups is in the one empty group.
+    QString group;
 
     Item& add(const Item& item) {
         items.push_back(item);
@@ -133,7 +141,7 @@ public:
 private:
     double heightOf(const Band& band) const;
     double textHeightMm(const Item& item) const;
-    void paintBand(QPainter& painter, const Placed& placed, int pageNumber) const;
+    void paintBand(QPainter& painter, const Placed& placed, int page) const;
     // Places the next band (the header, each row, the summary in turn).
     void step();
     void startPage(bool first);
@@ -149,8 +157,12 @@ private:
         int next = -1;  // -1 the header, then the rows by index, then the summary
         double y = 0, bodyTop = 0, limit = 0, footer = 0;
         QVector<Placed> current;
+        QString group;  // the group of the rows on the page being laid out
         bool done = false;
     } flow_;
+    // Per page: its group, its number in the group and the group's pages.
+    QVector<QString> pageGroups_;
+    QVector<int> pageNumbers_, pageCounts_;
 };
 
 // Paints every page of the report on a device already set to A4 with no

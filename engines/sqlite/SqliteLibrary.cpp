@@ -75,7 +75,8 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       options_(std::make_unique<SqliteOptions>(dm)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<SqliteRenewals>(dm)) {}
+      renewals_(std::make_unique<SqliteRenewals>(dm)),
+      overdue_(dm.FDConnectionMain) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 

@@ -8,6 +8,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/sqlite/SqliteOverdue.h"
 #include "store/Sql.h"
 
 #include <memory>
@@ -59,6 +60,8 @@ public:
     core::SettingsRecord& settingsRecord() override;
     core::Renewals& renewals() override;
 
+    core::Overdue& overdue() override { return overdue_; }
+
 private:
     TDM& dm_;
     std::unique_ptr<SqliteBorrowers> borrowers_;
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<SqliteWorkList> workList_;
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
     std::unique_ptr<SqliteRenewals> renewals_;
+    SqliteOverdue overdue_;
 };
 
 }  // namespace engines::sqlite
