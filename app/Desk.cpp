@@ -12,6 +12,7 @@
 #include "circulation/U_kakunin.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "printing/U_SetRenge1.h"
+#include "reports/U_Statistics.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -21,6 +22,7 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
 
 Desk::~Desk() {
     // Windows go before the data module they use.
+    statistics.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -56,6 +58,7 @@ void Desk::create() {
     setPathName = std::make_unique<TSetPathName>(*this);
     nameSearch = std::make_unique<TName_Search>(*this);
     setRenge1 = std::make_unique<TSetRenge1>(*this);
+    statistics = std::make_unique<TStatistics>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

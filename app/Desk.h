@@ -19,6 +19,7 @@ class TPW;
 class TSetPathName;
 class TName_Search;
 class TSetRenge1;
+class TStatistics;
 
 class Desk : public DeskServices {
 public:
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<TSetPathName> setPathName;
     std::unique_ptr<TName_Search> nameSearch;
     std::unique_ptr<TSetRenge1> setRenge1;
+    std::unique_ptr<TStatistics> statistics;  // 貸出統計
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.

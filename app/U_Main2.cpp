@@ -18,6 +18,7 @@
 #include "app/VersionUpdate.h"
 #include "store/HeadRecord.h"
 #include "circulation/U_Fgyoumu1.h"
+#include "reports/U_Statistics.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -129,6 +130,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(548, 348, 118, 36);
     connect(BitBtn1, &QPushButton::clicked, this, &TMain2::BitBtn1Click);
+
+    // The year's lists beside 実行, in a small block: 貸出統計 under 延滞・督促.
+    BtnStatistics = new QPushButton(QStringLiteral("貸出統計"), this);
+    BtnStatistics->setObjectName(QStringLiteral("BtnStatistics"));
+    BtnStatistics->setGeometry(512, 220, 120, 40);
+    BtnStatistics->setEnabled(false);  // until the start-up has completed
+    connect(BtnStatistics, &QPushButton::clicked, this, &TMain2::BtnStatisticsClick);
 
     FormCreate();
 }
@@ -254,6 +262,7 @@ void TMain2::startupSequence() {
     started_ = true;
     Button1->setEnabled(true);
     Button2->setEnabled(true);
+    BtnStatistics->setEnabled(true);
 }
 
 void TMain2::readUserScheme() {
@@ -293,6 +302,11 @@ void TMain2::Button2Click() {
         w->setWindowState(w->windowState() | Qt::WindowMaximized);
         desk_.modal.exec(w);
     });
+}
+
+void TMain2::BtnStatisticsClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.statistics.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

@@ -34,6 +34,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QFrame* PanelHP = nullptr;
     QPushButton* BtnUP = nullptr;
+    QPushButton* BtnStatistics = nullptr;  // 貸出統計
 
     // Where バージョンアップ puts the update program: the running program's
     // folder and file name (a test points it at a folder of its own).
@@ -73,6 +74,7 @@ public slots:
     void Label5DblClick();
     void BitBtn1Click();
     void BtnUPClick();
+    void BtnStatisticsClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -7,11 +7,16 @@
 
 namespace core {
 
+class Statistics;
+
 class Library {
 public:
     virtual ~Library() = default;
     // Each group of operations is added here as `virtual Group& group() = 0;`
     // with its interface in a header of its own under core/.
+
+    // The school year's figures (貸出統計): core/Statistics.h.
+    virtual Statistics& statistics() = 0;
 };
 
 }  // namespace core

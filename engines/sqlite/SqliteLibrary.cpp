@@ -26,6 +26,6 @@ core::LibraryError toLibraryError(const store::DbError& e) {
     return core::LibraryError(kind, e.message(), e.code(), e.statement());
 }
 
-SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm) {}
+SqliteLibrary::SqliteLibrary(TDM& dm) : dm_(dm), statistics_(dm) {}
 
 }  // namespace engines::sqlite

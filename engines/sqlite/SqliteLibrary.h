@@ -5,6 +5,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
 
 class TDM;
@@ -28,8 +29,11 @@ class SqliteLibrary : public core::Library {
 public:
     explicit SqliteLibrary(TDM& dm);
 
+    core::Statistics& statistics() override { return statistics_; }
+
 private:
     TDM& dm_;
+    SqliteStatistics statistics_;
 };
 
 }  // namespace engines::sqlite
