@@ -95,6 +95,7 @@ const Target kTargets[] = {
     {"lending commit", 30, false},
     {"return", 10, false},
     {"daily lending list", 300, false},
+    {"school year statistics", 1000, false},
     {"start-up", 500, false},
 };
 const Target* targetOf(const QString& name) {

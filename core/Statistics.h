@@ -75,6 +75,7 @@ struct TopTitle {
     QString title;        // Book.syomei2 of the lowest-numbered copy lent in the year that is still there
     QString isbnKey;      // empty for a copy without an ISBN key
     qint64 bookId = 0;    // that copy's number
+    bool registered = true;  // false when no copy lent is still in Book (no title then)
     qint64 copies = 0;    // copies lent in the year
     qint64 loans = 0;
 };

@@ -16,7 +16,7 @@ void addMonths(QVector<Cell>& row, const core::MonthCounts& m) {
 
 QVector<double> monthWidths(double first, std::initializer_list<double> after) {
     QVector<double> w{first};
-    for (int i = 0; i < 12; ++i) w << 9.5;
+    for (int i = 0; i < 12; ++i) w << 9.3;
     for (double a : after) w << a;
     return w;
 }
@@ -49,7 +49,7 @@ QVector<Table> statisticsTables(const core::YearFigures& f) {
         t.total << Cell::label(QStringLiteral("合計"));
         addMonths(t.total, f.monthTotals());
         t.total << Cell::count(f.total()) << Cell::count(f.users()) << Cell::ratio(core::perUser(f.total(), f.users()));
-        t.widthsMm = monthWidths(26, {13, 11, 14});
+        t.widthsMm = monthWidths(31, {13, 11, 16});
         t.note = classesNote();
         out << t;
     }
@@ -77,7 +77,9 @@ QVector<Table> statisticsTables(const core::YearFigures& f) {
         t.captions << QStringLiteral("順位") << QStringLiteral("書名") << QStringLiteral("ISBN") << QStringLiteral("冊数")
                    << QStringLiteral("貸出数");
         for (const core::TopTitle& b : f.top)
-            t.rows << QVector<Cell>{Cell::count(b.rank), Cell::label(b.title), Cell::label(b.isbnKey), Cell::count(b.copies),
+            t.rows << QVector<Cell>{Cell::count(b.rank),
+                                    Cell::label(b.registered ? b.title
+                                                             : QStringLiteral("（登録のない本 %1）").arg(b.bookId, 7, 10, QLatin1Char('0'))), Cell::label(b.isbnKey), Cell::count(b.copies),
                                     Cell::count(b.loans)};
         t.total << Cell::label(QStringLiteral("合計")) << Cell::label(QString()) << Cell::label(QString())
                 << Cell::label(QString()) << Cell::count(f.topLoans());

@@ -57,7 +57,8 @@ const char* const kTopSql =
     " FROM kashibo k LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
     " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
     " GROUP BY isbn, book)"
-    " SELECT COALESCE(g.isbn, ''), COALESCE(g.present, g.lent), g.copies, g.loans, COALESCE(t.syomei2, '') AS title"
+    " SELECT COALESCE(g.isbn, ''), COALESCE(g.present, g.lent), g.copies, g.loans, COALESCE(t.syomei2, '') AS title,"
+    " g.present IS NOT NULL"
     " FROM g LEFT JOIN Book t ON t.BOOK_ID = g.present"
     " ORDER BY g.loans DESC, title, COALESCE(g.isbn, ''), COALESCE(g.present, g.lent)"
     " LIMIT :top";
@@ -176,6 +177,7 @@ core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
             t.copies = r.integer(2);
             t.loans = r.integer(3);
             t.title = r.text(4);
+            t.registered = r.integer(5) != 0;
             if (t.loans != previous) rank = i + 1;
             previous = t.loans;
             t.rank = rank;

@@ -234,12 +234,14 @@ Expected expected(const Library& f, int year) {
     struct Ranked {
         QString title, isbn;
         qint64 book, copies, loans;
+        QString shown = QString();
     };
     QVector<Ranked> ranked;
     for (const Group& g : groups) {
         const qint64 book = g.present >= 0 ? g.present : g.lent;
         ranked << Ranked{g.present >= 0 ? bookOf.value(g.present).title : QString(), g.isbn, book, qint64(g.copies.size()),
                          g.loans};
+        if (g.present < 0) ranked.last().shown = QStringLiteral("（登録のない本 %1）").arg(book, 7, 10, QLatin1Char('0'));
     }
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.loans != b.loans) return a.loans > b.loans;
@@ -251,7 +253,8 @@ Expected expected(const Library& f, int year) {
     for (int i = 0; i < ranked.size() && i < 20; ++i) {
         int rank = i + 1;
         while (rank > 1 && ranked.at(rank - 2).loans == ranked.at(i).loans) --rank;
-        e.top << QStringList{QString::number(rank), ranked.at(i).title, ranked.at(i).isbn,
+        e.top << QStringList{QString::number(rank), ranked.at(i).shown.isEmpty() ? ranked.at(i).title : ranked.at(i).shown,
+                             ranked.at(i).isbn,
                              QString::number(ranked.at(i).copies), QString::number(ranked.at(i).loans)};
         listed += ranked.at(i).loans;
     }
@@ -595,10 +598,10 @@ void tst_statistics::workbookCellsAreNumbers() {
                 const QString cell = want.at(r).at(c);
                 bool number = false;
                 cell.toDouble(&number);
-                // The rank, counts, ratios and totals are numbers; labels,
-                // titles and ISBNs text.
-                const bool isbn = s == 2 && c == 2;
-                if (number && !isbn) {
+                // The rank, counts, ratios and totals are numbers; labels
+                // (the NDC class "0" too), titles and ISBNs text.
+                const bool text = s == 2 ? (c == 1 || c == 2) : c == 0;
+                if (number && !text) {
                     QVERIFY2(types.at(c).isEmpty() || types.at(c) == QLatin1String("n"),
                              qPrintable(QStringLiteral("sheet %1 row %2 col %3: %4").arg(s + 1).arg(r + 1).arg(c).arg(types.at(c))));
                     QCOMPARE(got.at(c).toDouble(), cell.toDouble());
