@@ -332,6 +332,12 @@ void tst_statistics::everyCellAgainstTheLoans() {
             QCOMPARE(QString::number(bar), e.classes.last().at(m + 1));
         }
         QVERIFY(w.BtnPrint->isEnabled() && w.BtnExcel->isEnabled());
+        // KIVO_KEEP_PDF=<folder> keeps a picture of the window too.
+        const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
+        if (!keep.isEmpty() && year == 2024) {
+            w.resize(1400, 640);
+            w.grab().save(QDir(keep).filePath(QStringLiteral("statistics-window.png")));
+        }
         // Another year in the box: the figures of the last one go.
         w.Nendo->setValue(year - 5);
         QCOMPARE(w.GridClass->rowCount(), 0);
