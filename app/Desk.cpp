@@ -14,6 +14,7 @@
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
+#include "reports/U_Statistics.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -26,6 +27,7 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
 Desk::~Desk() {
     // Windows go before the data module they use.
     overdue.reset();
+    statistics.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -62,6 +64,7 @@ void Desk::create() {
     nameSearch = std::make_unique<TName_Search>(*this);
     setRenge1 = std::make_unique<TSetRenge1>(*this);
     overdue = std::make_unique<TOverdue>(*this);
+    statistics = std::make_unique<TStatistics>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

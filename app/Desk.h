@@ -20,6 +20,7 @@ class TSetPathName;
 class TName_Search;
 class TSetRenge1;
 class TOverdue;
+class TStatistics;
 
 class Desk : public DeskServices {
 public:
@@ -39,6 +40,7 @@ public:
     std::unique_ptr<TName_Search> nameSearch;
     std::unique_ptr<TSetRenge1> setRenge1;
     std::unique_ptr<TOverdue> overdue;  // 延滞・督促
+    std::unique_ptr<TStatistics> statistics;  // 貸出統計
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.

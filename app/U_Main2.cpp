@@ -19,6 +19,7 @@
 #include "store/HeadRecord.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "reports/U_Overdue.h"
+#include "reports/U_Statistics.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -137,6 +138,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(548, 348, 118, 36);
     connect(BitBtn1, &QPushButton::clicked, this, &TMain2::BitBtn1Click);
+
+    // The year's lists beside 実行, in a small block: 貸出統計 under 延滞・督促.
+    BtnStatistics = new QPushButton(QStringLiteral("貸出統計"), this);
+    BtnStatistics->setObjectName(QStringLiteral("BtnStatistics"));
+    BtnStatistics->setGeometry(350, 276, 145, 40);
+    BtnStatistics->setEnabled(false);  // until the start-up has completed
+    connect(BtnStatistics, &QPushButton::clicked, this, &TMain2::BtnStatisticsClick);
 
     FormCreate();
 }
@@ -271,6 +279,7 @@ void TMain2::startupSequence() {
     Button1->setEnabled(true);
     Button2->setEnabled(true);
     BtnOverdue->setEnabled(true);
+    BtnStatistics->setEnabled(true);
 }
 
 void TMain2::readUserScheme() {
@@ -313,6 +322,11 @@ void TMain2::Button2Click() {
 void TMain2::BtnOverdueClick() {
     if (!started_) return;  // nothing before the access code is accepted
     ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.overdue.get()); });
+}
+
+void TMain2::BtnStatisticsClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.statistics.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

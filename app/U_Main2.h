@@ -35,6 +35,7 @@ public:
     QFrame* PanelHP = nullptr;
     QPushButton* BtnUP = nullptr;
     QPushButton* BtnOverdue = nullptr;  // 延滞・督促
+    QPushButton* BtnStatistics = nullptr;  // 貸出統計
 
     // Where バージョンアップ puts the update program: the running program's
     // folder and file name (a test points it at a folder of its own).
@@ -75,6 +76,7 @@ public slots:
     void BitBtn1Click();
     void BtnUPClick();
     void BtnOverdueClick();
+    void BtnStatisticsClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

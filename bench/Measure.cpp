@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "app/U_Main2.h"
 #include "printing/Preview.h"
 #include "printing/U_SetRenge1.h"
+#include "reports/U_Statistics.h"
 #include "support/TestDesk.h"
 
 namespace bench {
@@ -433,6 +436,37 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
                QStringLiteral("overdue list shows %1 of %2").arg(gridRows(overdueGrid)).arg(overdueLoans));
     }
     time.untimed([&] { overdue->hide(); });
+    // ---- 貸出統計: the school year 2024 (April 2024 to March 2025), 集計
+    // pressed in the window, timed up to the four tables and the chart
+    // filled and the window painted. The floor runs the same statements.
+    {
+        TStatistics& stats = *t.desk->statistics;
+        time.untimed([&] {
+            stats.show();
+            stats.Nendo->setValue(2024);
+            QCoreApplication::processEvents();
+        });
+        const qint64 yearLoans =
+            t.lib()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE DATE(kashidashibi) BETWEEN '2024-04-01' AND "
+                                       "'2025-03-31'"))
+                .toLongLong();
+        expect(yearLoans > 0, QStringLiteral("no lending in the school year 2024"));
+        for (int k = 0; k < heavy; ++k) {
+            script.clear();
+            add(QStringLiteral("school year statistics (集計)"), time([&] {
+                    stats.BtnSum->click();
+                    QCoreApplication::processEvents();
+                }));
+            expect(stats.figures() && stats.figures()->total() == yearLoans && script.messages.isEmpty() &&
+                       stats.GridClass->rowCount() > 1 && stats.GridNdc->rowCount() == 12,
+                   QStringLiteral("statistics: %1 of %2 loans, messages %3")
+                       .arg(stats.figures() ? stats.figures()->total() : -1)
+                       .arg(yearLoans)
+                       .arg(script.texts().join(QLatin1Char(','))));
+        }
+        time.untimed([&] { stats.hide(); });
+    }
 
     // ---- Start-up: data module, connections, both schema passes, up to
     // the idle main window, on a workstation folder of its own that points

@@ -107,7 +107,7 @@ const Target kTargets[] = {
     {"renewal", 0, 0, 4, 0, 1.2},
     {"daily lending list", 300, 0, -1, 0, 0},
     {"overdue list", 200, 0, -1, 0, 0},
-    {"school year's statistics", 1000, 0, -1, 0, 0},
+    {"school year statistics", 1000, 0, -1, 0, 0},
     {"start-up", 500, 0, -1, 1.2, 0},
 };
 const Target* targetOf(const QString& name) {

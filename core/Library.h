@@ -30,6 +30,7 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
 };
+class Statistics;
 
 class Library {
 public:
@@ -58,6 +59,9 @@ public:
 
     // Overdue loans by class, the reminders sent, the counter's count.
     virtual Overdue& overdue() = 0;
+
+    // The school year's figures (貸出統計): core/Statistics.h.
+    virtual Statistics& statistics() = 0;
 };
 
 }  // namespace core

@@ -88,6 +88,15 @@ Item& Band::barcode(double x, double y, const QString& code, double moduleMm, do
     return add(i);
 }
 
+Item& Band::painted(double x, double y, double w, double h,
+                    std::function<void(QPainter& painter, const QRectF& box, double pxPerMm)> paint) {
+    Item i;
+    i.kind = Item::Painted;
+    i.mm = QRectF(x, y, w, h);
+    i.paint = std::move(paint);
+    return add(i);
+}
+
 Item* Report::find(const QString& name) {
     for (std::optional<Band>* b : {&reportTitle, &pageHeader, &header, &summary, &pageFooter}) {
         if (!*b) continue;
@@ -277,6 +286,13 @@ void Layout::paintBand(QPainter& painter, const Placed& placed, int page) const 
             ui::drawCode39(painter, r, i.text, style);
             break;
         }
+        case Item::Painted:
+            if (i.paint) {
+                painter.save();
+                i.paint(painter, QRectF(px(i.mm.x(), i.mm.y()), px(i.mm.right(), i.mm.bottom())), dpmX_);
+                painter.restore();
+            }
+            break;
         }
     }
     painter.restore();

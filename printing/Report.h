@@ -21,6 +21,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QFont;
@@ -46,7 +47,7 @@ inline const QString PageCount = QStringLiteral("[Pages]");
 inline const QString GroupText = QStringLiteral("[Group]");
 
 struct Item {
-    enum Kind { Text, Line, Rect, DashDotLine, Barcode };
+    enum Kind { Text, Line, Rect, DashDotLine, Barcode, Painted };
     Kind kind = Text;
     QString name;   // for the objects the program sets or hides (memo_title ...)
     QRectF mm;      // place and size in the band; a line runs from topLeft to bottomRight
@@ -66,6 +67,10 @@ struct Item {
     // Barcode: the narrow bar's width and the symbol's human-readable text.
     double moduleMm = 0;
     double barcodeTextPoints = 9;
+    // Painted: draws into its box (device pixels) with the painter open on
+    // the page; pxPerMm is the device's resolution, so that a drawing
+    // shared with a window keeps its proportions on paper.
+    std::function<void(QPainter& painter, const QRectF& box, double pxPerMm)> paint;
 };
 
 struct Band {
@@ -93,6 +98,9 @@ struct Band {
     // A Code 39 symbol whose first bar stands at x; bars barsMm high, the
     // code word under them.
     Item& barcode(double x, double y, const QString& code, double moduleMm, double barsMm, double textPoints);
+    // A drawing of its own (a chart) in a box of x, y, width, height millimetres.
+    Item& painted(double x, double y, double w, double h,
+                  std::function<void(QPainter& painter, const QRectF& box, double pxPerMm)> paint);
 };
 
 struct Report {

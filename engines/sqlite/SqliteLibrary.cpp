@@ -76,7 +76,8 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       workList_(std::make_unique<SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
       renewals_(std::make_unique<SqliteRenewals>(dm)),
-      overdue_(dm.FDConnectionMain) {}
+      overdue_(dm.FDConnectionMain),
+      statistics_(dm) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 

@@ -9,6 +9,7 @@
 #include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/sqlite/SqliteOverdue.h"
+#include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
 
 #include <memory>
@@ -62,6 +63,8 @@ public:
 
     core::Overdue& overdue() override { return overdue_; }
 
+    core::Statistics& statistics() override { return statistics_; }
+
 private:
     TDM& dm_;
     std::unique_ptr<SqliteBorrowers> borrowers_;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
     std::unique_ptr<SqliteRenewals> renewals_;
     SqliteOverdue overdue_;
+    SqliteStatistics statistics_;
 };
 
 }  // namespace engines::sqlite

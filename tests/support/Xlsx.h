@@ -14,6 +14,7 @@ struct XlsxSheet {
     bool ok = false;                 // the file opened and held a first sheet
     QVector<QStringList> rows;       // rows[0] is sheet row 1; missing cells are ""
     QStringList cellTypes;           // the t attribute of every cell ("s": shared text)
+    QVector<QStringList> types;      // the t attribute by place, as rows ("" for a number)
     int formulas = 0;                // <f> elements: cells the program would evaluate
     QMap<int, double> widths;        // sheet column (0-based) -> width
     QString frozen;                  // the pane's topLeftCell when the pane is frozen
@@ -42,9 +43,22 @@ struct XlsxSheet {
         row = ref.mid(i).toInt() - 1;
     }
 
-    static XlsxSheet read(const QString& file) {
+    // The names of the workbook's sheets, in their order.
+    static QStringList sheetNames(const QString& file) {
+        QStringList names;
+        QXmlStreamReader xml(part(file, QStringLiteral("xl/workbook.xml")));
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
+                names << xml.attributes().value(QLatin1String("name")).toString();
+        }
+        return names;
+    }
+
+    // Sheet number `sheet` (from 1) of the workbook.
+    static XlsxSheet read(const QString& file, int sheetNumber = 1) {
         XlsxSheet out;
-        const QByteArray sheet = part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QByteArray sheet = part(file, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheetNumber));
         if (sheet.isEmpty()) return out;
 
         QStringList shared;
@@ -95,6 +109,9 @@ struct XlsxSheet {
                 if (boldStyle.value(a.value(QLatin1String("s")).toInt())) out.boldCells << ref;
                 while (out.rows.size() <= row) out.rows << QStringList();
                 while (out.rows[row].size() <= column) out.rows[row] << QString();
+                while (out.types.size() <= row) out.types << QStringList();
+                while (out.types[row].size() <= column) out.types[row] << QString();
+                out.types[row][column] = type;
             } else if (xml.name() == QLatin1String("f")) {
                 ++out.formulas;
             } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("t")) {

@@ -1,0 +1,190 @@
+#include "engines/sqlite/SqliteStatistics.h"
+
+#include <QHash>
+#include <QMap>
+
+#include "engines/sqlite/SqliteLibrary.h"
+#include "store/U_DM.h"
+
+namespace engines::sqlite {
+
+namespace {
+
+// The year's loans counted by the borrower's class, the book's NDC main
+// class and the month of the lending date. A user no longer in Name gives
+// gone=1; a class code stored as empty text counts as none; a book whose
+// class number is missing, no number or outside 0..999 (or that is gone)
+// gives ndc=-1. The range on DATE(kashidashibi) is what the index answers.
+const char* const kLoansSql =
+    "SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone,"
+    " NULLIF(n.syozoku_ID, '') AS class,"
+    " CASE WHEN typeof(b.NDC_ID) IN ('integer', 'real') AND b.NDC_ID >= 0 AND b.NDC_ID < 1000"
+    " THEN CAST(b.NDC_ID / 100 AS INTEGER) ELSE -1 END AS ndc,"
+    " CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month,"
+    " COUNT(*) AS loans"
+    " FROM kashibo k"
+    " LEFT JOIN Name n ON n.NAME_ID = k.NAME_ID"
+    " LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
+    " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
+    " GROUP BY gone, class, ndc, month";
+
+// The registered users of each class who borrowed in the year.
+const char* const kBorrowersSql =
+    "SELECT NULLIF(n.syozoku_ID, '') AS class, COUNT(DISTINCT k.NAME_ID) AS borrowers"
+    " FROM kashibo k JOIN Name n ON n.NAME_ID = k.NAME_ID"
+    " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
+    " GROUP BY class";
+
+const char* const kUsersSql =
+    "SELECT NULLIF(syozoku_ID, '') AS class, COUNT(*) AS users FROM Name GROUP BY class";
+
+const char* const kClassNamesSql = "SELECT SYOZOKU_ID, SYOZOKU FROM SYOZOKU";
+
+const char* const kNdcNamesSql =
+    "SELECT CAST(NDC_ID / 100 AS INTEGER), NDC FROM NDC"
+    " WHERE NDC_ID IN (0, 100, 200, 300, 400, 500, 600, 700, 800, 900)";
+
+// The titles lent most often: the copies of one ISBN key together, a copy
+// without a key alone. The title is that of the lowest-numbered copy lent
+// in the year that is still in Book. Equal counts by title, key and book
+// number, so the order never depends on the order of the ledger.
+const char* const kTopSql =
+    "WITH g AS ("
+    " SELECT CASE WHEN COALESCE(k.ISBN_ID, '') <> '' THEN k.ISBN_ID END AS isbn,"
+    " CASE WHEN COALESCE(k.ISBN_ID, '') = '' THEN k.BOOK_ID END AS book,"
+    " COUNT(*) AS loans, COUNT(DISTINCT k.BOOK_ID) AS copies,"
+    " MIN(b.BOOK_ID) AS present, MIN(k.BOOK_ID) AS lent"
+    " FROM kashibo k LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
+    " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
+    " GROUP BY isbn, book)"
+    " SELECT COALESCE(g.isbn, ''), COALESCE(g.present, g.lent), g.copies, g.loans, COALESCE(t.syomei2, '') AS title,"
+    " g.present IS NOT NULL"
+    " FROM g LEFT JOIN Book t ON t.BOOK_ID = g.present"
+    " ORDER BY g.loans DESC, title, COALESCE(g.isbn, ''), COALESCE(g.present, g.lent)"
+    " LIMIT :top";
+
+// A class code as the key of a map: NULL (no class) apart from every code.
+struct ClassKey {
+    bool none = true;
+    qint64 code = 0;
+};
+ClassKey classKey(const store::Row& r, int column) {
+    const QVariant v = r.value(column);
+    if (v.isNull()) return {};
+    return {false, r.integer(column)};
+}
+
+}  // namespace
+
+SqliteStatistics::SqliteStatistics(TDM& dm) : dm_(dm) {}
+
+core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
+    return translated([&] {
+        store::Connection& lib = dm_.FDConnectionMain;
+        const store::Params range{{QStringLiteral("first"), year.first()}, {QStringLiteral("last"), year.last()}};
+
+        // One snapshot for every table: a deferred read transaction, so
+        // that a loan made at another desk meanwhile shows in all the
+        // tables or in none, and no write lock is taken.
+        const bool own = !lib.inTransaction();
+        if (own) lib.execute(QStringLiteral("BEGIN"));
+        store::Rows loans, borrowers, users, classNames, ndcNames, top;
+        try {
+            loans = lib.query(QString::fromLatin1(kLoansSql), range);
+            borrowers = lib.query(QString::fromLatin1(kBorrowersSql), range);
+            users = lib.query(QString::fromLatin1(kUsersSql));
+            classNames = lib.query(QString::fromLatin1(kClassNamesSql));
+            ndcNames = lib.query(QString::fromLatin1(kNdcNamesSql));
+            store::Params topParams = range;
+            topParams.insert(QStringLiteral("top"), qint64(core::YearFigures::TopCount));
+            top = lib.query(QString::fromLatin1(kTopSql), topParams);
+            if (own) lib.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (own && lib.inTransaction()) {
+                try {
+                    lib.execute(QStringLiteral("ROLLBACK"));
+                } catch (const store::DbError&) {
+                }
+            }
+            throw;
+        }
+
+        core::YearFigures f;
+        f.year = year;
+
+        // The class lines: every code that has users or loans, by code;
+        // then no class; then users no longer registered.
+        QMap<qint64, core::ClassLine> byCode;
+        core::ClassLine none;
+        none.kind = core::ClassLine::NoClass;
+        none.name = QStringLiteral("（所属なし）");
+        core::ClassLine gone;
+        gone.kind = core::ClassLine::Unregistered;
+        gone.name = QStringLiteral("（登録のない利用者）");
+        auto lineOf = [&](const ClassKey& k) -> core::ClassLine& {
+            if (k.none) return none;
+            core::ClassLine& c = byCode[k.code];
+            c.kind = core::ClassLine::Class;
+            c.code = k.code;
+            return c;
+        };
+
+        for (int m = 0; m <= 9; ++m) {
+            core::NdcLine n;
+            n.mainClass = m;
+            f.ndc << n;
+        }
+        core::NdcLine noNdc;
+        f.ndc << noNdc;
+
+        for (const store::Row& r : loans) {
+            const int month = int(r.integer(3));
+            if (month < 1 || month > 12) continue;  // DATE() gave no date: not in the range anyway
+            const int i = core::SchoolYear::monthIndex(month);
+            const qint64 n = r.integer(4);
+            core::ClassLine& c = r.integer(0) ? gone : lineOf(classKey(r, 1));
+            c.loans[i] += n;
+            const qint64 ndc = r.integer(2);
+            f.ndc[ndc >= 0 && ndc <= 9 ? int(ndc) : 10].loans[i] += n;
+        }
+        for (const store::Row& r : users) lineOf(classKey(r, 0)).users = r.integer(1);
+        for (const store::Row& r : borrowers) lineOf(classKey(r, 0)).borrowers = r.integer(1);
+
+        QHash<qint64, QString> names;
+        for (const store::Row& r : classNames) names.insert(r.integer(0), r.text(1));
+        for (auto it = byCode.begin(); it != byCode.end(); ++it) {
+            const auto found = names.constFind(it.key());
+            it->name = found != names.constEnd() && !found->trimmed().isEmpty()
+                           ? found->trimmed()
+                           : QStringLiteral("（所属コード %1）").arg(it.key());
+            f.classes << *it;
+        }
+        if (none.users > 0 || none.total() > 0) f.classes << none;
+        if (gone.total() > 0) f.classes << gone;
+
+        for (const store::Row& r : ndcNames) {
+            const qint64 m = r.integer(0);
+            if (m >= 0 && m <= 9) f.ndc[int(m)].name = r.text(1).trimmed();
+        }
+
+        int rank = 0;
+        qint64 previous = -1;
+        for (int i = 0; i < top.size(); ++i) {
+            const store::Row& r = top.at(i);
+            core::TopTitle t;
+            t.isbnKey = r.text(0);
+            t.bookId = r.integer(1);
+            t.copies = r.integer(2);
+            t.loans = r.integer(3);
+            t.title = r.text(4);
+            t.registered = r.integer(5) != 0;
+            if (t.loans != previous) rank = i + 1;
+            previous = t.loans;
+            t.rank = rank;
+            f.top << t;
+        }
+        return f;
+    });
+}
+
+}  // namespace engines::sqlite

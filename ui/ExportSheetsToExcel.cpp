@@ -1,0 +1,121 @@
+#include "ui/ExportSheetsToExcel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <xlsxwriter.h>
+
+#include "ui/Modal.h"
+
+namespace ui {
+
+namespace {
+
+const QString CannotStart = QStringLiteral("Excelを起動できません。");
+
+// A file name in the temporary folder that no earlier export holds; empty
+// when the folder takes no new file. Never the working folder, which holds
+// the desk's own database.
+QString freshFile(const QString& bookName, const QDateTime& now) {
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QDir(folder).exists()) return QString();
+    const QString stem = QDir(folder).filePath(bookName + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
+    for (int n = 1; n < 100; ++n) {
+        const QString path = stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".xlsx");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
+        if (!f.exists()) return QString();
+    }
+    return QString();
+}
+
+// What a sheet's tab may carry.
+QString tabName(const QString& name, int index) {
+    QString n = name;
+    for (const QChar c : QStringLiteral("[]:*?/\\")) n.replace(c, QLatin1Char('_'));
+    n = n.left(31).trimmed();
+    return n.isEmpty() ? QStringLiteral("Sheet%1").arg(index + 1) : n;
+}
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QString ExportSheetsToExcel(const QVector<Sheet>& sheets, Modal& modal, QWidget* parent, const QString& bookName,
+                            const QDateTime& now, const SpreadsheetOpener& open) {
+    if (modal.message(parent, MsgKind::Information, QStringLiteral("Excelに出力しますか？"), Buttons::YesNo) != Answer::Yes)
+        return QString();
+
+    const QString path = freshFile(bookName, now);
+    lxw_workbook* book = path.isEmpty() ? nullptr : workbook_new(QFile::encodeName(path).constData());
+    bool written = book != nullptr;
+
+    // One format per kind of cell: bold or not, and the decimals of a number.
+    QHash<int, lxw_format*> formats;
+    auto format = [&](bool bold, int decimals, bool number) -> lxw_format* {
+        const int key = (bold ? 1 : 0) | (number ? 2 : 0) | (decimals << 2);
+        if (!bold && (!number || decimals == 0)) return nullptr;
+        if (formats.contains(key)) return formats.value(key);
+        lxw_format* f = workbook_add_format(book);
+        if (bold) format_set_bold(f);
+        if (number && decimals > 0)
+            format_set_num_format(f, (QStringLiteral("0.") + QString(decimals, QLatin1Char('0'))).toUtf8().constData());
+        formats.insert(key, f);
+        return f;
+    };
+
+    for (int s = 0; written && s < sheets.size(); ++s) {
+        const Sheet& sheet = sheets.at(s);
+        lxw_worksheet* ws = workbook_add_worksheet(book, tabName(sheet.name, s).toUtf8().constData());
+        if (!ws) ws = workbook_add_worksheet(book, nullptr);
+        if (!ws) {
+            written = false;
+            break;
+        }
+        for (int c = 0; c < sheet.widths.size(); ++c)
+            if (sheet.widths.at(c) > 0) worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheet.widths.at(c), nullptr);
+        if (sheet.frozenRows > 0) worksheet_freeze_panes(ws, lxw_row_t(sheet.frozenRows), 0);
+        for (int r = 0; written && r < sheet.rows.size(); ++r) {
+            const QVector<SheetCell>& row = sheet.rows.at(r);
+            for (int c = 0; c < row.size(); ++c) {
+                const SheetCell& cell = row.at(c);
+                if (cell.value.isNull()) continue;
+                lxw_error e;
+                if (isNumber(cell.value))
+                    e = worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), cell.value.toDouble(),
+                                               format(cell.bold, cell.decimals, true));
+                else
+                    e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cell.value.toString().toUtf8().constData(),
+                                               format(cell.bold, 0, false));
+                if (e != LXW_NO_ERROR) {
+                    written = false;
+                    break;
+                }
+            }
+        }
+    }
+
+    // The file is written only here; a folder that refuses it, or no
+    // program to take it, leaves nothing behind.
+    if (book && workbook_close(book) != LXW_NO_ERROR) written = false;
+    if (!written || !open || !open(path)) {
+        if (!path.isEmpty()) QFile::remove(path);
+        modal.info(parent, CannotStart);
+        return QString();
+    }
+    return path;
+}
+
+}  // namespace ui
