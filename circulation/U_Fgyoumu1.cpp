@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
+#include "store/Log.h"
 #include "ui/Controls.h"
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
@@ -351,7 +353,14 @@ void TFgyoumu1::PageControl1Change() {
 }
 
 void TFgyoumu1::Panel12Click() {
-    if (openUrl) openUrl(guideUrl());
+    const QUrl url = guideUrl();
+    if (openUrl && openUrl(url)) return;
+    // Nothing opened it: say so, and where the guide is.
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    store::log::write(QStringLiteral("案内"), QStringLiteral("案内を開けませんでした: ") + where);
+    desk_.modal.info(this, (url.isLocalFile() ? QStringLiteral("案内のPDFを開くプログラムがありません。")
+                                              : QStringLiteral("案内のページを開けませんでした。")) +
+                               QStringLiteral("\n") + where);
 }
 
 QUrl TFgyoumu1::guideUrl() {

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "ui/DeskServices.h"
+#include "ui/ExportGridToExcel.h"
 #include "printing/ControlSheet.h"
 #include "printing/ListReports.h"
 #include "printing/NoticeReports.h"
@@ -15,11 +16,9 @@
 namespace printing {
 
 void preview(DeskServices& desk, QWidget* parent, const report::Report& report) {
-    // The save dialog proposes the documents folder and a name made of the
-    // report's title and the day.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    const QString file = QDir(folder).filePath(report.title.trimmed() + QLatin1Char('_') +
+    // The save dialog proposes the documents folder (the home folder when
+    // there is none) and a name made of the report's title and the day.
+    const QString file = QDir(ui::documentsFolder()).filePath(report.title.trimmed() + QLatin1Char('_') +
                                                desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);

@@ -445,6 +445,12 @@ void tst_circulation_window::guideOpensInBrowser() {
     QCOMPARE(f.w().Panel12->text(), QStringLiteral("貸出・返却と予約について"));
     QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
     QCOMPARE(f.openedUrls, QList<QUrl>{QUrl::fromLocalFile(f.w().guideFile)});
+    QCOMPARE(f.messages(), QStringList());
+    // No program opens PDFs: the desk says so and names the file.
+    f.w().openUrl = [](const QUrl&) { return false; };
+    QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("案内のPDFを開くプログラムがありません。\n") +
+                                       QDir::toNativeSeparators(f.w().guideFile)});
 }
 
 void tst_circulation_window::confirmationWindow() {

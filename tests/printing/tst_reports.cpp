@@ -65,6 +65,7 @@ private slots:
     void previewPagesAndProposesAFileName();
     void printsOnTheChosenPrinter();
     void longRowGrowsAndMovesWholeToTheNextPage();
+    void pdfSaveWithNoDocumentsFolder();
     void reserverListTitleWrapsOnThreeLines_data();
     void reserverListTitleWrapsOnThreeLines();
     void noticeTitleEndsWithAnEllipsis();
@@ -293,7 +294,7 @@ void tst_reports::previewPagesAndProposesAFileName() {
     QVERIFY(shown.contains(QStringLiteral("印刷")));
     QVERIFY(shown.contains(QStringLiteral("PDF保存")));
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty()) docs = QDir::homePath();
+    if (docs.isEmpty() || !QDir(docs).exists()) docs = QDir::homePath();
     QCOMPARE(proposed, QDir(docs).filePath(QStringLiteral("制御バーコード_20250610.pdf")));
     QVERIFY(f.script().messages.isEmpty());
 }
@@ -361,6 +362,30 @@ void tst_reports::longRowGrowsAndMovesWholeToTheNextPage() {
             QVERIFY(p.mm.left() >= 20 + 30 && p.mm.right() <= 20 + 70 + 0.5);
         }
     QVERIFY(memoLines >= 5);
+}
+
+void tst_reports::pdfSaveWithNoDocumentsFolder() {
+    const QByteArray home = qgetenv("HOME");
+    const QTemporaryDir dir;
+    qputenv("HOME", dir.path().toLocal8Bit());
+    PrintFixture f;
+    QString proposed;
+    f.script().onWindowNamed[QStringLiteral("PdfSaveDialog")] = [](QDialog* d) { d->accept(); };  // as proposed
+    f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
+        auto* p = qobject_cast<TPreview*>(d);
+        proposed = p->proposedPdfFile();
+        p->SavePdf->click();
+    };
+    const QStringList workingFolder = QDir::current().entryList(QDir::Files);
+    child<QPushButton>(*f.desk().fgyoumu1->lendingTab(), "Button6")->click();
+    qputenv("HOME", home);
+    // No documents folder: the home folder, and the file is saved there.
+    const QString expected = QDir(dir.path()).filePath(QStringLiteral("制御バーコード_20250610.pdf"));
+    QCOMPARE(proposed, expected);
+    QVERIFY(QFileInfo::exists(expected));
+    QCOMPARE(PdfText::barcodes(expected).size(), 4);
+    QCOMPARE(QDir::current().entryList(QDir::Files), workingFolder);
+    QVERIFY(f.script().messages.isEmpty());
 }
 
 void tst_reports::reserverListTitleWrapsOnThreeLines_data() {
