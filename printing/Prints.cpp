@@ -1,5 +1,6 @@
 #include "printing/Prints.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -14,6 +15,21 @@
 #include "ui/ResultGrid.h"
 
 namespace printing {
+
+namespace {
+
+// The wait cursor from its creation until release or the end of the scope.
+struct WaitCursor {
+    bool on = true;
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void release() {
+        if (on) QApplication::restoreOverrideCursor();
+        on = false;
+    }
+    ~WaitCursor() { release(); }
+};
+
+}  // namespace
 
 void preview(DeskServices& desk, QWidget* parent, const report::Report& report) {
     // The save dialog proposes the documents folder (the home folder when
@@ -38,6 +54,11 @@ void printReservationNotice(DeskServices& desk, QWidget* parent, const store::Ro
 
 void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core::DailyKind kind) {
     if (desk.modal.exec(&range) != QDialog::Accepted) return;
+    // The range dialog leaves the screen before the list is read, and the
+    // wait cursor shows while a long list is prepared.
+    range.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    WaitCursor wait;
     const bool lending = kind == core::DailyKind::Lending;
     DailyListTexts texts;
     texts.memo_title = lending ? QStringLiteral("貸出図書一覧表 ") : QStringLiteral("返却図書一覧表 ");
@@ -53,6 +74,7 @@ void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core
         texts.meisyou = core::libraryName(desk.dm.FDConnectionHM);
         report = dailyList(list.rows, texts);
     });
+    wait.release();
     if (read) preview(desk, parent, report);
 }
 

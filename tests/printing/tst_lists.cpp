@@ -171,6 +171,9 @@ void tst_lists::lendingListOfToday() {
     QCOMPARE(text->pages, 1);
     // By operating number: 10101 (42), 10102 (41), 10103 (44).
     QCOMPARE(Lists::books(*text), (QStringList{QStringLiteral("42"), QStringLiteral("41"), QStringLiteral("44")}));
+    // The wait cursor of the preparation is gone, and so is the range dialog.
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!f.desk().setRenge1->isVisible());
 
     const QString title = QStringLiteral("貸出図書一覧表");
     QCOMPARE(text->count(title), 1);

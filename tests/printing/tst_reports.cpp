@@ -278,10 +278,16 @@ void tst_reports::previewPagesAndProposesAFileName() {
     QStringList shown;
     QString proposed;
     int pages = 0;
+    bool maximised = false;
     f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
         auto* p = qobject_cast<TPreview*>(d);
         pages = p->pageCount();
         proposed = p->proposedPdfFile();
+        // A screen lower than the preview's 960 pixels and its title bar
+        // (the offscreen screen here, 1366×768 at a counter) gets it
+        // maximised, so it never runs off the screen.
+        const QRect room = p->screen()->availableGeometry();
+        maximised = room.height() >= 1000 || (p->windowState() & Qt::WindowMaximized);
         for (QPushButton* b : p->findChildren<QPushButton*>()) shown << b->text();
         const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
         if (!keep.isEmpty()) p->grab().save(QDir(keep).filePath(QStringLiteral("preview.png")));
@@ -291,6 +297,7 @@ void tst_reports::previewPagesAndProposesAFileName() {
     child<QPushButton>(tab, "Button6")->click();
     QCOMPARE(f.script().windows, QStringList{QStringLiteral("Preview")});
     QCOMPARE(pages, 1);
+    QVERIFY(maximised);
     QVERIFY(shown.contains(QStringLiteral("印刷")));
     QVERIFY(shown.contains(QStringLiteral("PDF保存")));
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
