@@ -1,5 +1,7 @@
 #include "app/VersionUpdate.h"
 
+#include "store/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -102,18 +104,26 @@ bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const Program
     if (modal.message(parent, ui::MsgKind::Information, questionText(), ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
 
+    // Each step and the cause of a failure go to the desk's log.
+    auto logged = [](const QString& text) { store::log::write(QStringLiteral("更新"), text); };
+    logged(QStringLiteral("バージョンアップを始めます"));
     QString server;
     try {
         server = DeskAddresses::updateServer(hm);
-    } catch (const store::DbError&) {
+    } catch (const store::DbError& e) {
+        logged(QStringLiteral("失敗: 更新サーバーのアドレスを読めません（%1）").arg(e.message()));
         modal.info(parent, failureText());
         return false;
     }
     if (server.isEmpty()) {
+        logged(QStringLiteral("失敗: 更新サーバーのアドレスが設定されていません"));
         modal.info(parent, noServerText());
         return false;
     }
     if (!isTrustedServer(server) || place.folder.isEmpty() || place.fileName.isEmpty()) {
+        logged(!isTrustedServer(server)
+                   ? QStringLiteral("失敗: 更新サーバー %1 は https ではありません").arg(server)
+                   : QStringLiteral("失敗: プログラムの場所が分かりません"));
         modal.info(parent, failureText());
         return false;
     }
@@ -125,23 +135,35 @@ bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const Program
     const QString target = QDir(place.folder).filePath(name);
     const QString programUrl = joinUrl(server, name);
     bool stored = false;
+    QString cause;
+    logged(QStringLiteral("取得: %1").arg(programUrl));
     {
         WaitCursor wait;
         const std::optional<QByteArray> published =
             download::toBytes(QUrl(programUrl + QStringLiteral(".sha256")), 4096, timeoutMs);
         const QByteArray expected = published ? parseChecksum(*published) : QByteArray();
-        if (!expected.isEmpty()) {
+        if (!published) {
+            cause = QStringLiteral("チェックサム %1.sha256 を取得できません（サーバーに届かないか、ファイルがありません）")
+                        .arg(programUrl);
+        } else if (expected.isEmpty()) {
+            cause = QStringLiteral("チェックサム %1.sha256 の形式が正しくありません").arg(programUrl);
+        } else {
             download::Options options;
             options.timeoutMs = timeoutMs;
             options.expectedSha256 = expected;
             stored = download::toFile(QUrl(programUrl), target, options);
+            if (!stored)
+                cause = QStringLiteral("%1 を保存できません（取得の失敗、チェックサムの不一致、または %2 に書けません）")
+                            .arg(programUrl, place.folder);
         }
     }
     if (!stored) {
+        logged(QStringLiteral("失敗: ") + cause);
         modal.info(parent, failureText());
         return false;
     }
     makeExecutable(target);
+    logged(QStringLiteral("保存: %1（チェックサム一致）").arg(target));
 
     // 3. Started on its own, with the installer address in double quotes
     // and an empty second argument: "<server>/<program file>" "".
@@ -155,10 +177,12 @@ bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const Program
 #endif
     // 4. A program that cannot be started: the message; the file stays.
     if (!process.startDetached()) {
+        logged(QStringLiteral("失敗: %1 を起動できません").arg(target));
         modal.info(parent, failureText());
         return false;
     }
     // 5. The caller closes the main window.
+    logged(QStringLiteral("起動: %1").arg(target));
     return true;
 }
 

@@ -44,9 +44,24 @@ const QColor LentColour{0x80, 0xFF, 0x80};
 
 }  // namespace
 
+QString LendingTab::datesRefusal(const QDate& lendingDate, const QDate& dueDate, const QDate& today) {
+    if (lendingDate > today) return QStringLiteral("貸出日が今日より後になっています。");
+    if (dueDate < lendingDate) return QStringLiteral("返却日が貸出日より前になっています。");
+    return QString();
+}
+
 void LendingTab::Button1Click() {
     const QDate lendingDate = lendingDate_ ? lendingDate_() : QDate();
     const QDate dueDate = dueDate_ ? dueDate_() : QDate();
+    // The header's dates as they stand (a fixed due date read at opening
+    // may already lie before today): nothing is written with dates that
+    // contradict each other.
+    const QString refused = datesRefusal(lendingDate, dueDate, desk_.clock.today());
+    if (!refused.isEmpty() && !Edit3->text().isEmpty() && workListCount() > 0) {
+        desk_.modal.info(this, refused);
+        Edit4->setFocus();
+        return;
+    }
 
     const int limit = RadioGroup1->itemIndex() == 0 ? work_.loanLimit : core::NoLoanLimit;
     core::LendRefusal refusal;

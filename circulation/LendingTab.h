@@ -47,6 +47,9 @@ public:
     // header shows them when a lending is committed.
     void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice);
     void setDates(std::function<QDate()> lendingDate, std::function<QDate()> dueDate);
+    // Why a lending cannot be written with these dates: a lending date
+    // after today, a due date before the lending date. Empty when it can.
+    static QString datesRefusal(const QDate& lendingDate, const QDate& dueDate, const QDate& today);
 
     // Puts the focus into the user box and runs Edit3Enter: the work list
     // and the user box are emptied and a new user is expected. Use this

@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,7 +20,9 @@
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
+#include "store/Log.h"
 #include "ui/Controls.h"
+#include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/Guard.h"
 
@@ -30,11 +33,11 @@ namespace {
 const QString RefusalText =
     QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。");
 
-QDateEdit* makeDatePicker(const QString& name, QWidget* parent) {
-    auto* d = new QDateEdit(parent);
+const QString NotADateText = QStringLiteral("日付が正しくありません。\n年/月/日の形（例 2025/06/10）で入力してください。");
+
+ui::DateBox* makeDatePicker(const QString& name, QWidget* parent) {
+    auto* d = new ui::DateBox(parent);
     d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setMinimumWidth(130);
     return d;
 }
@@ -162,6 +165,15 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     connect(TabSheet2, &ReturnsTab::loansShown, TabSheet1, &LendingTab::showLoans);
     // A failed return leaves no user on the reservation tab.
     connect(TabSheet2, &ReturnsTab::takeBackFailed, TabSheet3, &ReservationTab::clearUser);
+
+    // The date boxes: an entry is checked as it is made, and the focus
+    // never stays in them unless the librarian clicked there.
+    connect(DateEdit1, &ui::DateBox::entered, this, [this] { guarded([this] { DateEdit1Entered(); }); });
+    connect(DateEdit2, &ui::DateBox::entered, this, [this] { guarded([this] { DateEdit2Entered(); }); });
+    for (ui::DateBox* box : {DateEdit1, DateEdit2}) {
+        connect(box, &ui::DateBox::notADate, this, [this] { desk_.modal.info(this, NotADateText); });
+        connect(box, &ui::DateBox::strayFocus, this, [this] { focusScanBox(); }, Qt::QueuedConnection);
+    }
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Panel12, &ClickLabel::clicked, this, [this] { guarded([this] { Panel12Click(); }); });
@@ -342,12 +354,59 @@ void TFgyoumu1::PageControl1Change() {
 }
 
 void TFgyoumu1::Panel12Click() {
-    if (openUrl) openUrl(guideUrl());
+    const QUrl url = guideUrl();
+    if (openUrl && openUrl(url)) return;
+    // Nothing opened it: say so, and where the guide is.
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    store::log::write(QStringLiteral("案内"), QStringLiteral("案内を開けませんでした: ") + where);
+    desk_.modal.info(this, (url.isLocalFile() ? QStringLiteral("案内のPDFを開くプログラムがありません。")
+                                              : QStringLiteral("案内のページを開けませんでした。")) +
+                               QStringLiteral("\n") + where);
 }
 
 QUrl TFgyoumu1::guideUrl() {
     const QString web = desk_.library->options().guideAddress();
     return web.isEmpty() ? QUrl::fromLocalFile(guideFile) : QUrl::fromUserInput(web);
+}
+
+QString TFgyoumu1::datesRefusal() const {
+    return LendingTab::datesRefusal(DateEdit1->date(), DateEdit2->date(), desk_.clock.today());
+}
+
+void TFgyoumu1::DateEdit1Entered() {
+    // A lending date after today is refused; one before the due date
+    // shown is for the check at the commit to decide.
+    if (DateEdit1->date() <= desk_.clock.today()) return;
+    const QString refused = datesRefusal();
+    DateEdit1->restore();
+    desk_.modal.info(this, refused);
+}
+
+void TFgyoumu1::DateEdit2Entered() {
+    if (DateEdit2->date() >= DateEdit1->date()) return;
+    const QString refused = datesRefusal();
+    DateEdit2->restore();
+    desk_.modal.info(this, refused);
+}
+
+void TFgyoumu1::focusScanBox() {
+    QWidget* box = nullptr;
+    switch (PageControl1->currentIndex()) {
+    case TabLending:
+        box = TabSheet1->lendingInProgress() ? TabSheet1->findChild<QWidget*>(QStringLiteral("Edit4"))
+                                             : TabSheet1->findChild<QWidget*>(QStringLiteral("Edit3"));
+        break;
+    case TabReturns: box = TabSheet2->findChild<QWidget*>(QStringLiteral("Edit5")); break;
+    default:
+        // The first entry box of a reservation tab.
+        for (QLineEdit* e : PageControl1->currentWidget()->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly()) {
+                box = e;
+                break;
+            }
+        break;
+    }
+    if (box) box->setFocus(Qt::OtherFocusReason);
 }
 
 void TFgyoumu1::Label6DblClick() {

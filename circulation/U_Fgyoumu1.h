@@ -15,6 +15,8 @@
 #include "core/ListSort.h"
 #include "core/WorkValues.h"
 #include "core/Records.h"
+#include "store/Sql.h"
+#include "ui/DateBox.h"
 
 class DeskServices;
 class TFgyoumu1_W2;
@@ -65,6 +67,13 @@ public:
     // now; both are read when a lending is committed.
     QDate lendingDate() const;
     QDate dueDate() const;
+    // Why the dates shown cannot be lent with (a lending date after today,
+    // a due date before the lending date); empty when they can.
+    QString datesRefusal() const;
+    // Puts the focus into the scan box of the tab shown (the user box, or
+    // the book box while a user is shown; the returns tab's book box; the
+    // first entry box of a reservation tab).
+    void focusScanBox();
 
     LendingTab* lendingTab() const { return TabSheet1; }
     ReturnsTab* returnsTab() const { return TabSheet2; }
@@ -88,6 +97,8 @@ public:
     void PageControl1Change();
     void Panel12Click();
     void Label6DblClick();
+    void DateEdit1Entered();
+    void DateEdit2Entered();
 
     // ---- Controls (object names as in the system) --------------------------
     QWidget* Panel1;
@@ -96,9 +107,9 @@ public:
     QPushButton* Button4;  // 返却日報印刷 (daily return list)
     ui::ClickLabel* Panel12;
     QLabel* Label5;
-    QDateEdit* DateEdit1;
+    ui::DateBox* DateEdit1;
     ui::ClickLabel* Label6;
-    QDateEdit* DateEdit2;
+    ui::DateBox* DateEdit2;
     QLabel* Label53;
     QLabel* Label54;
     QTabWidget* PageControl1;

@@ -48,7 +48,7 @@ report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts) {
     const struct {
         double x, w;
         const char* text;
-    } columns[] = {{0, 35, "氏　　名"},      {35, 75, "書　　　名"},   {110, 10, "NDC"},
+    } columns[] = {{0, 35, "氏　　名"},      {35, 72, "書　　　名"},   {107, 13, "NDC"},
                    {120, 20, "貸　出　日"}, {140, 20, "返済予定日"}, {160, 20, "返　済　日"}};
     for (const auto& c : columns) heads.cell(c.x, c.w, QString::fromUtf8(c.text), Face::MSMincho, 9, centre);
     r.pageHeader = heads;
@@ -59,8 +59,9 @@ report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts) {
         b.cell(0, 35, row.text(QStringLiteral("seito_No")) + QLatin1Char(' ') + row.text(QStringLiteral("name")),
                Face::MSMincho, 9);
         b.cell(35, 15, report::bookNumber(row.text(QStringLiteral("BOOK_ID"))), Face::MSMincho, 9, centre);
-        b.cell(50, 60, row.text(QStringLiteral("syomei2")), Face::MSMincho, 9);
-        b.cell(110, 10, unlessZero(row.text(QStringLiteral("NDC_ID"))), Face::MSMincho, 9, centre);
+        b.cell(50, 57, row.text(QStringLiteral("syomei2")), Face::MSMincho, 9);
+        // The class as the catalogue writes it, whole in its 13 mm column.
+        b.cell(107, 13, report::ndcClass(unlessZero(row.text(QStringLiteral("NDC_ID")))), Face::MSMincho, 9, centre);
         b.cell(120, 20, report::shortDate(unlessZero(row.text(QStringLiteral("kashidashibi")))), Face::MSMincho, 9, centre);
         b.cell(140, 20, report::shortDate(unlessZero(row.text(QStringLiteral("henkyakuyotei")))), Face::MSMincho, 9, centre);
         b.cell(160, 20, report::shortDate(unlessZero(row.text(QStringLiteral("henkyakubi")))), Face::MSMincho, 9, centre);

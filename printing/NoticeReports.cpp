@@ -25,8 +25,13 @@ report::Report reserverList(const store::Rows& rows, int current, int userScheme
     title.text(0, 0, width, 8, QStringLiteral("図書の予約者一覧"), Face::Meiryo, 14, Qt::AlignHCenter | Qt::AlignTop);
     const QString syomei = current >= 0 && current < rows.size() ? rows.at(current).text(QStringLiteral("syomei2"))
                                                                    : QString();
-    title.text(0, 10, width, 5, syomei, Face::Meiryo, 10, Qt::AlignRight | Qt::AlignTop).name =
-        QStringLiteral("syomei2");
+    // The title wraps inside the page's width, right-aligned, on up to
+    // three lines; a longer one ends with "…".
+    report::Item& shown = title.text(0, 10, width, 5, syomei, Face::Meiryo, 10, Qt::AlignRight | Qt::AlignTop);
+    shown.name = QStringLiteral("syomei2");
+    shown.wrap = true;
+    shown.grow = true;
+    shown.maxLines = 3;
     r.reportTitle = title;
 
     report::Band heads;

@@ -1,6 +1,8 @@
 #include "printing/Preview.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "printing/PageView.h"
+#include "store/Log.h"
 #include "ui/Modal.h"
 
 namespace {
@@ -31,7 +34,18 @@ TPreview::TPreview(ui::Modal& modal, const report::Report& report, const QString
     setObjectName(QStringLiteral("Preview"));
     setWindowTitle(QStringLiteral("印刷プレビュー　") + report.title);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(900, 960);
+    // As tall as a page wants, never more than the screen has: on a small
+    // screen (1366×768) the preview opens maximised.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize wanted(900, 960);
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        resize(wanted.boundedTo(room.size() - QSize(0, 40)));  // the title bar
+        if (room.height() < wanted.height() + 40 || room.width() < wanted.width())
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(wanted);
+    }
     fitToReport(printer_, report_);
     printer_.setDocName(report.title);
 
@@ -110,6 +124,8 @@ void TPreview::PrintClick() {
     fitToReport(printer_, report_);
     const bool printed = report::paint(report_, &printer_) && printer_.printerState() != QPrinter::Error;
     if (!printed) {
+        store::log::write(QStringLiteral("印刷"), QStringLiteral("%1 を印刷できませんでした（プリンター %2）")
+                                                     .arg(report_.title, printer_.printerName()));
         modal_.error(this, QStringLiteral("印刷できませんでした。\nプリンター「%1」の状態を確認してください。")
                                .arg(printer_.printerName().isEmpty() ? printer_.outputFileName()
                                                                      : printer_.printerName()));
@@ -132,9 +148,10 @@ void TPreview::SavePdfClick() {
     if (QFileInfo::exists(file) &&
         !modal_.ask(this, QStringLiteral("%1 は既にあります。\n上書きしますか？").arg(QFileInfo(file).fileName())))
         return;
-    if (!report::savePdf(report_, file))
+    if (!report::savePdf(report_, file)) {
+        store::log::write(QStringLiteral("印刷"), QStringLiteral("PDFを保存できませんでした: ") + file);
         modal_.error(this, QStringLiteral("PDFファイルを保存できませんでした。\n%1").arg(file));
-    else {
+    } else {
         pdfFile_ = file;
         emit printedOrSaved();
     }

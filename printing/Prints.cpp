@@ -1,9 +1,11 @@
 #include "printing/Prints.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
 #include "ui/DeskServices.h"
+#include "ui/ExportGridToExcel.h"
 #include "printing/ControlSheet.h"
 #include "printing/ListReports.h"
 #include "printing/NoticeReports.h"
@@ -14,13 +16,26 @@
 
 namespace printing {
 
+namespace {
+
+// The wait cursor from its creation until release or the end of the scope.
+struct WaitCursor {
+    bool on = true;
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    void release() {
+        if (on) QApplication::restoreOverrideCursor();
+        on = false;
+    }
+    ~WaitCursor() { release(); }
+};
+
+}  // namespace
+
 void preview(DeskServices& desk, QWidget* parent, const report::Report& report,
              const std::function<void()>& printedOrSaved) {
-    // The save dialog proposes the documents folder and a name made of the
-    // report's title and the day.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    const QString file = QDir(folder).filePath(report.title.trimmed() + QLatin1Char('_') +
+    // The save dialog proposes the documents folder (the home folder when
+    // there is none) and a name made of the report's title and the day.
+    const QString file = QDir(ui::documentsFolder()).filePath(report.title.trimmed() + QLatin1Char('_') +
                                                desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);
@@ -44,6 +59,11 @@ void printReservationNotice(DeskServices& desk, QWidget* parent, const store::Ro
 
 void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core::DailyKind kind) {
     if (desk.modal.exec(&range) != QDialog::Accepted) return;
+    // The range dialog leaves the screen before the list is read, and the
+    // wait cursor shows while a long list is prepared.
+    range.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    WaitCursor wait;
     const bool lending = kind == core::DailyKind::Lending;
     DailyListTexts texts;
     texts.memo_title = lending ? QStringLiteral("貸出図書一覧表 ") : QStringLiteral("返却図書一覧表 ");
@@ -58,6 +78,7 @@ void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core
         texts.meisyou = libraryName(desk);
         report = dailyList(list.rows, texts);
     });
+    wait.release();
     if (read) preview(desk, parent, report);
 }
 

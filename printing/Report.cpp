@@ -5,6 +5,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
 #include <climits>
 
@@ -16,9 +18,9 @@ namespace report {
 QFont font(Face face, double points) {
     QFont f;
     if (face == Face::Meiryo)
-        f.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+        f.setFamilies({QStringLiteral("BIZ UDPGothic"), QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
     else
-        f.setFamilies({QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")});
+        f.setFamilies({QStringLiteral("BIZ UDMincho"), QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")});
     f.setPointSizeF(points);
     // Outlines at their true size: a page measured for the preview keeps
     // its line breaks on paper and in the PDF.
@@ -115,10 +117,6 @@ const Item* Report::find(const QString& name) const { return const_cast<Report*>
 
 namespace {
 
-int textFlags(const Item& i) {
-    return int(i.align) | (i.wrap ? int(Qt::TextWordWrap) : int(Qt::TextDontClip));
-}
-
 // A text with the page number, the group's page count and the group put in.
 QString pageText(const QString& text, int pageNumber, int pageCount, const QString& group) {
     QString t = text;
@@ -209,11 +207,61 @@ void Layout::step() {
     place(*band, h);
 }
 
-double Layout::textHeightMm(const Item& item) const {
+TextLines breakText(const QString& text, const QFont& f, QPaintDevice* device, double width, bool wrap, int maxLines) {
+    TextLines out;
+    const QFontMetricsF fm(f, device);
+    out.lineHeight = fm.lineSpacing();
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // Lines break between words, and a word longer than the frame is
+    // broken at the frame rather than run over it.
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    QTextLayout layout(t, f, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        QString piece = t.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back() == QChar::LineSeparator || piece.back().isSpace())) piece.chop(1);
+        out.lines << piece;
+    }
+    layout.endLayout();
+    if (maxLines > 0 && out.lines.size() > maxLines) {
+        // What does not fit ends the last line that does with "…".
+        QStringList kept = out.lines.mid(0, maxLines);
+        QString rest;
+        for (int i = maxLines - 1; i < out.lines.size(); ++i) rest += out.lines.at(i);
+        QString last;
+        for (const QChar c : rest) {
+            if (fm.horizontalAdvance(last + c + QChar(0x2026)) > width) break;
+            last += c;
+        }
+        kept.last() = last + QChar(0x2026);
+        out.lines = kept;
+    }
+    return out;
+}
+
+int Layout::maxLinesOf(const Item& item) const {
+    if (item.maxLines > 0) return item.maxLines;
+    if (!item.wrap || item.grow) return 0;
+    // A wrapped text in a box of fixed height keeps the lines that fit.
     const QFontMetricsF fm(font(item.face, item.points), device_);
+    const double room = (item.mm.height() - 2 * item.paddingMm) * dpmY_;
+    return std::max(1, int(room / fm.lineSpacing() + 0.05));
+}
+
+TextLines Layout::linesOf(const Item& item, const QString& text) const {
     const double width = std::max(1.0, (item.mm.width() - 2 * item.paddingMm) * dpmX_);
-    const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e7), textFlags(item), item.text);
-    return r.height() / dpmY_ + 2 * item.paddingMm;
+    return breakText(text, font(item.face, item.points), device_, width, item.wrap, maxLinesOf(item));
+}
+
+double Layout::textHeightMm(const Item& item) const {
+    const TextLines t = linesOf(item, item.text);
+    return t.lines.size() * t.lineHeight / dpmY_ + 2 * item.paddingMm;
 }
 
 double Layout::heightOf(const Band& band) const {
@@ -255,9 +303,26 @@ void Layout::paintBand(QPainter& painter, const Placed& placed, int page) const 
                 if (i.frame & Bottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
             }
             const QMarginsF pad(i.paddingMm * dpmX_, i.paddingMm * dpmY_, i.paddingMm * dpmX_, i.paddingMm * dpmY_);
-            painter.setFont(font(i.face, i.points));
+            const QRectF box = r.marginsRemoved(pad);
+            const QFont f = font(i.face, i.points);
+            painter.setFont(f);
             painter.setPen(i.colour);
-            painter.drawText(r.marginsRemoved(pad), textFlags(i), pageText(i.text, pageNumbers_.at(page), pageCounts_.value(page), pageGroups_.at(page)));
+            // Every line is as high as the face's own line: a character
+            // drawn from a fallback face makes no row taller than another.
+            const TextLines t = linesOf(i, pageText(i.text, pageNumbers_.at(page), pageCounts_.value(page), pageGroups_.at(page)));
+            const QFontMetricsF fm(f, device_);
+            const double total = t.lines.size() * t.lineHeight;
+            double y = box.top();
+            if (i.align & Qt::AlignVCenter) y += (box.height() - total) / 2;
+            if (i.align & Qt::AlignBottom) y += box.height() - total;
+            for (const QString& line : t.lines) {
+                const double w = fm.horizontalAdvance(line);
+                double x = box.left();
+                if (i.align & Qt::AlignHCenter) x += (box.width() - w) / 2;
+                if (i.align & Qt::AlignRight) x += box.width() - w;
+                painter.drawText(QPointF(x, y + fm.ascent()), line);
+                y += t.lineHeight;
+            }
             break;
         }
         case Item::Line:
@@ -341,6 +406,16 @@ QString bookNumber(const QString& stored) {
     bool ok = false;
     const qint64 n = stored.trimmed().toLongLong(&ok);
     return ok ? QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')) : stored;
+}
+
+QString ndcClass(const QString& stored) {
+    const QString t = stored.trimmed();
+    static const QRegularExpression number(QStringLiteral("^(\\d+)(\\.\\d+)?$"));
+    const QRegularExpressionMatch m = number.match(t);
+    if (!m.hasMatch()) return stored;
+    QString whole = m.captured(1);
+    while (whole.size() > 3 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
+    return whole.rightJustified(3, QLatin1Char('0')) + m.captured(2);
 }
 
 }  // namespace report

@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -32,8 +33,10 @@ class QPaintDevice;
 namespace report {
 
 // The faces the report tables name, and what stands in for them: Meiryo
-// is drawn with IPAex Gothic, MS Mincho with IPAex Mincho, Noto CJK behind
-// each. Both IPAex faces are TrueType, so a saved PDF embeds them.
+// is drawn with BIZ UDPGothic, MS Mincho with BIZ UDMincho, then IPAex and
+// Noto CJK behind each. The BIZ UD faces map no Kangxi radical onto a
+// kanji's glyph, so the text of a saved PDF gives back the kanji printed
+// (with IPAex or Noto first, 一, 日, 高, … read back as radicals).
 enum class Face { Meiryo, MSMincho };
 QFont font(Face face, double points);
 
@@ -55,7 +58,9 @@ struct Item {
     Face face = Face::Meiryo;
     double points = 9;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
-    bool wrap = false;        // break lines to the width
+    bool wrap = false;        // break lines to the width (a long word at the frame)
+    int maxLines = 0;         // more lines end the last one with "…" (0: no limit;
+                              // a wrapped text of fixed height keeps what fits)
     bool grow = false;        // the height grows to hold the wrapped text
     bool fillBand = false;    // the height reaches the bottom of the band
     int frame = NoSide;       // sides framed
@@ -117,6 +122,15 @@ struct Report {
     double printableWidthMm() const { return paperMm.width() - marginsMm.left() - marginsMm.right(); }
 };
 
+// A text broken into the lines it prints on, each lineHeight device
+// pixels high.
+struct TextLines {
+    QStringList lines;
+    double lineHeight = 0;
+};
+TextLines breakText(const QString& text, const QFont& font, QPaintDevice* device, double width, bool wrap,
+                    int maxLines);
+
 // The report laid out on one device: where each band stands on which page.
 // Texts are measured with the device's own fonts, so the pages come out
 // the same on the preview, a printer and a PDF.
@@ -148,6 +162,8 @@ public:
 
 private:
     double heightOf(const Band& band) const;
+    int maxLinesOf(const Item& item) const;
+    struct TextLines linesOf(const Item& item, const QString& text) const;
     double textHeightMm(const Item& item) const;
     void paintBand(QPainter& painter, const Placed& placed, int page) const;
     // Places the next band (the header, each row, the summary in turn).
@@ -189,5 +205,9 @@ QString shortDate(const QString& stored);
 QString shortDateTime(const QString& stored);
 // A book number with seven digits and leading zeros; empty for an empty value.
 QString bookNumber(const QString& stored);
+// An NDC class as the catalogue writes it: three digits before the point
+// (7 → 007, 2.7 → 002.7, 210.76 → 210.76); a text that is no number prints
+// as it is.
+QString ndcClass(const QString& stored);
 
 }  // namespace report

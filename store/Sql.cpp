@@ -1,5 +1,7 @@
 #include "store/Sql.h"
 
+#include "store/Log.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -7,7 +9,12 @@
 namespace store {
 
 DbError::DbError(const QString& message, int code, const QString& statement)
-    : std::runtime_error(message.toStdString()), message_(message), code_(code), statement_(statement) {}
+    : std::runtime_error(message.toStdString()), message_(message), code_(code), statement_(statement) {
+    // Every database error reaches the log with its statement (the text
+    // only: values are bound, so no code or password is written).
+    log::write(QStringLiteral("DB"), statement.isEmpty() ? QStringLiteral("%1 (%2)").arg(message).arg(code)
+                                                         : QStringLiteral("%1 (%2): %3").arg(message).arg(code).arg(statement));
+}
 
 bool DbError::isBusy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
 

@@ -1,5 +1,7 @@
 #include "store/U_DM.h"
 
+#include "store/Log.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -51,6 +53,7 @@ bool TDM::SetDatabase() {
             FDConnectionMain.setDatabase(libraryFile());
             if (settings.dataPath == defaultDataPath()) CreateFolderLevels(settings.dataPath);
             FDConnectionMain.open();
+            store::log::write(QStringLiteral("起動"), QStringLiteral("図書データを開きました: ") + libraryFile());
             return first;
         } catch (const DbError& e) {
             FDConnectionMain.close();

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
 #include <QVector>
 #include <xlsxwriter.h>
 
+#include "store/Log.h"
 #include "ui/Modal.h"
 #include "ui/ResultGrid.h"
 
@@ -19,12 +21,13 @@ namespace {
 
 const QString CannotStart = QStringLiteral("Excelを起動できません。");
 
-// Claims a file name in the temporary folder that no earlier export holds;
-// empty when the folder takes no new file.
+// Claims a file name in the documents (or home) folder that no earlier
+// export holds, so the librarian finds it again after a restart; empty when
+// the folder takes no new file.
 QString freshFile(const QString& listName, const QDateTime& now) {
-    // A temporary folder that does not exist comes back empty: never fall
-    // back to the working folder, which holds the desk's own database.
-    const QString folder = QDir::tempPath();
+    // A folder that does not exist comes back empty: never fall back to
+    // the working folder, which holds the desk's own database.
+    const QString folder = documentsFolder();
     if (folder.isEmpty() || !QDir(folder).exists()) return QString();
     const QString stem = QDir(folder).filePath(listName + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
     for (int n = 1; n < 100; ++n) {
@@ -56,6 +59,12 @@ double charsWide(const ResultGrid& grid, int column) {
 
 }  // namespace
 
+QString documentsFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QDir(docs).exists()) return docs;
+    return QDir::homePath();
+}
+
 bool openWithDesktop(const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); }
 
 QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listName, const QDateTime& now,
@@ -73,6 +82,8 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
     if (!sheet) {
         if (book) workbook_close(book);
         if (!path.isEmpty()) QFile::remove(path);
+        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした（%2）")
+                                                     .arg(listName, path.isEmpty() ? documentsFolder() : path));
         modal.info(&grid, CannotStart);
         return QString();
     }
@@ -112,9 +123,16 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
 
     // The file is written only here; a folder that refuses it, or no
     // program to take it, leaves nothing behind.
-    if (workbook_close(book) != LXW_NO_ERROR || !open || !open(path)) {
+    if (workbook_close(book) != LXW_NO_ERROR) {
         QFile::remove(path);
+        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした").arg(path));
         modal.info(&grid, CannotStart);
+        return QString();
+    }
+    if (!open || !open(path)) {
+        // The workbook is whole: it stays, and the librarian is told where.
+        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を開くプログラムがありません").arg(path));
+        modal.info(&grid, CannotStart + QStringLiteral("\nファイルは %1 に保存しました。").arg(QDir::toNativeSeparators(path)));
         return QString();
     }
     return path;

@@ -20,8 +20,14 @@ using SpreadsheetOpener = std::function<bool(const QString& file)>;
 // The desktop's default handler for spreadsheets (LibreOffice Calc, Excel).
 bool openWithDesktop(const QString& file);
 
-// The workbook goes into the system's temporary folder as
-// "<listName>_yyyyMMdd_HHmmss.xlsx" (a fresh name if that one is taken).
+// The user's documents folder when it exists, else the home folder: where
+// the desk puts what it writes for the librarian (exports, saved PDFs).
+QString documentsFolder();
+
+// The workbook goes into documentsFolder() as
+// "<listName>_yyyyMMdd_HHmmss.xlsx" (a fresh name if that one is taken), so
+// it is still there after a restart. When no program opens it, the file
+// stays and the message names it on its second line.
 // Every cell is a text cell, so a book number keeps its leading zeros and a
 // memo beginning with "=" is never evaluated. Afterwards the grid stands on
 // its first shown record. Returns the file handed to the spreadsheet

@@ -99,9 +99,9 @@ void tst_demo::demoLibrary() {
                         "WHERE y.Book_ID=b.BOOK_ID OR y.ISBN_ID=b.ISBN)"),
              0);
 
-    // The README's first try: card 100020, book 0000077 is lent, book
-    // 0000063 brings up the reservation notice (another pupil reserved
-    // the title).
+    // The README's first try, in its order: card 100020, book 0000077
+    // picked, book 0000063 brings up the reservation notice (another pupil
+    // reserved the title), then F1 lends 0000077.
     script.clear();
     TFgyoumu1& w = *desk.fgyoumu1;
     w.show();

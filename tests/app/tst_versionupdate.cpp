@@ -12,6 +12,7 @@
 #include "app/U_Main2.h"
 #include "app/VersionUpdate.h"
 #include "store/DeskAddresses.h"
+#include "store/Log.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestDesk.h"
 
@@ -132,20 +133,22 @@ void tst_versionupdate::noDownloadsNothing() {
 void tst_versionupdate::failureKeepsDeskRunning_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");  // the cause the desk's log names
     const QString fail = VersionUpdate::failureText();
-    QTest::newRow("no update server set") << "unset" << VersionUpdate::noServerText();
-    QTest::newRow("server down") << "down" << fail;
-    QTest::newRow("update program not found") << "404" << fail;
-    QTest::newRow("no checksum published") << "no checksum" << fail;
-    QTest::newRow("checksum does not match") << "mismatch" << fail;
-    QTest::newRow("update program cut short") << "truncated" << fail;
-    QTest::newRow("program folder not writable") << "read-only" << fail;
-    QTest::newRow("plain http to another machine") << "remote http" << fail;
+    QTest::newRow("no update server set") << "unset" << VersionUpdate::noServerText() << "アドレスが設定されていません";
+    QTest::newRow("server down") << "down" << fail << "サーバーに届かないか";
+    QTest::newRow("update program not found") << "404" << fail << "を保存できません";
+    QTest::newRow("no checksum published") << "no checksum" << fail << "チェックサム";
+    QTest::newRow("checksum does not match") << "mismatch" << fail << "チェックサムの不一致";
+    QTest::newRow("update program cut short") << "truncated" << fail << "を保存できません";
+    QTest::newRow("program folder not writable") << "read-only" << fail << "に書けません";
+    QTest::newRow("plain http to another machine") << "remote http" << fail << "https ではありません";
 }
 
 void tst_versionupdate::failureKeepsDeskRunning() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+    QFETCH(QString, logged);
     UpdateDesk d;
     QString server = d.server.base();
     if (fault == "unset") server.clear();
@@ -172,6 +175,10 @@ void tst_versionupdate::failureKeepsDeskRunning() {
     QVERIFY(!d.main().programEnded());
     QVERIFY(d.main().isVisible());
     if (fault == "unset" || fault == "remote http") QCOMPARE(d.server.requested, QStringList());
+    // The log says that the update started and why it failed.
+    const QString log = QString::fromUtf8(contentOf(store::log::filePath()));
+    QVERIFY2(log.contains(QStringLiteral("[更新] バージョンアップを始めます")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("[更新] 失敗: ")) && log.contains(logged), qPrintable(log));
 }
 
 void tst_versionupdate::programThatCannotStartStays() {

@@ -11,6 +11,7 @@
 #include "support/Find.h"
 #include "CirculationFixture.h"
 #include "ui/Controls.h"
+#include "ui/DateBox.h"
 #include "circulation/U_kakunin.h"
 #include "ui/ResultGrid.h"
 
@@ -25,6 +26,12 @@ private slots:
     void tabChangeRefusedWhileUserShown();
     void tabChangeClearsTheDesk();
     void fixedDueDate();
+    void typedDateKeepsItsYear_data();
+    void typedDateKeepsItsYear();
+    void datesThatContradictAreRefused_data();
+    void datesThatContradictAreRefused();
+    void lendingRefusedWithADueDateBeforeTheLendingDate();
+    void dateBoxesTakeNoScan();
     void loanLimitText();
     void schemeFiveHidesOperationalNumber();
     void guideOpensInBrowser();
@@ -261,6 +268,146 @@ void tst_circulation_window::fixedDueDate() {
     QVERIFY(w.Label54->isVisible());
 }
 
+namespace {
+
+// Clicks into the date box's editor at a place in its text (0: the year,
+// 1: the month, 2: the day), as the librarian does, types and presses Enter.
+void typeDate(ui::DateBox* box, const QString& text, int section = 0) {
+    QLineEdit* editor = box->findChild<QLineEdit*>();
+    const QFontMetrics fm(editor->font());
+    const QString shown = editor->text();
+    const int chars[] = {1, 6, 9};
+    const QPoint at(fm.horizontalAdvance(shown.left(chars[section])) + 3, editor->height() / 2);
+    QTest::mouseClick(editor, Qt::LeftButton, {}, at);
+    // The keys go where the keyboard's go: to the focused widget.
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+}  // namespace
+
+void tst_circulation_window::typedDateKeepsItsYear_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QDate>("due");
+    // The clock stands at 2025-06-10; the due date shows 2025-06-17.
+    QTest::newRow("whole date, clicked on the year") << "2027/01/08" << 0 << QDate(2027, 1, 8);
+    QTest::newRow("whole date, clicked on the month") << "2027/01/08" << 1 << QDate(2027, 1, 8);
+    QTest::newRow("whole date, clicked on the day") << "2027/01/08" << 2 << QDate(2027, 1, 8);
+    QTest::newRow("dashes, no leading zeros") << "2027-1-8" << 0 << QDate(2027, 1, 8);
+    QTest::newRow("eight digits") << "20270108" << 1 << QDate(2027, 1, 8);
+    QTest::newRow("two-digit year") << "26/3/31" << 0 << QDate(2026, 3, 31);
+    QTest::newRow("month and day: the year shown") << "7/8" << 2 << QDate(2025, 7, 8);
+    QTest::newRow("no such day: unchanged") << "2027/02/30" << 0 << QDate(2025, 6, 17);
+    QTest::newRow("not a date: unchanged") << "123" << 0 << QDate(2025, 6, 17);
+}
+
+void tst_circulation_window::typedDateKeepsItsYear() {
+    QFETCH(QString, typed);
+    QFETCH(int, section);
+    QFETCH(QDate, due);
+    CirculationFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=7"));
+    QVERIFY(f.open());
+    QCOMPARE(f.w().dueDate(), QDate(2025, 6, 17));
+    typeDate(f.w().DateEdit2, typed, section);
+    QCOMPARE(f.w().dueDate(), due);
+    QCOMPARE(f.w().DateEdit2->findChild<QLineEdit*>()->text(), due.toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(f.w().lendingDate(), QDate(2025, 6, 10));
+    if (due == QDate(2025, 6, 17))
+        QVERIFY2(f.messages().value(0).startsWith(QStringLiteral("日付が正しくありません。")), qPrintable(f.messages().join('|')));
+    else
+        QCOMPARE(f.messages(), QStringList());
+}
+
+void tst_circulation_window::datesThatContradictAreRefused_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QDate>("lending");
+    QTest::addColumn<QDate>("due");
+    const QString after = QStringLiteral("貸出日が今日より後になっています。");
+    const QString before = QStringLiteral("返却日が貸出日より前になっています。");
+    // Today 2025-06-10; the due date shows 2025-06-17.
+    QTest::newRow("due before lending") << "DateEdit2" << "2025/06/09" << before << QDate(2025, 6, 10) << QDate(2025, 6, 17);
+    QTest::newRow("due the year before") << "DateEdit2" << "2024/06/20" << before << QDate(2025, 6, 10) << QDate(2025, 6, 17);
+    QTest::newRow("due on the lending day") << "DateEdit2" << "2025/06/10" << "" << QDate(2025, 6, 10) << QDate(2025, 6, 10);
+    QTest::newRow("lending tomorrow") << "DateEdit1" << "2025/06/11" << after << QDate(2025, 6, 10) << QDate(2025, 6, 17);
+    QTest::newRow("lending next year") << "DateEdit1" << "2026/06/01" << after << QDate(2025, 6, 10) << QDate(2025, 6, 17);
+    QTest::newRow("lending yesterday") << "DateEdit1" << "2025/06/09" << "" << QDate(2025, 6, 9) << QDate(2025, 6, 17);
+}
+
+void tst_circulation_window::datesThatContradictAreRefused() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QDate, lending);
+    QFETCH(QDate, due);
+    CirculationFixture f;
+    f.t.hm().execute(QStringLiteral("UPDATE Head SET PM1=7"));
+    QVERIFY(f.open());
+    typeDate(box == QLatin1String("DateEdit1") ? f.w().DateEdit1 : f.w().DateEdit2, typed);
+    QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.w().lendingDate(), lending);
+    QCOMPARE(f.w().dueDate(), due);
+    // Stepping with the arrow keys is checked alike.
+    f.t.script.clear();
+    QTest::mouseClick(f.w().DateEdit1->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(70, 5));
+    f.w().DateEdit1->setDate(QDate(2025, 6, 10));
+    QTest::keyClick(f.w().DateEdit1, Qt::Key_Up);
+    QCOMPARE(f.w().lendingDate(), QDate(2025, 6, 10));
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("貸出日が今日より後になっています。")});
+}
+
+void tst_circulation_window::lendingRefusedWithADueDateBeforeTheLendingDate() {
+    CirculationFixture f;
+    // A due date fixed on an earlier day stays fixed at the next opening.
+    f.t.lib().execute(QStringLiteral("UPDATE Reg SET N2=1, D2='2025-01-08' WHERE ID=2"));
+    QVERIFY(f.open());
+    QCOMPARE(f.w().dueDate(), QDate(2025, 1, 8));
+    CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("004567"));
+    f.pick(45, QStringLiteral("返された本"));
+    QTest::keyClick(child(f.lending(), "Edit4"), Qt::Key_F1);
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("返却日が貸出日より前になっています。")});
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=45 AND kashiFlg='1'")).toInt(), 0);
+    QCOMPARE(f.workRows(), 1);  // the picked book waits for a due date
+    QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit4"));
+    // With the due date set right, the same commit lends.
+    f.w().DateEdit2->setDate(QDate(2025, 6, 24));
+    QTest::keyClick(child(f.lending(), "Edit4"), Qt::Key_F1);
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT henkyakuyotei FROM kashibo WHERE BOOK_ID=45 AND kashiFlg='1'")).toString(),
+             QStringLiteral("2025-06-24"));
+}
+
+void tst_circulation_window::dateBoxesTakeNoScan() {
+    CirculationFixture f;
+    QVERIFY(f.open());
+    TFgyoumu1& w = f.w();
+    for (QDateEdit* box : {static_cast<QDateEdit*>(w.DateEdit1), static_cast<QDateEdit*>(w.DateEdit2)})
+        QCOMPARE(box->focusPolicy(), Qt::ClickFocus);
+    // Focus that returns to a date box (a window closing, Tab, the window
+    // activated) goes on to the scan box, and the scan finds a user.
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::OtherFocusReason}) {
+        w.DateEdit1->setFocus(reason);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), child(f.lending(), "Edit3"));
+    }
+    // The lending date clicked, then a window opened and closed over it:
+    // the window hands the focus back to the box it last held, and from
+    // there it goes on to the scan box; the next scan finds its user.
+    QTest::mouseClick(w.DateEdit1->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.DateEdit1));
+    w.DateEdit1->clearFocus();
+    w.DateEdit1->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QCOMPARE(focus, child(f.lending(), "Edit3"));
+    CirculationFixture::scan(static_cast<QLineEdit*>(focus), QStringLiteral("12345"));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("佐藤花子"));
+    QCOMPARE(w.lendingDate(), QDate(2025, 6, 10));
+    QCOMPARE(f.messages(), QStringList());
+}
+
 void tst_circulation_window::loanLimitText() {
     CirculationFixture f;
     f.t.hm().execute(QStringLiteral("UPDATE Head SET kashisuu=5"));
@@ -298,6 +445,12 @@ void tst_circulation_window::guideOpensInBrowser() {
     QCOMPARE(f.w().Panel12->text(), QStringLiteral("貸出・返却と予約について"));
     QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
     QCOMPARE(f.openedUrls, QList<QUrl>{QUrl::fromLocalFile(f.w().guideFile)});
+    QCOMPARE(f.messages(), QStringList());
+    // No program opens PDFs: the desk says so and names the file.
+    f.w().openUrl = [](const QUrl&) { return false; };
+    QTest::mouseClick(f.w().Panel12, Qt::LeftButton);
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("案内のPDFを開くプログラムがありません。\n") +
+                                       QDir::toNativeSeparators(f.w().guideFile)});
 }
 
 void tst_circulation_window::confirmationWindow() {

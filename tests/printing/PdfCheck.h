@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
-#include <QRawFont>
+#include <QTest>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -16,36 +16,26 @@
 #include <QXmlStreamReader>
 
 struct PdfText {
-    // Texts are compared in their plain form with single spaces. The PDF
-    // writer names a kanji whose glyph the font shares with a radical by
-    // the radical's code point (面 as U+2F8C, 青 as U+2EBB), and "～" as the
-    // wave dash; the printed page is right, so these are read back as the
-    // characters of the same glyph. The ideographic space separates words.
+    // Texts are compared in their plain form (NFKC) with single spaces;
+    // "～" printed is read back as the wave dash, the ideographic space
+    // separates words. A Kangxi or CJK radical code point is never folded
+    // into a kanji: the report faces map no radical onto a kanji's glyph,
+    // so one found in the text layer is a fault (see radicals).
+    static bool isRadical(uint c) { return c >= 0x2E80 && c <= 0x2FDF; }
     static QString norm(const QString& s) {
-        static const QHash<char32_t, char32_t> radicals = [] {
-            QHash<char32_t, char32_t> map;
-            for (const char* family : {"IPAexGothic", "IPAexMincho"}) {
-                const QRawFont raw = QRawFont::fromFont(QFont(QLatin1String(family)));
-                QHash<quint32, char32_t> kanji;
-                for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) {
-                    const auto g = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-                    if (!g.isEmpty() && g.first() && !kanji.contains(g.first())) kanji.insert(g.first(), c);
-                }
-                for (char32_t c = 0x2E80; c <= 0x2FDF; ++c) {
-                    const auto g = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-                    if (!g.isEmpty() && g.first() && kanji.contains(g.first())) map.insert(c, kanji.value(g.first()));
-                }
-            }
-            return map;
-        }();
-        QList<uint> ucs = s.toUcs4();
-        for (uint& c : ucs) {
-            c = radicals.value(c, c);
+        QString out, run;
+        for (uint c : s.toUcs4()) {
             if (c == 0x301C) c = 0xFF5E;  // the wave dash shares the glyph of "～"
+            const char32_t ch = c;
+            if (isRadical(c)) {
+                out += run.normalized(QString::NormalizationForm_KC) + QString::fromUcs4(&ch, 1);
+                run.clear();
+            } else {
+                run += QString::fromUcs4(&ch, 1);
+            }
         }
-        return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size())
-            .normalized(QString::NormalizationForm_KC)
-            .simplified();
+        out += run.normalized(QString::NormalizationForm_KC);
+        return out.simplified();
     }
 
     struct Piece {
@@ -57,6 +47,8 @@ struct PdfText {
     QVector<QVector<Piece>> lines;  // per line, its words
     int pages = 0;
     QString error;
+    // The words of the text layer that hold a radical code point.
+    QStringList radicals;
 
     static QString run(const QString& program, const QStringList& args, bool* ok = nullptr) {
         QProcess p;
@@ -88,7 +80,13 @@ struct PdfText {
                                        a.value(QLatin1String("yMin")).toDouble() * mm),
                                QPointF(a.value(QLatin1String("xMax")).toDouble() * mm,
                                        a.value(QLatin1String("yMax")).toDouble() * mm));
-                line.push_back({norm(xml.readElementText()), r, pages});
+                const QString word = xml.readElementText();
+                for (uint c : word.toUcs4())
+                    if (isRadical(c)) {
+                        radicals << word;
+                        break;
+                    }
+                line.push_back({norm(word), r, pages});
             }
             if (xml.isEndElement() && xml.name() == QLatin1String("line")) lines.push_back(line);
         }
@@ -105,6 +103,9 @@ struct PdfText {
                     }
                 }
         if (xml.hasError()) error = xml.errorString();
+        // Every PDF a test reads gives back the kanji printed, not radicals.
+        QVERIFY2(radicals.isEmpty(), qPrintable(QStringLiteral("radicals in the text of ") + pdf + QStringLiteral(": ") +
+                                                radicals.join(QLatin1Char(' '))));
     }
 
     // Every place where exactly this text stands (on one page when page > 0).

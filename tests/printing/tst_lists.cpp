@@ -17,6 +17,7 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "core/DailyLists.h"
 #include "engines/sqlite/SqliteDailyLists.h"
+#include "printing/Report.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/ReservationStatusTab.h"
 #include "ui/ResultGrid.h"
@@ -94,6 +95,8 @@ private slots:
     void databaseErrorShowsItsBoxAndNoPreview();
     void daySelectionUsesTheDayIndexes();
     void reservationListAsTheGridShowsIt();
+    void ndcAsTheCatalogueWritesIt();
+    void longWordsBreakAtTheFrameAndRowsKeepOneHeight();
 };
 
 void tst_lists::dateRangeDialog() {
@@ -169,6 +172,9 @@ void tst_lists::lendingListOfToday() {
     QCOMPARE(text->pages, 1);
     // By operating number: 10101 (42), 10102 (41), 10103 (44).
     QCOMPARE(Lists::books(*text), (QStringList{QStringLiteral("42"), QStringLiteral("41"), QStringLiteral("44")}));
+    // The wait cursor of the preparation is gone, and so is the range dialog.
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!f.desk().setRenge1->isVisible());
 
     const QString title = QStringLiteral("貸出図書一覧表");
     QCOMPARE(text->count(title), 1);
@@ -386,6 +392,67 @@ void tst_lists::reservationListAsTheGridShowsIt() {
     QCOMPARE(Lists::books(*text), QStringList{QStringLiteral("43")});
     QVERIFY(f.script().messages.isEmpty());
     w.reject();
+}
+
+void tst_lists::ndcAsTheCatalogueWritesIt() {
+    Lists f;
+    const struct {
+        qint64 book;
+        QVariant stored;
+        const char* printed;
+    } cases[] = {{51, 210.76, "210.76"}, {52, 291.37, "291.37"}, {53, 7, "007"}, {54, 2.7, "002.7"},
+                 {55, QStringLiteral("007"), "007"}, {56, 913.6, "913.6"}, {57, 0, ""}};
+    for (const auto& c : cases) {
+        f.book(c.book, QStringLiteral("本%1").arg(c.book), QString(), c.stored);
+        f.loan(c.book, QStringLiteral("000001"), QStringLiteral("2025-06-10"), QStringLiteral("2025-06-24"));
+    }
+    const auto text = f.daily(core::DailyKind::Lending, Today, Today, QStringLiteral("ndc.pdf"));
+    QVERIFY(text);
+    const QStringList lines = text->lineTexts(1);
+    for (const auto& c : cases) {
+        const QString row = PdfText::norm(QStringLiteral("10101 青木　一郎 %1 本%2 %3 2025/06/10 2025/06/24")
+                                              .arg(report::bookNumber(QString::number(c.book)))
+                                              .arg(c.book)
+                                              .arg(QString::fromUtf8(c.printed)))
+                                .simplified();
+        QVERIFY2(lines.contains(row), qPrintable(row + QStringLiteral("\n") + lines.join(QLatin1Char('\n'))));
+        // Whole inside its column (x 107..120 of the 180 mm table).
+        if (*c.printed) {
+            const auto at = text->find(QString::fromUtf8(c.printed));
+            QVERIFY2(!at.isEmpty(), c.printed);
+            QVERIFY2(at.first().mm.left() >= 15 + 107 && at.first().mm.right() <= 15 + 120, qPrintable(text->where(QString::fromUtf8(c.printed))));
+        }
+    }
+}
+
+void tst_lists::longWordsBreakAtTheFrameAndRowsKeepOneHeight() {
+    Lists f;
+    const QString word = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis-Supercalifragilisticexpialidocious");
+    f.book(61, word);
+    f.book(62, QStringLiteral("한국의 옛이야기"));  // drawn from a fallback face
+    f.book(63, QStringLiteral("ふつうの本"));
+    f.book(64, QStringLiteral("つぎの本"));
+    const char* users[] = {"000001", "000002", "000003", "000001"};
+    for (int i = 0; i < 4; ++i)
+        f.loan(61 + i, QString::fromLatin1(users[i]), QStringLiteral("2025-06-10"), QStringLiteral("2025-06-24"));
+    const auto text = f.daily(core::DailyKind::Lending, Today, Today, QStringLiteral("words.pdf"));
+    QVERIFY(text);
+    // The word is broken into lines inside the title column (x 50..107).
+    QString read;
+    for (const auto& p : text->pieces)
+        if (p.text.startsWith(QStringLiteral("Pneumono")) || (!read.isEmpty() && word.contains(p.text) && p.text.size() > 3 &&
+                                                                !read.contains(p.text))) {
+            if (p.text.contains(QLatin1Char(' '))) continue;
+            QVERIFY2(p.mm.left() >= 15 + 50 - 0.1 && p.mm.right() <= 15 + 107 + 0.1, qPrintable(text->where(p.text)));
+            read += p.text;
+        }
+    QCOMPARE(read, word);
+    // Rows of one line stand equally far apart, the fallback face's too.
+    QVector<double> tops;
+    for (const char* number : {"0000062", "0000063", "0000064"}) tops << text->find(QString::fromLatin1(number)).value(0).mm.top();
+    std::sort(tops.begin(), tops.end());
+    QVERIFY2(std::abs((tops[1] - tops[0]) - (tops[2] - tops[1])) < 0.1,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(tops[0]).arg(tops[1]).arg(tops[2])));
 }
 
 QTEST_MAIN(tst_lists)

@@ -65,6 +65,11 @@ private slots:
     void previewPagesAndProposesAFileName();
     void printsOnTheChosenPrinter();
     void longRowGrowsAndMovesWholeToTheNextPage();
+    void pdfSaveWithNoDocumentsFolder();
+    void reserverListTitleWrapsOnThreeLines_data();
+    void reserverListTitleWrapsOnThreeLines();
+    void noticeTitleEndsWithAnEllipsis();
+    void charactersOutsideTheBmp();
 };
 
 void tst_reports::controlSheetTextsAndPlaces() {
@@ -147,9 +152,9 @@ void tst_reports::savedPdfEmbedsItsFonts() {
         QVERIFY2(font.second, qPrintable(font.first + QStringLiteral(" is not embedded")));
         names << font.first;
     }
-    // The Gothic of the heads and the Mincho of the rows.
-    QVERIFY2(names.join(QLatin1Char(' ')).contains(QStringLiteral("IPAexGothic")), qPrintable(names.join(' ')));
-    QVERIFY2(names.join(QLatin1Char(' ')).contains(QStringLiteral("IPAexMincho")), qPrintable(names.join(' ')));
+    // The Gothic of the heads and the Mincho of the rows: the BIZ UD faces.
+    QVERIFY2(names.join(QLatin1Char(' ')).contains(QStringLiteral("BIZUDPGothic")), qPrintable(names.join(' ')));
+    QVERIFY2(names.join(QLatin1Char(' ')).contains(QStringLiteral("BIZUDMincho")), qPrintable(names.join(' ')));
 }
 
 void tst_reports::noticeSheet_data() {
@@ -283,10 +288,16 @@ void tst_reports::previewPagesAndProposesAFileName() {
     QStringList shown;
     QString proposed;
     int pages = 0;
+    bool maximised = false;
     f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
         auto* p = qobject_cast<TPreview*>(d);
         pages = p->pageCount();
         proposed = p->proposedPdfFile();
+        // A screen lower than the preview's 960 pixels and its title bar
+        // (the offscreen screen here, 1366×768 at a counter) gets it
+        // maximised, so it never runs off the screen.
+        const QRect room = p->screen()->availableGeometry();
+        maximised = room.height() >= 1000 || (p->windowState() & Qt::WindowMaximized);
         for (QPushButton* b : p->findChildren<QPushButton*>()) shown << b->text();
         const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
         if (!keep.isEmpty()) p->grab().save(QDir(keep).filePath(QStringLiteral("preview.png")));
@@ -296,10 +307,11 @@ void tst_reports::previewPagesAndProposesAFileName() {
     child<QPushButton>(tab, "Button6")->click();
     QCOMPARE(f.script().windows, QStringList{QStringLiteral("Preview")});
     QCOMPARE(pages, 1);
+    QVERIFY(maximised);
     QVERIFY(shown.contains(QStringLiteral("印刷")));
     QVERIFY(shown.contains(QStringLiteral("PDF保存")));
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (docs.isEmpty()) docs = QDir::homePath();
+    if (docs.isEmpty() || !QDir(docs).exists()) docs = QDir::homePath();
     QCOMPARE(proposed, QDir(docs).filePath(QStringLiteral("制御バーコード_20250610.pdf")));
     QVERIFY(f.script().messages.isEmpty());
 }
@@ -348,7 +360,7 @@ void tst_reports::longRowGrowsAndMovesWholeToTheNextPage() {
         report::Band b;
         b.heightMm = 6;
         b.cell(0, 30, QStringLiteral("行%1").arg(i), report::Face::MSMincho, 9);
-        b.cell(30, 40, i == 39 ? QString(QStringLiteral("長いメモの文章です。")).repeated(12) : QString(), report::Face::MSMincho, 9);
+        b.cell(30, 40, i == 39 ? QString(QStringLiteral("長いメモの文章です。")).repeated(16) : QString(), report::Face::MSMincho, 9);
         r.rows.push_back(b);
     }
     const QTemporaryDir dir;
@@ -367,6 +379,119 @@ void tst_reports::longRowGrowsAndMovesWholeToTheNextPage() {
             QVERIFY(p.mm.left() >= 20 + 30 && p.mm.right() <= 20 + 70 + 0.5);
         }
     QVERIFY(memoLines >= 5);
+}
+
+void tst_reports::pdfSaveWithNoDocumentsFolder() {
+    const QByteArray home = qgetenv("HOME");
+    const QTemporaryDir dir;
+    qputenv("HOME", dir.path().toLocal8Bit());
+    PrintFixture f;
+    QString proposed;
+    f.script().onWindowNamed[QStringLiteral("PdfSaveDialog")] = [](QDialog* d) { d->accept(); };  // as proposed
+    f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
+        auto* p = qobject_cast<TPreview*>(d);
+        proposed = p->proposedPdfFile();
+        p->SavePdf->click();
+    };
+    const QStringList workingFolder = QDir::current().entryList(QDir::Files);
+    child<QPushButton>(*f.desk().fgyoumu1->lendingTab(), "Button6")->click();
+    qputenv("HOME", home);
+    // No documents folder: the home folder, and the file is saved there.
+    const QString expected = QDir(dir.path()).filePath(QStringLiteral("制御バーコード_20250610.pdf"));
+    QCOMPARE(proposed, expected);
+    QVERIFY(QFileInfo::exists(expected));
+    QCOMPARE(PdfText::barcodes(expected).size(), 4);
+    QCOMPARE(QDir::current().entryList(QDir::Files), workingFolder);
+    QVERIFY(f.script().messages.isEmpty());
+}
+
+void tst_reports::reserverListTitleWrapsOnThreeLines_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("60 characters, the column's most") << 60 << 2;
+    QTest::newRow("200 characters") << 200 << 3;
+}
+
+void tst_reports::reserverListTitleWrapsOnThreeLines() {
+    QFETCH(int, length);
+    QFETCH(int, lines);
+    Notice f;
+    // Kanji that other faces share with radicals, in a title of `length`.
+    const QString base = QStringLiteral("一日一冊田んぼの高い面から青空を見上げる子どもたちの物語と歌");
+    const QString title = base.repeated(length / base.size() + 1).left(length);
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET syomei2=:t"), {{QStringLiteral("t"), title}});
+    const QString pdf = f.file(QStringLiteral("title.pdf"));
+    QVERIFY(f.printToPdf([&] { f.show([](TFgyoumu1_W2& w) { Notice::button(w, "Button2")->click(); }); }, pdf));
+    const PdfText text(pdf);
+    // The lines under the heading and above the column heads, right-aligned
+    // at the right margin, inside the page's width.
+    QStringList read;
+    for (const auto& row : text.rows(1)) {
+        const PdfText::Piece& first = row.first();
+        if (first.mm.top() < 18 || first.text == PdfText::norm(QStringLiteral("予約日時"))) continue;
+        if (read.size() == lines) break;
+        QString line;
+        for (const auto& w : row) line += w.text;
+        QVERIFY2(row.first().mm.left() >= 20 - 0.1 && std::abs(row.last().mm.right() - 190) < 1.0,
+                 qPrintable(text.where(row.first().text)));
+        read << line;
+    }
+    QCOMPARE(read.size(), lines);
+    const QString joined = read.join(QString());
+    if (length <= 60) {
+        QCOMPARE(joined, PdfText::norm(title));
+    } else {
+        const QString ellipsis = PdfText::norm(QString(QChar(0x2026)));
+        QVERIFY2(joined.endsWith(ellipsis), qPrintable(joined));
+        QVERIFY(PdfText::norm(title).startsWith(joined.chopped(ellipsis.size())));
+    }
+}
+
+void tst_reports::noticeTitleEndsWithAnEllipsis() {
+    Notice f;
+    const QString title = QStringLiteral("とても長い書名の本が予約されました").repeated(12);
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET syomei2=:t"), {{QStringLiteral("t"), title}});
+    const QString pdf = f.file(QStringLiteral("notice-title.pdf"));
+    QVERIFY(f.printToPdf(
+        [&] {
+            f.show([&](TFgyoumu1_W2& w) {
+                Notice::grid(w)->setCurrentRow(0);
+                Notice::button(w, "Button3")->click();
+            });
+        },
+        pdf));
+    const PdfText text(pdf);
+    // The lower copy's title box (16 mm from 231 mm): its last line ends
+    // with "…", and nothing of the title stands below the box.
+    QString last;
+    for (const auto& row : text.rows(1)) {
+        const double top = row.first().mm.top();
+        if (top < M + 231 - 0.5) continue;
+        QVERIFY2(top < M + 231 + 16, qPrintable(text.where(row.first().text)));
+        last = row.last().text;
+    }
+    QVERIFY2(last.endsWith(PdfText::norm(QString(QChar(0x2026)))), qPrintable(last));
+}
+
+void tst_reports::charactersOutsideTheBmp() {
+    // 𠮷 (U+20BB7) lies outside the BMP; the page shows it from a fallback
+    // face, but Qt's PDF writer leaves it out of the text layer (see
+    // docs/administration.md, "The text of saved PDFs"); the characters
+    // around it must come back whole.
+    report::Report r;
+    r.title = QStringLiteral("試験");
+    report::Band b;
+    b.heightMm = 10;
+    b.text(0, 0, 150, 8, QStringLiteral("𠮷野家の一日"), report::Face::MSMincho, 12);
+    r.rows.push_back(b);
+    const QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("nonbmp.pdf"));
+    QVERIFY(report::savePdf(r, pdf));
+    const PdfText text(pdf);
+    QString all;
+    for (const auto& p : text.pieces) all += p.text;
+    QVERIFY2(all.contains(QStringLiteral("野家の一日")), qPrintable(all));
+    qInfo("text layer: %s", qPrintable(all));
 }
 
 QTEST_MAIN(tst_reports)

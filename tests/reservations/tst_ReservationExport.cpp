@@ -84,12 +84,17 @@ struct Tab {
 class tst_ReservationExport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { systemTemp_ = QDir::tempPath(); }
+    void initTestCase() {
+        systemTemp_ = QDir::tempPath();
+        home_ = qgetenv("HOME");
+    }
+    // Exports go to the documents folder, else the home folder: each case
+    // has a home folder of its own.
     void init() {
         temp_ = std::make_unique<QTemporaryDir>(systemTemp_ + QStringLiteral("/exportXXXXXX"));
-        qputenv("TMPDIR", temp_->path().toLocal8Bit());
+        qputenv("HOME", temp_->path().toLocal8Bit());
     }
-    void cleanup() { qputenv("TMPDIR", systemTemp_.toLocal8Bit()); }
+    void cleanup() { qputenv("HOME", home_); }
 
     void exportsTheWholeList();
     void exportsOneUserInTitleOrderAndFiltered();
@@ -97,6 +102,7 @@ private slots:
 
 private:
     QString systemTemp_;
+    QByteArray home_;
     std::unique_ptr<QTemporaryDir> temp_;
 };
 

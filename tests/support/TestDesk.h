@@ -2,6 +2,8 @@
 // scripted modal seam installed and the clock set.
 #pragma once
 
+#include "store/Log.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
@@ -22,6 +24,8 @@ struct TestDesk {
     explicit TestDesk(bool withWindows = false) {
         QDir().mkpath(workFolder());
         QDir().mkpath(dataFolder());
+        // The desk's log goes to the working folder of this desk.
+        store::log::setFolder(workFolder());
         desk = std::make_unique<Desk>(workFolder());
         desk->modal.setScript(&script);
         desk->clock.set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));

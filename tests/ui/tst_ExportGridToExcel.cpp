@@ -77,13 +77,16 @@ struct Export {
 class tst_ExportGridToExcel : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { systemTemp_ = QDir::tempPath(); }
-    // Each case writes into a temporary folder of its own.
+    void initTestCase() {
+        systemTemp_ = QDir::tempPath();
+        home_ = qgetenv("HOME");
+    }
+    // Each case has a home folder of its own, without a documents folder.
     void init() {
         temp_ = std::make_unique<QTemporaryDir>(systemTemp_ + QStringLiteral("/exportXXXXXX"));
-        qputenv("TMPDIR", temp_->path().toLocal8Bit());
+        qputenv("HOME", temp_->path().toLocal8Bit());
     }
-    void cleanup() { qputenv("TMPDIR", systemTemp_.toLocal8Bit()); }
+    void cleanup() { qputenv("HOME", home_); }
 
     void writesWhatTheGridShows();
     void emptyGridGivesTheTitleRowOnly();
@@ -92,11 +95,14 @@ private slots:
     void nothingLeftBehind();
     void recordThatCannotBeWritten();
     void eachExportAFreshFile();
+    void noProgramKeepsTheFileAndNamesIt();
+    void documentsFolderWhenThereIsOne();
 
 private:
     QStringList tempFiles() const { return QDir(temp_->path()).entryList(QDir::Files); }
 
     QString systemTemp_;
+    QByteArray home_;
     std::unique_ptr<QTemporaryDir> temp_;
 };
 
@@ -174,8 +180,7 @@ void tst_ExportGridToExcel::nothingLeftBehind_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("offered");  // files offered to the spreadsheet program
     QTest::newRow("No to the question") << false << true << false << QStringList{Ask} << 0;
-    QTest::newRow("no program takes the file") << true << false << false << QStringList{Ask, CannotStart} << 1;
-    QTest::newRow("no temporary folder") << true << true << true << QStringList{Ask, CannotStart} << 0;
+    QTest::newRow("no home folder") << true << true << true << QStringList{Ask, CannotStart} << 0;
 }
 
 void tst_ExportGridToExcel::nothingLeftBehind() {
@@ -188,7 +193,7 @@ void tst_ExportGridToExcel::nothingLeftBehind() {
     e.setThreeRows();
     e.programTakesFile = programTakesFile;
     e.script.answers << (yes ? ui::Answer::Yes : ui::Answer::No);
-    if (folderMissing) qputenv("TMPDIR", (temp_->path() + QStringLiteral("/gone")).toLocal8Bit());
+    if (folderMissing) qputenv("HOME", (temp_->path() + QStringLiteral("/gone")).toLocal8Bit());
     const QStringList workingFolder = QDir::current().entryList(QDir::Files);
 
     QCOMPARE(e.run(), QString());
@@ -228,6 +233,30 @@ void tst_ExportGridToExcel::eachExportAFreshFile() {
     QVERIFY(XlsxSheet::read(first).ok);
     QVERIFY(XlsxSheet::read(second).ok);
     QCOMPARE(tempFiles().size(), 2);
+}
+
+void tst_ExportGridToExcel::noProgramKeepsTheFileAndNamesIt() {
+    Export e;
+    e.setThreeRows();
+    e.programTakesFile = false;
+    QCOMPARE(e.run(), QString());
+    const QString file = QDir(temp_->path()).filePath(QStringLiteral("予約状況_20261214_153000.xlsx"));
+    QCOMPARE(e.opened, QStringList{file});
+    QCOMPARE(e.script.texts(), (QStringList{Ask, CannotStart + QStringLiteral("\nファイルは ") + file +
+                                                    QStringLiteral(" に保存しました。")}));
+    // The workbook is whole and stays where the message says.
+    const XlsxSheet sheet = XlsxSheet::read(file);
+    QVERIFY(sheet.ok);
+    QCOMPARE(sheet.rows.size(), 4);
+}
+
+void tst_ExportGridToExcel::documentsFolderWhenThereIsOne() {
+    QVERIFY(QDir(temp_->path()).mkdir(QStringLiteral("Documents")));
+    Export e;
+    e.setThreeRows();
+    const QString file = e.run();
+    QCOMPARE(file, QDir(temp_->path() + QStringLiteral("/Documents")).filePath(QStringLiteral("予約状況_20261214_153000.xlsx")));
+    QVERIFY(XlsxSheet::read(file).ok);
 }
 
 QTEST_MAIN(tst_ExportGridToExcel)
