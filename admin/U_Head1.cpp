@@ -446,8 +446,10 @@ void THead1::Button2Click() {
                                  ui::MsgKind::Warning))
                 return;
             // What the question promises: the folder is there for the
-            // library database when the main window opens it.
+            // library database when the main window opens it, and only
+            // this answer lets the desk create the library there.
             CreateFolderLevels(path);
+            desk_.dm.permitNewLibrary(path);
         }
         // Only a window that closes hands its path to the desk: after "いいえ"
         // the desk stays where it was.

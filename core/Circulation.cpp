@@ -170,8 +170,12 @@ store::Rows Circulation::searchNames(const QString& text) {
 store::Rows Circulation::outstandingLoans(const QString& nameId) { return dm_.outstandingLoans(nameId); }
 
 void Circulation::createWorkList() {
-    dm_.DropTable(QStringLiteral("WK01"));
+    // In one transaction: a working folder that cannot take the new table
+    // (a full disk) keeps the old one, never none.
+    store::Transaction t(dm_.FDConnectionHM);
+    dm_.FDConnectionHM.execute(QStringLiteral("DROP TABLE IF EXISTS WK01"));
     dm_.FDConnectionHM.execute(CreateWorkListSql);
+    t.commit();
 }
 
 store::Rows Circulation::workList() { return dm_.FDConnectionHM.query(WorkListSql); }

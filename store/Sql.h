@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -20,17 +21,27 @@ namespace store {
 // A database failure carrying SQLite's own message.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0, const QString& statement = QString());
-    QString message() const { return message_; }  // SQLite's own text, shown as it is
+    explicit DbError(const QString& message, int code = 0, const QString& statement = QString(), int extended = 0);
+    QString message() const { return message_; }  // SQLite's own text, or the desk's text put in its place
+    QString sqliteMessage() const { return sqliteMessage_; }  // SQLite's own text, always
     int code() const { return code_; }
+    int extendedCode() const { return extended_ ? extended_ : code_; }  // SQLite's extended result code
+    // The desk's own text for a failure it recognises (a share gone, a full
+    // disk, a damaged file), put in place of SQLite's by the connection's
+    // failure hook; sqliteMessage() keeps SQLite's.
+    void setMessage(const QString& text) { message_ = text; }
+    // Set once the connection's failure hook has seen this error.
+    bool reported = false;
     QString statement() const { return statement_; }  // the failing statement, when known
     // Another connection held the lock for longer than the busy timeout.
     bool isBusy() const;
 
 private:
     QString message_;
+    QString sqliteMessage_;
     int code_;
     QString statement_;
+    int extended_;
 };
 
 // Named parameter values, keyed without the leading ':'. Names match
@@ -126,6 +137,15 @@ public:
     // on a file the desk may not change ("attempt to write a readonly
     // database"), whoever runs the program.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
+    // Which missing file open() may create. A plain connection creates its
+    // file; after forbidCreation() a missing file fails to open ("unable
+    // to open database file"), except the one file named by
+    // permitCreationOf, which is created once (the permission ends with
+    // the first successful open). The shared library is never created by
+    // a statement that merely reopens it on an empty mount point.
+    void forbidCreation() { mayCreate_ = false; }
+    void permitCreationOf(const QString& file) { creatable_ = file; }
 
     // Runs one SELECT and returns its rows. A text holding more than one
     // statement is refused with a DbError before anything runs: a batch
@@ -152,7 +172,18 @@ public:
 
     sqlite3* handle() { return db_.get(); }
 
+    // Seen by every failure of open, query and execute before it is thrown
+    // (the handler may close the connection and put the desk's text in the
+    // error), and run after every successful open (a check of the file, a
+    // pragma); statements inside either hook do not call the hooks again.
+    std::function<void(DbError&)> onFailure;
+    std::function<void()> afterOpen;
+
 private:
+    void openFile();
+    Rows queryUnchecked(const QString& sql, const Params& params);
+    void failed(DbError& e);
+    bool inHook_ = false;
     void ensureOpen();
     [[noreturn]] void fail(int rc, const QString& context = QString());
 
@@ -163,6 +194,8 @@ private:
     QString file_;
     int busyTimeout_ = 5000;
     bool readOnly_ = false;
+    bool mayCreate_ = true;
+    QString creatable_;
 };
 
 // Rolls back unless committed. rollback() ends it early, so that other
