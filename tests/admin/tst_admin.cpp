@@ -75,7 +75,9 @@ void tst_admin::settingsWindowLoadsRecord() {
         QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
         QCOMPARE(t.edit(w, "RDBEdit8")->text(), t.dataFolder());
         QCOMPARE(t.edit(w, "DBEdit1")->text(), QStringLiteral("user"));
-        QCOMPARE(t.edit(w, "DBEdit2")->text(), QStringLiteral("secret"));
+        // The MARC password is neither shown nor kept; the box is masked.
+        QCOMPARE(t.edit(w, "DBEdit2")->text(), QString());
+        QCOMPARE(t.edit(w, "DBEdit2")->echoMode(), QLineEdit::Password);
         QCOMPARE(t.edit(w, "DBEdit1")->focusPolicy(), Qt::ClickFocus);
         for (const char* name : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"})
             QCOMPARE(t.edit(w, name)->maxLength(), 4);
@@ -204,7 +206,7 @@ void tst_admin::closeStoresEverything() {
     QCOMPARE(t.head("PM2").toInt(), 0);
     QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
     QCOMPARE(t.head("PathName3").toString(), QStringLiteral("marc-id"));
-    QCOMPARE(t.head("PathName4").toString(), QStringLiteral("marc-pw"));
+    QVERIFY(t.head("PathName4").isNull());  // never kept (a clear one from before is erased)
     QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
     QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);
 
