@@ -76,11 +76,10 @@ bool TDM::SetDatabase() {
             // would get a new, empty library): the librarian is told and
             // chooses in the dialog. A file that is there but cannot be
             // read is named as such.
-            if (!showError) {
-            } else if (!QFileInfo::exists(libraryFile())) {
+            if (!QFileInfo::exists(libraryFile())) {
                 store::log::write(QStringLiteral("起動"), QStringLiteral("図書データなし: ") + libraryFile());
-                showError(store::faults::missingLibraryText(libraryFile()));
-            } else if (QFileInfo(libraryFile()).isFile()) {
+                if (showError) showError(store::faults::missingLibraryText(libraryFile()));
+            } else if (QFileInfo(libraryFile()).isFile() && showError) {
                 showError(QStringLiteral("データファイル %1 が壊れているか、読み込めません。\n").arg(libraryFile()) +
                           e.sqliteMessage());
             }
