@@ -349,7 +349,9 @@ void tst_admin::untouchedWindowChangesNothing() {
     QFETCH(QVariant, pm5);
     QFETCH(bool, closeBox);
     AdminDesk t;
-    t.hm().execute("UPDATE Head SET PM5=:pm5, PM4=2", {{"pm5", pm5}});
+    // No MARC password kept in the clear: a clear one is erased at closing,
+    // which would be the one change an untouched window makes.
+    t.hm().execute("UPDATE Head SET PM5=:pm5, PM4=2, PathName4=NULL", {{"pm5", pm5}});
     auto snapshot = [&] {
         QStringList values;
         for (const auto& r : t.hm().query("SELECT quote(meisyou), quote(nendo), quote(PM1), quote(kashisuu), quote(PM4), "
