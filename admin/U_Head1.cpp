@@ -201,6 +201,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     DBEdit2 = field(body, "DBEdit2", 0, false);
     DBEdit2->setFocusPolicy(Qt::ClickFocus);
     g->addWidget(DBEdit2, row++, 1, 1, 3);
+    hideMarcPassword(body, g, row);
 
     setTabOrder(RDBEdit3, RDBEdit1);
     setTabOrder(RDBEdit1, RDBEdit9);
@@ -271,7 +272,10 @@ void THead1::FormActivate() {
         if (path.isEmpty()) path = TDM::defaultDataPath();
         RDBEdit8->setText(path);
         DBEdit1->setText(have ? r.text(QStringLiteral("PathName3")) : QString());
-        DBEdit2->setText(have ? r.text(QStringLiteral("PathName4")) : QString());
+        // The 日書連MARC password is never shown nor kept (see below); a
+        // value an older version kept in the clear goes at the next closing.
+        DBEdit2->clear();
+        marcPasswordInClear_ = have && !r.text(QStringLiteral("PathName4")).isEmpty();
 
         // The embargo days in force are the library's, shared by every desk.
         Panel2->hide();
@@ -398,11 +402,13 @@ bool THead1::storeRecord() {
         QLineEdit* edit;
         const char* column;
     };
-    const TextField texts[] = {{RDBEdit3, "meisyou"}, {RDBEdit8, "PathName1"}, {DBEdit1, "PathName3"}, {DBEdit2, "PathName4"}};
+    const TextField texts[] = {{RDBEdit3, "meisyou"}, {RDBEdit8, "PathName1"}, {DBEdit1, "PathName3"}};
     for (const TextField& f : texts)
         if (changed(f.edit)) values.insert(QLatin1String(f.column), f.edit->text());
+    if (marcPasswordInClear_) values.insert(QStringLiteral("PathName4"), QVariant());
     desk_.library->settingsRecord().write(values);
     for (auto it = stored_.begin(); it != stored_.end(); ++it) it.value() = it.key()->text();
+    marcPasswordInClear_ = false;
     return true;
 }
 
@@ -448,8 +454,10 @@ void THead1::Button2Click() {
                                  ui::MsgKind::Warning))
                 return;
             // What the question promises: the folder is there for the
-            // library database when the main window opens it.
+            // library database when the main window opens it, and only
+            // this answer lets the desk create the library there.
             CreateFolderLevels(path);
+            desk_.dm.permitNewLibrary(path);
         }
         // Only a window that closes hands its path to the desk: after "いいえ"
         // the desk stays where it was.
@@ -496,4 +504,14 @@ void THead1::storeRenewalLimit() {
     if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
     desk_.library->renewals().setLimit(RenewalLimit->value());
     storedRenewalLimit_ = RenewalLimit->value();
+}
+
+// ---- The 日書連MARC password --------------------------------------------------
+// The desk itself never uses it, so it is not kept: the box is masked, what
+// is typed there is not written anywhere, and the window says so. (Without
+// a keyring service on the desk there is no safe place for it.)
+void THead1::hideMarcPassword(QWidget* body, QGridLayout* g, int& row) {
+    DBEdit2->setEchoMode(QLineEdit::Password);
+    MarcNote = ui::namedLabel(body, "MarcNote", QStringLiteral("パスワードはこの端末には保存しません（貸出・返却では使いません）。"));
+    g->addWidget(MarcNote, row++, 1, 1, 3);
 }

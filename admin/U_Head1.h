@@ -11,6 +11,7 @@
 #include <functional>
 
 class DeskServices;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,7 +45,8 @@ public:
     QLabel* Label4 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;    // PathName3
-    QLineEdit* DBEdit2 = nullptr;    // PathName4
+    QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, never kept
+    QLabel* MarcNote = nullptr;      // says that it is not kept
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
@@ -66,6 +68,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void hideMarcPassword(QWidget* body, QGridLayout* g, int& row);
+    bool marcPasswordInClear_ = false;  // the record holds one from an older version
     void FormShow();
     void FormActivate();
     bool accessCodeOk();

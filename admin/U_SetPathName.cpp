@@ -7,6 +7,11 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "store/Faults.h"
+#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
@@ -77,6 +82,10 @@ void TSetPathName::keyPressEvent(QKeyEvent* e) {
 void TSetPathName::Button1Click() {
     ui::guardDoing(desk_.modal, this, QStringLiteral("データパスを保存できませんでした。"), [&] {
         const QString path = DBEdit1->text();
+        // A new library only where the librarian asks for one: a folder
+        // without the library file (an empty mount point, a mistyped
+        // path) is otherwise left as it is.
+        if (!newLibraryAgreed(path)) return;
         desk_.settings.dataPath = path;
         // Folders that cannot be made are no error here: the connection
         // step reports the path when it fails.
@@ -84,6 +93,20 @@ void TSetPathName::Button1Click() {
         desk_.library->settingsRecord().write({{QStringLiteral("PathName1"), path}});
         accept();
     });
+}
+
+bool TSetPathName::newLibraryAgreed(const QString& path) {
+    QString folder = path;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QDir::separator();
+    if (folder.isEmpty() || QFileInfo::exists(folder + TDM::dbFileName())) return true;
+    if (!desk_.modal.ask(this, store::faults::createHereQuestion() + QLatin1Char('\n') + folder + TDM::dbFileName(),
+                         ui::MsgKind::Warning)) {
+        DBEdit1->setFocus();
+        return false;
+    }
+    desk_.dm.permitNewLibrary(folder);
+    return true;
 }
 
 void TSetPathName::BitBtn1Click() {

@@ -32,5 +32,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // True when the folder holds the library, or the librarian agreed to a
+    // new one there (the data module may then create it once).
+    bool newLibraryAgreed(const QString& path);
     DeskServices& desk_;
 };

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +17,10 @@
 #include "app/Desk.h"
 #include "app/U_PassChk.h"
 #include "app/VersionUpdate.h"
+#include "store/AccessCodes.h"
+#include "store/FileSystem.h"
 #include "store/HeadRecord.h"
+#include "store/Log.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
@@ -96,6 +100,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Edit1->setFocusPolicy(Qt::NoFocus);
     setColours(Edit1, Qt::yellow, Qt::black);
     Edit1->setGeometry(136, 112, 530, 26);
+
+    NetworkNote = new QLabel(this);
+    NetworkNote->setObjectName(QStringLiteral("NetworkNote"));
+    NetworkNote->setWordWrap(true);
+    setColours(NetworkNote, QColor(), QColor(0xb0, 0x30, 0x00));
+    NetworkNote->setGeometry(24, 140, 642, 28);
+    NetworkNote->hide();
 
     Button2 = new QPushButton(QStringLiteral("実　　　行"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -273,6 +284,15 @@ void TMain2::startupSequence() {
                      [&] { readUserScheme(); }))
         return;
 
+    // Once a day the library is checked and copied; a damaged one is named
+    // with its latest backup and is not written to.
+    QString care;
+    if (!startupStep(QStringLiteral("データファイル %1 を確認できませんでしたので、終了します。").arg(dm.libraryFile()),
+                     [&] { care = dm.dailyCare(); }))
+        return;
+    if (!care.isEmpty()) desk_.modal.error(this, care);
+    showWhereTheLibraryLives();
+
     // Only now, with the code accepted and every setting read, does the
     // main window's work begin.
     started_ = true;
@@ -280,6 +300,14 @@ void TMain2::startupSequence() {
     Button2->setEnabled(true);
     BtnOverdue->setEnabled(true);
     BtnStatistics->setEnabled(true);
+}
+
+void TMain2::showWhereTheLibraryLives() {
+    const QString kind = store::filesystem::networkKind(desk_.settings.dataPath);
+    NetworkNote->setVisible(!kind.isEmpty());
+    if (kind.isEmpty()) return;
+    NetworkNote->setText(store::filesystem::networkNote());
+    store::log::write(QStringLiteral("共有"), QStringLiteral("図書データは %1 上にあります: %2").arg(kind, desk_.dm.libraryFile()));
 }
 
 void TMain2::readUserScheme() {
@@ -298,8 +326,28 @@ void TMain2::SetPath() {
 
 void TMain2::Label5DblClick() { Button1->setVisible(true); }
 
+bool TMain2::masterCodeAccepted() {
+    // A library with a master code of its own lets only who knows it change
+    // the settings, whatever this desk's folder holds (a fresh folder gets
+    // no way around it).
+    if (!AccessCodes::hasLibraryCode(desk_.dm.FDConnectionMain)) return true;
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("MasterCode"));
+    ask.setWindowTitle(QStringLiteral("初期設定"));
+    ask.setLabelText(QStringLiteral("マスターコードを入れてください。"));
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (desk_.modal.exec(&ask) != QDialog::Accepted) return false;
+    if (AccessCodes::isLibraryCode(desk_.dm.FDConnectionMain, ask.textValue())) return true;
+    store::log::write(QStringLiteral("コード"), QStringLiteral("初期設定: マスターコードが違います"));
+    desk_.modal.info(this, QStringLiteral("マスターコードが違います。"));
+    return false;
+}
+
 void TMain2::Button1Click() {
     if (!started_) return;  // nothing before the access code is accepted
+    bool accepted = false;
+    ui::guard(desk_.modal, this, [&] { accepted = masterCodeAccepted(); });
+    if (!accepted) return;
     ui::guardDoing(desk_.modal, this, QStringLiteral("データフォルダのデータファイルを準備できませんでした。"), [&] {
         desk_.head1->Flg = 1;
         desk_.modal.exec(desk_.head1.get());
@@ -334,6 +382,6 @@ void TMain2::BitBtn1Click() { endProgram(); }
 void TMain2::BtnUPClick() {
     ui::guard(desk_.modal, this, [&] {
         // Once the update program runs, the desk makes way for it.
-        if (VersionUpdate::run(this, desk_.modal, desk_.dm.FDConnectionHM, programPlace)) endProgram();
+        if (VersionUpdate::run(this, desk_.modal, desk_.dm.FDConnectionHM, programPlace, updateTrust)) endProgram();
     });
 }

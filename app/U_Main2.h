@@ -31,6 +31,9 @@ public:
     QPushButton* Button2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QLabel* Label1 = nullptr;
+    // Shown, without a message box, when the library lies on a network
+    // file system (NFS, CIFS/SMB, FUSE, 9P).
+    QLabel* NetworkNote = nullptr;
     QLineEdit* Edit1 = nullptr;
     QFrame* PanelHP = nullptr;
     QPushButton* BtnUP = nullptr;
@@ -40,6 +43,9 @@ public:
     // Where バージョンアップ puts the update program: the running program's
     // folder and file name (a test points it at a folder of its own).
     VersionUpdate::ProgramPlace programPlace = VersionUpdate::ProgramPlace::running();
+    // The key the update program's signature must verify against (the
+    // build's; a test puts its own key pair's public key here).
+    VersionUpdate::Trust updateTrust = VersionUpdate::Trust::builtIn();
 
     static QString updatedText() { return QStringLiteral("最新更新日2025年01月29日"); }
 
@@ -55,6 +61,11 @@ public:
     // The user-number scheme from Reg row 10 (4 when the row is missing),
     // the last step of the start-up sequence.
     void readUserScheme();
+    // True when the library has no master code, or it was typed (asked
+    // before 初期設定 opens).
+    bool masterCodeAccepted();
+    // The note of a library on a network file system, and its log line.
+    void showWhereTheLibraryLives();
 
     // Ends the program: the main window closes (the application quits when
     // its last window closes). programEnded() tells it afterwards.

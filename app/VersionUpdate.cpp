@@ -14,6 +14,8 @@
 #include <cctype>
 
 #include "app/Download.h"
+#include "app/UpdateSignature.h"
+#include "store/Log.h"
 #include "store/DeskAddresses.h"
 #include "store/Sql.h"
 #include "ui/Modal.h"
@@ -87,19 +89,27 @@ const QString& noServerText() {
     return t;
 }
 
-bool isTrustedServer(const QString& address) {
+Trust Trust::builtIn() { return Trust{updatesig::builtInPublicKey(), false}; }
+
+bool isTrustedServer(const QString& address, bool loopbackHttp) {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http")) return false;
+    if (scheme != QLatin1String("http") || !loopbackHttp) return false;
     const QString host = url.host().toLower();
     if (host == QLatin1String("localhost")) return true;
     const QHostAddress ip(host);
     return !ip.isNull() && ip.isLoopback();
 }
 
-bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const ProgramPlace& place, int timeoutMs) {
+bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const ProgramPlace& place, const Trust& trust,
+         int timeoutMs) {
+    const auto refuse = [&](const QString& cause) {
+        store::log::write(QStringLiteral("更新"), QStringLiteral("失敗: ") + cause);
+        modal.info(parent, failureText());
+        return false;
+    };
     // 1. Anything but Yes ends here.
     if (modal.message(parent, ui::MsgKind::Information, questionText(), ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
@@ -120,48 +130,48 @@ bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const Program
         modal.info(parent, noServerText());
         return false;
     }
-    if (!isTrustedServer(server) || place.folder.isEmpty() || place.fileName.isEmpty()) {
-        logged(!isTrustedServer(server)
-                   ? QStringLiteral("失敗: 更新サーバー %1 は https ではありません").arg(server)
-                   : QStringLiteral("失敗: プログラムの場所が分かりません"));
-        modal.info(parent, failureText());
-        return false;
-    }
+    if (!isTrustedServer(server, trust.loopbackHttp))
+        return refuse(QStringLiteral("更新サーバー %1 は https ではありません").arg(server));
+    if (place.folder.isEmpty() || place.fileName.isEmpty()) return refuse(QStringLiteral("プログラムの場所が不明です"));
 
-    // 2. The update program, stored only when it matches its published
-    // checksum; a failed transfer or check leaves no file and keeps an
-    // older copy as it was.
+    // 2. The update program, under a temporary name until its checksum and
+    // its signature hold; a failed transfer or check leaves no file and
+    // keeps an older copy as it was.
     const QString name = updateProgramName();
     const QString target = QDir(place.folder).filePath(name);
+    const QString fetched = target + QStringLiteral(".new");
     const QString programUrl = joinUrl(server, name);
-    bool stored = false;
     QString cause;
-    logged(QStringLiteral("取得: %1").arg(programUrl));
     {
         WaitCursor wait;
         const std::optional<QByteArray> published =
             download::toBytes(QUrl(programUrl + QStringLiteral(".sha256")), 4096, timeoutMs);
         const QByteArray expected = published ? parseChecksum(*published) : QByteArray();
-        if (!published) {
-            cause = QStringLiteral("チェックサム %1.sha256 を取得できません（サーバーに届かないか、ファイルがありません）")
-                        .arg(programUrl);
-        } else if (expected.isEmpty()) {
-            cause = QStringLiteral("チェックサム %1.sha256 の形式が正しくありません").arg(programUrl);
+        const std::optional<QByteArray> sig = download::toBytes(QUrl(programUrl + QStringLiteral(".sig")), 4096, timeoutMs);
+        const QByteArray signature = sig ? updatesig::parse(*sig) : QByteArray();
+        if (expected.isEmpty()) {
+            cause = QStringLiteral("チェックサム（.sha256）がないか、読めません");
+        } else if (signature.isEmpty()) {
+            cause = QStringLiteral("署名（.sig）がないか、読めません");
         } else {
             download::Options options;
             options.timeoutMs = timeoutMs;
             options.expectedSha256 = expected;
-            stored = download::toFile(QUrl(programUrl), target, options);
-            if (!stored)
-                cause = QStringLiteral("%1 を保存できません（取得の失敗、チェックサムの不一致、または %2 に書けません）")
-                            .arg(programUrl, place.folder);
+            if (!download::toFile(QUrl(programUrl), fetched, options))
+                cause = QStringLiteral("%1 を取得できないか、チェックサムが一致しません").arg(programUrl);
+            else
+                cause = updatesig::refusal(fetched, signature, trust.publicKey);
         }
     }
-    if (!stored) {
-        logged(QStringLiteral("失敗: ") + cause);
-        modal.info(parent, failureText());
-        return false;
+    if (cause.isEmpty()) {
+        QFile::remove(target);
+        if (!QFile::rename(fetched, target)) cause = QStringLiteral("%1 に保存できません").arg(target);
     }
+    if (!cause.isEmpty()) {
+        QFile::remove(fetched);
+        return refuse(cause);
+    }
+    store::log::write(QStringLiteral("更新"), QStringLiteral("署名を確認: ") + target);
     makeExecutable(target);
     logged(QStringLiteral("保存: %1（チェックサム一致）").arg(target));
 
@@ -176,11 +186,7 @@ bool run(QWidget* parent, ui::Modal& modal, store::Connection& hm, const Program
     process.setArguments(arguments);
 #endif
     // 4. A program that cannot be started: the message; the file stays.
-    if (!process.startDetached()) {
-        logged(QStringLiteral("失敗: %1 を起動できません").arg(target));
-        modal.info(parent, failureText());
-        return false;
-    }
+    if (!process.startDetached()) return refuse(QStringLiteral("%1 を起動できません").arg(target));
     // 5. The caller closes the main window.
     logged(QStringLiteral("起動: %1").arg(target));
     return true;

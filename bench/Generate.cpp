@@ -69,6 +69,7 @@ void generateLibrary(const QString& file, const LibraryShape& shape) {
         desk.makeTable.MakeHead();
         const QFileInfo info(file);
         desk.settings.dataPath = QDir::toNativeSeparators(info.absolutePath() + QStringLiteral("/"));
+        desk.dm.FDConnectionMain.permitCreationOf(file);
         desk.dm.FDConnectionMain.setDatabase(file);
         desk.makeTable.MakeTBL();
         desk.dm.FDConnectionMain.close();

@@ -54,8 +54,10 @@ void LendingTab::Edit3KeyPress() {
         Edit7->setText(QString::number(work_.loanCount));
         Edit4->setFocus();
         showOutstandingLoans(Edit3->text());
-    } catch (const core::LibraryError&) {
-        desk_.modal.info(this, BusyText);
+    } catch (const core::LibraryError& e) {
+        // The other desk's lock is named only for a lock; a full disk or a
+        // share gone says so.
+        desk_.modal.info(this, e.isBusy() ? BusyText : e.message());
     }
 }
 

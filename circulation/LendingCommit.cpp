@@ -71,8 +71,10 @@ void LendingTab::Button1Click() {
     case core::LendResult::BookGone:
     case core::LendResult::Failed:
         if (refusal.reason == core::LendRefusal::None) {
-            // The database refused: the librarian simply commits again.
-            desk_.modal.info(this, FailedText);
+            // The database refused: the librarian simply commits again,
+            // told why when the desk knows (a full disk, a share gone).
+            const QString fault = desk_.dm.takeFaultMessage();
+            desk_.modal.info(this, fault.isEmpty() ? FailedText : fault);
         } else {
             // The named books have left the work list; the others stay
             // picked for the next commit.

@@ -85,8 +85,10 @@ void ReturnsTab::Edit5KeyPress() {
         desk_.modal.info(this, NotOnLoanText);
         Edit5->clear();
         return;
-    case core::TakeBack::Failed:
-        desk_.modal.info(this, WriteFailedText);
+    case core::TakeBack::Failed: {
+        const QString fault = desk_.dm.takeFaultMessage();
+        desk_.modal.info(this, fault.isEmpty() ? WriteFailedText : fault);
+    }
         Edit2->clear();
         Edit9->clear();
         emit takeBackFailed();

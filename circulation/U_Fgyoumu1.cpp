@@ -1,5 +1,6 @@
 #include "circulation/U_Fgyoumu1.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
@@ -133,7 +134,16 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     TabSheet1 = new LendingTab(desk_, work_, PageControl1);
     TabSheet2 = new ReturnsTab(desk_, work_, PageControl1);
-    TabSheet1->setDates([this] { return lendingDate(); }, [this] { return dueDate(); });
+    // A commit by the mouse follows the day too.
+    TabSheet1->setDates(
+        [this] {
+            followTheDay();
+            return lendingDate();
+        },
+        [this] {
+            followTheDay();
+            return dueDate();
+        });
     TabSheet2->setFixedDueDate([this] { return work_.fixedDueFlag != 0 ? dueDate() : QDate(); });
     TabSheet3 = new ReservationTab(desk_, work_, reservationSort_, PageControl1);
     TabSheet4 = new ReservationStatusTab(desk_, reservationSort_, PageControl1);
@@ -248,7 +258,29 @@ void TFgyoumu1::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+bool TFgyoumu1::eventFilter(QObject* watched, QEvent* e) {
+    // Every key typed into this window (a scan's first character, its
+    // Enter, F1) sees the dates of today first.
+    if (e->type() == QEvent::KeyPress && open_ && watched->isWidgetType() &&
+        (watched == this || isAncestorOf(static_cast<QWidget*>(watched))))
+        followTheDay();
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFgyoumu1::followTheDay() {
+    const QDate today = desk_.clock.today();
+    if (!open_ || !datesDay_.isValid() || today == datesDay_) return;
+    const QDate oldLending = datesDay_;
+    const QDate oldDue = datesDay_.addDays(work_.loanPeriod);
+    datesDay_ = today;
+    // A date that differs from what the window set was set by hand: it
+    // stays. A fixed due date stays fixed.
+    if (DateEdit1->date() == oldLending) DateEdit1->setDate(today);
+    if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) DateEdit2->setDate(today.addDays(work_.loanPeriod));
+}
+
 void TFgyoumu1::done(int result) {
+    qApp->removeEventFilter(this);
     FormClose();
     QDialog::done(result);
 }
@@ -278,6 +310,16 @@ void TFgyoumu1::FormShow() {
 
         // Shared options of all desks: embargo and the fixed due date.
         circulation_.readSharedOptions(work_);
+        // The dates come before the work list: a working folder that cannot
+        // be written never leaves the window without them.
+        circulation_.readLoanRules(work_);
+        DateEdit1->setDate(today);
+        DateEdit2->setDate(today.addDays(work_.loanPeriod));
+        datesDay_ = today;
+        showFixedDue(work_.fixedDueFlag != 0);
+        if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
+        qApp->installEventFilter(this);
+
         // Options of this desk: the two confirmations.
         const core::DeskOptions options = circulation_.readDeskOptions();
         TabSheet1->setConfirmation(options.confirmLending == 1 ? 1 : 0);
@@ -287,11 +329,6 @@ void TFgyoumu1::FormShow() {
         circulation_.createWorkList();
         TabSheet1->reloadWorkList();
 
-        circulation_.readLoanRules(work_);
-        DateEdit1->setDate(today);
-        DateEdit2->setDate(today.addDays(work_.loanPeriod));
-        showFixedDue(work_.fixedDueFlag != 0);
-        if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
 
         TabSheet1->focusUserBox();
 

@@ -121,6 +121,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     // Every way of closing (BitBtn1, the close box) ends here.
     void done(int result) override;
 
@@ -140,5 +141,10 @@ private:
     // reservation tabs and kept for the window's life, which is the run's.
     core::ListSort reservationSort_;
     bool open_ = false;          // between FormShow and FormClose
+    // The day the window set the lending and due dates for. A window left
+    // open over midnight moves the dates the librarian did not set by hand
+    // to the new day before the next key of a scan is handled.
+    QDate datesDay_;
+    void followTheDay();
     TSetRenge1* range_ = nullptr;  // the date range of the daily lists
 };

@@ -2,17 +2,17 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <sodium.h>
 
 #include "store/HeadRecord.h"
 #include "store/Sql.h"
 
 namespace AccessCodes {
 namespace {
-// The values a desk is delivered with. The master code is shipped only as
-// its hash, so the code itself appears nowhere in the program.
+// The default start-up code a desk is delivered with (shown in the access
+// code window anyway). No master code is built in: a master code is a
+// setting, of the library (AccessCode) or of this desk (set here).
 const QString kDeliveredDefault = QStringLiteral("1234");
-const QString kDeliveredMasterHash = QStringLiteral(
-    "b7786359b1f4a1d6$1e809fdbe12bf0bdc37dc47181132b936a45032730dd0e24599329d77a9e2c92");
 
 store::Params rowParam() { return {{QStringLiteral("ID"), qint64(kRegistRow)}}; }
 
@@ -31,16 +31,14 @@ QString hashCode(const QString& salt, const QString& code) {
 void ensure(store::Connection& hm) {
     // Only a missing value is written: a desk whose codes are in place
     // starts without writing, even from a file it may not change.
-    if (!readColumn(hm, QStringLiteral("S1")).isEmpty() && !readColumn(hm, QStringLiteral("S2")).isEmpty()) return;
+    if (!readColumn(hm, QStringLiteral("S1")).isEmpty()) return;
     store::Params p = rowParam();
     p.insert(QStringLiteral("S1"), kDeliveredDefault);
-    p.insert(QStringLiteral("S2"), kDeliveredMasterHash);
     // A half-written row gets the missing value back, so that nobody is
     // locked out by an empty code.
     hm.execute(QStringLiteral(
-                   "INSERT OR IGNORE INTO Regist (ID, S1, S2) VALUES (:ID, :S1, :S2);"
-                   "UPDATE Regist SET S1=:S1 WHERE ID=:ID AND (S1 IS NULL OR S1='');"
-                   "UPDATE Regist SET S2=:S2 WHERE ID=:ID AND (S2 IS NULL OR S2='')"),
+                   "INSERT OR IGNORE INTO Regist (ID, S1) VALUES (:ID, :S1);"
+                   "UPDATE Regist SET S1=:S1 WHERE ID=:ID AND (S1 IS NULL OR S1='')"),
                p);
 }
 
@@ -52,8 +50,9 @@ QString defaultCode(store::Connection& hm) {
 
 bool isMasterCode(store::Connection& hm, const QString& entered) {
     if (entered.isEmpty()) return false;
-    QString stored = readColumn(hm, QStringLiteral("S2"));
-    if (stored.isEmpty()) stored = kDeliveredMasterHash;
+    const QString stored = readColumn(hm, QStringLiteral("S2"));
+    if (stored.isEmpty()) return false;  // none set: there is no master code
+    if (stored.startsWith(QLatin1Char('$'))) return matchesSlowHash(stored, entered);
     const int dollar = stored.indexOf(QLatin1Char('$'));
     if (dollar <= 0) return false;
     return hashCode(stored.left(dollar), entered).compare(stored, Qt::CaseInsensitive) == 0;
@@ -61,10 +60,8 @@ bool isMasterCode(store::Connection& hm, const QString& entered) {
 
 void setMasterCode(store::Connection& hm, const QString& code) {
     ensure(hm);
-    const quint64 r = QRandomGenerator::system()->generate64();
-    const QString salt = QStringLiteral("%1").arg(r, 16, 16, QLatin1Char('0'));
     store::Params p = rowParam();
-    p.insert(QStringLiteral("S2"), hashCode(salt, code));
+    p.insert(QStringLiteral("S2"), slowHash(code));
     hm.execute(QStringLiteral("UPDATE Regist SET S2=:S2 WHERE ID=:ID"), p);
 }
 QString storedCode(store::Connection& hm) {
@@ -74,5 +71,50 @@ QString storedCode(store::Connection& hm) {
     if (stored == QLatin1String("0000") || pm5 == kDefaultMarker) return defaultCode(hm);
     return stored;
 }
+
+}  // namespace AccessCodes
+
+namespace AccessCodes {
+
+QString slowHash(const QString& code) {
+    if (sodium_init() < 0) throw store::DbError(QStringLiteral("libsodium cannot start"));
+    const QByteArray utf8 = code.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw store::DbError(QStringLiteral("out of memory while hashing the code"));
+    return QString::fromLatin1(out);
+}
+
+bool matchesSlowHash(const QString& stored, const QString& entered) {
+    if (stored.isEmpty() || sodium_init() < 0) return false;
+    const QByteArray s = stored.toLatin1();
+    const QByteArray e = entered.toUtf8();
+    return crypto_pwhash_str_verify(s.constData(), e.constData(), static_cast<unsigned long long>(e.size())) == 0;
+}
+
+namespace {
+QString libraryHash(store::Connection& library) {
+    if (!library.hasTable(QStringLiteral("AccessCode"))) return QString();
+    return store::Row::asText(library.scalar(QStringLiteral("SELECT Hash FROM AccessCode WHERE ID=1")));
+}
+}  // namespace
+
+bool hasLibraryCode(store::Connection& library) { return !libraryHash(library).isEmpty(); }
+
+bool isLibraryCode(store::Connection& library, const QString& entered) {
+    return !entered.isEmpty() && matchesSlowHash(libraryHash(library), entered);
+}
+
+void setLibraryCode(store::Connection& library, const QString& code) {
+    const QString hash = slowHash(code);
+    library.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS AccessCode (ID INTEGER PRIMARY KEY, Hash TEXT NOT NULL);"
+                                   "INSERT OR REPLACE INTO AccessCode (ID, Hash) VALUES (1, :h)"),
+                    {{QStringLiteral("h"), hash}});
+}
+
+bool acceptableMasterCode(const QString& code) { return code.size() >= 8; }
+
+QString masterCodeRule() { return QStringLiteral("マスターコードは8文字以上にしてください。"); }
 
 }  // namespace AccessCodes

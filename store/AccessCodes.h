@@ -1,11 +1,13 @@
-// The start-up access codes of a desk. The default code and the master
-// code are workstation settings (HM.db3), not values built into the
-// program; the master code is kept only as a salted hash.
+// The start-up access codes of a desk. No code is built into the program:
+// the default code is a workstation setting (HM.db3), a desk's master code
+// a workstation setting kept only as a slow hash, and the library's master
+// code a setting of the shared library (below).
 //
-// They live in the row ID 51 of the workstation table Regist, which the
-// desk uses for nothing else: S1 holds the default code as plain text (the
-// access code window shows it anyway), S2 the master code as
-// "salt$hexdigest", the hex SHA-256 of the salt followed by the code.
+// The desk's codes live in the row ID 51 of the workstation table Regist,
+// which the desk uses for nothing else: S1 holds the default code as plain
+// text (the access code window shows it anyway), S2 a master code set for
+// this desk as libsodium's crypto_pwhash string (empty: none; an older
+// "salt$hexdigest" SHA-256 form is still read).
 #pragma once
 
 #include <QString>
@@ -29,8 +31,25 @@ constexpr int kDefaultMarker = 99999;
 
 // The Regist row that holds the codes.
 constexpr int kRegistRow = 51;
-// Replaces the master code (a fresh salt each time).
+// Replaces this desk's master code (the slow hash, a fresh salt each time).
 void setMasterCode(store::Connection& hm, const QString& code);
 // The stored form of a code under a salt: "salt$hexdigest".
 QString hashCode(const QString& salt, const QString& code);
+
+// ---- The library's master code -------------------------------------------
+// A setting of the shared library itself (table AccessCode, row 1), kept
+// only as libsodium's crypto_pwhash string (a salted, deliberately slow
+// hash): nothing of it is built into the program, and a desk started in an
+// empty folder meets the same code as every other desk of the library.
+bool hasLibraryCode(store::Connection& library);
+bool isLibraryCode(store::Connection& library, const QString& entered);
+// Replaces it (kivo-library reset-code, by whoever may write the library).
+void setLibraryCode(store::Connection& library, const QString& code);
+// A master code has at least eight characters: four digits fall to a
+// search even through the slow hash.
+bool acceptableMasterCode(const QString& code);
+QString masterCodeRule();
+// The slow hash of any code as crypto_pwhash stores it, and its check.
+QString slowHash(const QString& code);
+bool matchesSlowHash(const QString& stored, const QString& entered);
 }  // namespace AccessCodes

@@ -1,5 +1,7 @@
 #include "store/Mylib.h"
 
+#include "store/Files.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,7 +40,9 @@ bool CreateFolderLevels(const QString& path) {
         level.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
         if (QFileInfo::exists(level)) continue;
-        if (QDir().mkdir(level)) created = true;
+        // Readable by the owner and the group only: the desks of one
+        // school share the group, nobody else reads the library.
+        if (QDir().mkdir(level, store::files::folderPermissions)) created = true;
     }
     return created;
 }

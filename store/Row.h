@@ -18,17 +18,27 @@ namespace store {
 // A database failure carrying SQLite's own message.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message, int code = 0, const QString& statement = QString());
-    QString message() const { return message_; }  // SQLite's own text, shown as it is
+    explicit DbError(const QString& message, int code = 0, const QString& statement = QString(), int extended = 0);
+    QString message() const { return message_; }  // SQLite's own text, or the desk's text put in its place
+    QString sqliteMessage() const { return sqliteMessage_; }  // SQLite's own text, always
     int code() const { return code_; }
+    int extendedCode() const { return extended_ ? extended_ : code_; }  // SQLite's extended result code
+    // The desk's own text for a failure it recognises (a share gone, a full
+    // disk, a damaged file), put in place of SQLite's by the connection's
+    // failure hook; sqliteMessage() keeps SQLite's.
+    void setMessage(const QString& text) { message_ = text; }
+    // Set once the connection's failure hook has seen this error.
+    bool reported = false;
     QString statement() const { return statement_; }  // the failing statement, when known
     // Another connection held the lock for longer than the busy timeout.
     bool isBusy() const;
 
 private:
     QString message_;
+    QString sqliteMessage_;
     int code_;
     QString statement_;
+    int extended_;
 };
 
 // Named parameter values, keyed without the leading ':'. Names match

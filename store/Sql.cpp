@@ -4,16 +4,27 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
+#include "store/Files.h"
+
 #include <cmath>
 
 namespace store {
 
-DbError::DbError(const QString& message, int code, const QString& statement)
-    : std::runtime_error(message.toStdString()), message_(message), code_(code), statement_(statement) {
+DbError::DbError(const QString& message, int code, const QString& statement, int extended)
+    : std::runtime_error(message.toStdString()),
+      message_(message),
+      sqliteMessage_(message),
+      code_(code),
+      statement_(statement),
+      extended_(extended) {
     // Every database error reaches the log with its statement (the text
-    // only: values are bound, so no code or password is written).
-    log::write(QStringLiteral("DB"), statement.isEmpty() ? QStringLiteral("%1 (%2)").arg(message).arg(code)
-                                                         : QStringLiteral("%1 (%2): %3").arg(message).arg(code).arg(statement));
+    // only: values are bound, so no code or password is written) and
+    // SQLite's extended code.
+    const int ext = extended ? extended : code;
+    log::write(QStringLiteral("DB"), statement.isEmpty() ? QStringLiteral("%1 (%2)").arg(message).arg(ext)
+                                                         : QStringLiteral("%1 (%2): %3").arg(message).arg(ext).arg(statement));
 }
 
 bool DbError::isBusy() const { return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED; }
@@ -219,14 +230,49 @@ void Connection::setDatabase(const QString& file) {
 
 void Connection::open() {
     if (db_) return;
+    try {
+        openFile();
+    } catch (DbError& e) {
+        failed(e);
+        throw;
+    }
+    if (afterOpen && !inHook_) {
+        inHook_ = true;
+        try {
+            afterOpen();
+        } catch (...) {
+            inHook_ = false;
+            throw;
+        }
+        inHook_ = false;
+    }
+}
+
+void Connection::failed(DbError& e) {
+    if (e.reported || inHook_ || !onFailure) return;
+    e.reported = true;
+    inHook_ = true;
+    try {
+        onFailure(e);
+    } catch (...) {
+    }
+    inHook_ = false;
+}
+
+void Connection::openFile() {
     if (file_.isEmpty()) throw DbError(QStringLiteral("No database file is set"));
     sqlite3* db = nullptr;
+    const bool existed = QFileInfo::exists(file_);
+    const bool create = !readOnly_ && (mayCreate_ || (!creatable_.isEmpty() && creatable_ == file_));
     int rc = sqlite3_open_v2(file_.toUtf8().constData(), &db,
-                             readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             readOnly_ ? SQLITE_OPEN_READONLY
+                                       : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
+                             nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const int extended = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
-        throw DbError(msg, rc, file_);
+        throw DbError(msg, rc, file_, extended);
     }
     db_.reset(db);
     sqlite3_busy_timeout(db, busyTimeout_);
@@ -247,8 +293,15 @@ void Connection::open() {
         }
     } catch (const DbError& e) {
         db_.reset();
-        throw DbError(e.message(), e.code(), file_);
+        // Named by the file; the desk's text and the hook's verdict stay.
+        DbError again(e.sqliteMessage(), e.code(), file_, e.extendedCode());
+        again.setMessage(e.message());
+        again.reported = e.reported;
+        throw again;
     }
+    if (create && !mayCreate_) creatable_.clear();
+    // A file made just now is readable by its owner and group only.
+    if (!existed && QFileInfo::exists(file_)) files::restrict(file_);
 }
 
 void Connection::Close::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -307,7 +360,8 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
         int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &st.s, &next);
         if (rc != SQLITE_OK)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc,
-                          QString::fromUtf8(tail, int(next && next > tail ? next - tail : end - tail)).trimmed());
+                          QString::fromUtf8(tail, int(next && next > tail ? next - tail : end - tail)).trimmed(),
+                          sqlite3_extended_errcode(db));
         tail = next;
         if (!st.s) continue;  // whitespace or a comment
         if (singleStatement) refuseFurtherStatements(db, tail, end);
@@ -332,7 +386,8 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
                 continue;
             }
             if (rc == SQLITE_DONE) break;
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc, QString::fromUtf8(sqlite3_sql(st.s)));
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), rc, QString::fromUtf8(sqlite3_sql(st.s)),
+                          sqlite3_extended_errcode(db));
         }
         if (wantRows && singleStatement) gotResult = true;
         if (cols == 0) changes += sqlite3_changes(db);
@@ -343,6 +398,15 @@ int runBatch(sqlite3* db, const QString& batch, const Params& params, OnColumns 
 }  // namespace
 
 Rows Connection::query(const QString& sql, const Params& params) {
+    try {
+        return queryUnchecked(sql, params);
+    } catch (DbError& e) {
+        failed(e);
+        throw;
+    }
+}
+
+Rows Connection::queryUnchecked(const QString& sql, const Params& params) {
     ensureOpen();
     QStringList columns;
     QSharedPointer<QStringList> names;
@@ -371,9 +435,14 @@ QVariant Connection::scalar(const QString& sql, const Params& params) {
 }
 
 int Connection::execute(const QString& batch, const Params& params) {
-    ensureOpen();
-    return runBatch(
-        db_.get(), batch, params, [](sqlite3_stmt*, int) {}, [](sqlite3_stmt*, int) {}, false);
+    try {
+        ensureOpen();
+        return runBatch(
+            db_.get(), batch, params, [](sqlite3_stmt*, int) {}, [](sqlite3_stmt*, int) {}, false);
+    } catch (DbError& e) {
+        failed(e);
+        throw;
+    }
 }
 
 void Connection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }

@@ -36,6 +36,15 @@ public:
     // on a file the desk may not change ("attempt to write a readonly
     // database"), whoever runs the program.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
+    // Which missing file open() may create. A plain connection creates its
+    // file; after forbidCreation() a missing file fails to open ("unable
+    // to open database file"), except the one file named by
+    // permitCreationOf, which is created once (the permission ends with
+    // the first successful open). The shared library is never created by
+    // a statement that merely reopens it on an empty mount point.
+    void forbidCreation() { mayCreate_ = false; }
+    void permitCreationOf(const QString& file) { creatable_ = file; }
 
     // Runs one SELECT and returns its rows. A text holding more than one
     // statement is refused with a DbError before anything runs: a batch
@@ -62,7 +71,18 @@ public:
 
     sqlite3* handle() { return db_.get(); }
 
+    // Seen by every failure of open, query and execute before it is thrown
+    // (the handler may close the connection and put the desk's text in the
+    // error), and run after every successful open (a check of the file, a
+    // pragma); statements inside either hook do not call the hooks again.
+    std::function<void(DbError&)> onFailure;
+    std::function<void()> afterOpen;
+
 private:
+    void openFile();
+    Rows queryUnchecked(const QString& sql, const Params& params);
+    void failed(DbError& e);
+    bool inHook_ = false;
     void ensureOpen();
     [[noreturn]] void fail(int rc, const QString& context = QString());
 
@@ -73,6 +93,8 @@ private:
     QString file_;
     int busyTimeout_ = 5000;
     bool readOnly_ = false;
+    bool mayCreate_ = true;
+    QString creatable_;
 };
 
 // Rolls back unless committed. rollback() ends it early, so that other

@@ -49,4 +49,35 @@ public:
     // Inserts into HKN, ZAIGEN or UKEIRE only while the table holds fewer
     // than 20 rows; true when a row was written.
     bool insertCodeRow(const QString& table, qint64 id, const QString& name);
+
+    // ---- Keeping the library safe -------------------------------------------
+    //
+    // The library is opened, never created, except where the librarian asked
+    // for a new one (permitNewLibrary, then the next open). A failure the
+    // desk recognises (the file out of reach, damaged, a full disk) is
+    // logged with SQLite's extended code, closes the connection so that the
+    // next action opens the file again, and carries the desk's Japanese text
+    // in place of SQLite's. A damaged library (a corrupt file, or PRAGMA
+    // quick_check failing at the first start of a day or at the first open
+    // after such a failure) is opened for reading only from then on.
+    void permitNewLibrary(const QString& folder);
+    // The desk's text for the latest failure when the desk recognised it,
+    // once; empty otherwise (the caller shows its own message).
+    QString takeFaultMessage();
+    bool libraryDamaged() const { return !damagedFile_.isEmpty() && damagedFile_ == FDConnectionMain.database(); }
+    // At start-up: once a day (the day's backup not there yet) the library
+    // is checked and, when sound, copied into its backup folder. Returns the
+    // fault text when the check failed; a failed copy is logged only.
+    QString dailyCare();
+    // quick_check of the open library; a failure marks it damaged.
+    bool checkLibrary();
+
+private:
+    static bool isNumber(const QString& s);
+    void watchConnections();
+    void connectionFailed(store::Connection& c, store::DbError& e, bool library);
+    void libraryOpened();
+    QString damagedFile_;  // the library file found damaged (another path is a fresh start)
+    bool checkAtOpen_ = false;
+    QString lastFault_;
 };

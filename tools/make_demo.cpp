@@ -680,6 +680,7 @@ int main(int argc, char** argv) {
 
         settings.dataPath = data;
         settings.userScheme = int(UserScheme::OperationalNumber);
+        dm.permitNewLibrary(data);
         dm.FDConnectionMain.setDatabase(dm.libraryFile());
         makeTable.MakeTBL();
         fillLibrary(dm.FDConnectionMain, clock.today(), settings.isbnKeyLength);

@@ -25,6 +25,9 @@ void SqliteWorkList::create() {
     // A work list that earlier versions kept in HM.db3 itself goes once.
     if (dm_.FDConnectionHM.hasTable(QStringLiteral("WK01"))) dm_.DropTable(QStringLiteral("WK01"));
     translated([&] {
+        // In memory: a full disk or temporary folder never leaves the
+        // window without its work list.
+        dm_.FDConnectionHM.execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         dm_.FDConnectionHM.execute(DropTempSql);
         dm_.FDConnectionHM.execute(CreateSql);
     });

@@ -77,7 +77,9 @@ void tst_admin::settingsWindowLoadsRecord() {
         QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
         QCOMPARE(t.edit(w, "RDBEdit8")->text(), t.dataFolder());
         QCOMPARE(t.edit(w, "DBEdit1")->text(), QStringLiteral("user"));
-        QCOMPARE(t.edit(w, "DBEdit2")->text(), QStringLiteral("secret"));
+        // The MARC password is neither shown nor kept; the box is masked.
+        QCOMPARE(t.edit(w, "DBEdit2")->text(), QString());
+        QCOMPARE(t.edit(w, "DBEdit2")->echoMode(), QLineEdit::Password);
         QCOMPARE(t.edit(w, "DBEdit1")->focusPolicy(), Qt::ClickFocus);
         for (const char* name : {"RDBEdit9", "RDBEdit11", "RDBEdit2", "RDBEdit7"})
             QCOMPARE(t.edit(w, name)->maxLength(), 4);
@@ -206,7 +208,7 @@ void tst_admin::closeStoresEverything() {
     QCOMPARE(t.head("PM2").toInt(), 0);
     QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
     QCOMPARE(t.head("PathName3").toString(), QStringLiteral("marc-id"));
-    QCOMPARE(t.head("PathName4").toString(), QStringLiteral("marc-pw"));
+    QVERIFY(t.head("PathName4").isNull());  // never kept (a clear one from before is erased)
     QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
     QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);
 
@@ -349,7 +351,9 @@ void tst_admin::untouchedWindowChangesNothing() {
     QFETCH(QVariant, pm5);
     QFETCH(bool, closeBox);
     AdminDesk t;
-    t.hm().execute("UPDATE Head SET PM5=:pm5, PM4=2", {{"pm5", pm5}});
+    // No MARC password kept in the clear: a clear one is erased at closing,
+    // which would be the one change an untouched window makes.
+    t.hm().execute("UPDATE Head SET PM5=:pm5, PM4=2, PathName4=NULL", {{"pm5", pm5}});
     auto snapshot = [&] {
         QStringList values;
         for (const auto& r : t.hm().query("SELECT quote(meisyou), quote(nendo), quote(PM1), quote(kashisuu), quote(PM4), "

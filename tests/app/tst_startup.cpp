@@ -2,13 +2,18 @@
 // check, the data path dialog on a failed connection and the main window.
 #include <QtTest>
 
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include "admin/U_Head1.h"
 #include "app/U_Main2.h"
 #include "app/U_PW.h"
 #include "store/AccessCodes.h"
+#include "store/FileSystem.h"
+#include "store/Log.h"
 #include "support/Layout.h"
 #include "support/TestDesk.h"
 
@@ -21,7 +26,17 @@ const QStringList kLibraryTables{"ColorTbl", "Book", "HKN",   "kashibo", "Name",
 // `code` (a null text keeps what the window offers) and closed with OK
 // or, when `ok` is false, as by its close box.
 struct StartDesk : TestDesk {
-    StartDesk() : TestDesk(true) { answerCode(QString()); }
+    StartDesk() : TestDesk(true) {
+        answerCode(QString());
+        // The test's own data folder gets its library as asked for; any
+        // other folder only through the data path dialog's question.
+        desk->dm.permitNewLibrary(dataFolder());
+        // The data path dialog, unless a test says otherwise: closed with
+        // the path it shows (a new library there after the question).
+        script.onWindowNamed[QStringLiteral("SetPathName")] = [](QDialog* w) {
+            w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        };
+    }
 
     void answerCode(const QString& code, bool ok = true) {
         script.onWindowNamed[QStringLiteral("PW")] = [code, ok](QDialog* w) {
@@ -43,12 +58,19 @@ struct StartDesk : TestDesk {
         desk->modal.setScript(&script);
         desk->clock.set(QDateTime(QDate(2025, 6, 10), QTime(12, 0)));
         desk->create();
+        desk->dm.permitNewLibrary(dataFolder());
         script.clear();
     }
+    void forbidNewLibrary() { desk->dm.FDConnectionMain.permitCreationOf(QString()); }
     QVariant head(const char* column) {
         return hm().scalar(QStringLiteral("SELECT %1 FROM Head").arg(QLatin1String(column)));
     }
 };
+
+QString missing(const QString& folder) { return QStringLiteral("図書データが見つかりません。\n") + folder + "KivoData.db3"; }
+QString createHere(const QString& folder) {
+    return QStringLiteral("この場所に新しい図書データを作成しますか？\n") + folder + "KivoData.db3";
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -88,6 +110,9 @@ private slots:
     void badNdcFileEndsTheStart();
     void folderChooserThenCloseBox();
     void declinedNewFolderThenCloseBoxChangesNothing();
+    void emptyMountPointGetsNoLibrary();
+    void freshDeskAsksForTheLibrarysCode();
+    void libraryOnNetworkFileSystemIsNoted();
 
 private:
     std::unique_ptr<QTemporaryDir> home_;
@@ -110,12 +135,15 @@ void tst_startup::freshDeskReachesIdleMainWindow() {
     StartDesk t;
     if (!defaultFolder) t.setHead(t.dataFolder(), QVariant());
     const QString expected = defaultFolder ? QDir::toNativeSeparators(home_->path() + "/KivoBook/") : t.dataFolder();
+    t.forbidNewLibrary();
 
     t.start();
 
+    // No library unasked: the message with the path, the dialog, and the
+    // library made only after the question.
     QVERIFY(!t.main().programEnded());
-    QCOMPARE(t.script.texts(), QStringList());
-    QCOMPARE(t.script.windows, QStringList{"PW"});
+    QCOMPARE(t.script.texts(), (QStringList{missing(expected), createHere(expected)}));
+    QCOMPARE(t.script.windows, (QStringList{"SetPathName", "PW"}));
     QCOMPARE(t.desk->settings.dataPath, expected);
     QCOMPARE(t.main().Edit1->text(), expected);
     QCOMPARE(t.main().L3->text(), QStringLiteral("最新更新日2025年01月29日"));
@@ -149,9 +177,10 @@ void tst_startup::accessCode_data() {
     QTest::newRow("5678, empty") << QVariant(5678) << "" << false << false;
     QTest::newRow("marker means default") << QVariant(99999) << "1234" << false << true;
     QTest::newRow("other five digits") << QVariant(12345) << "1234" << false << false;
-    QTest::newRow("master over five digits") << QVariant(12345) << "7391" << false << true;
-    QTest::newRow("master over 5678") << QVariant(5678) << "7391" << false << true;
-    QTest::newRow("master over NULL, close box") << QVariant() << "7391" << true << true;
+    // No master code is built into the program any more: the code that
+    // used to open every desk opens none.
+    QTest::newRow("no built-in master over five digits") << QVariant(12345) << "7391" << false << false;
+    QTest::newRow("no built-in master over 5678") << QVariant(5678) << "7391" << false << false;
     QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << true;
 }
 
@@ -177,14 +206,12 @@ void tst_startup::accessCode() {
 void tst_startup::accessCodesAreSettings() {
     StartDesk t;
     t.setHead(t.dataFolder(), 0);
-    // The delivered codes are seeded into the workstation database; the
-    // master code only as a salted hash.
+    // The delivered default code is seeded into the workstation database;
+    // no master code is delivered at all.
     AccessCodes::ensure(t.hm());
     QCOMPARE(t.hm().scalar("SELECT S1 FROM Regist WHERE ID=51").toString(), QStringLiteral("1234"));
-    const QString stored = t.hm().scalar("SELECT S2 FROM Regist WHERE ID=51").toString();
-    QVERIFY(!stored.contains("7391"));
-    QVERIFY(QRegularExpression("^[0-9a-f]+\\$[0-9a-f]{64}$").match(stored).hasMatch());
-    QVERIFY(AccessCodes::isMasterCode(t.hm(), "7391"));
+    QCOMPARE(t.hm().scalar("SELECT S2 FROM Regist WHERE ID=51").toString(), QString());
+    QVERIFY(!AccessCodes::isMasterCode(t.hm(), "7391"));
     QVERIFY(!AccessCodes::isMasterCode(t.hm(), "1234"));
     QVERIFY(!AccessCodes::isMasterCode(t.hm(), ""));
 
@@ -192,6 +219,11 @@ void tst_startup::accessCodesAreSettings() {
     // values no longer open the program.
     t.hm().execute("UPDATE Regist SET S1='4321' WHERE ID=51");
     AccessCodes::setMasterCode(t.hm(), "2468");
+    // Kept only as the slow hash.
+    const QString stored = t.hm().scalar("SELECT S2 FROM Regist WHERE ID=51").toString();
+    QVERIFY(stored.startsWith("$argon2id$"));
+    QVERIFY(!stored.contains("2468"));
+    QVERIFY(AccessCodes::isMasterCode(t.hm(), "2468"));
     QVERIFY(!AccessCodes::isMasterCode(t.hm(), "7391"));
     t.answerCode("1234");
     t.start();
@@ -233,8 +265,8 @@ void tst_startup::firstShowingStartsTheSequence() {
 void tst_startup::failedConnectionShowsDataPathDialog() {
     StartDesk t;
     // A data folder that does not exist: the library cannot be opened.
-    const QString missing = QDir::toNativeSeparators(t.dir.path() + "/gone/");
-    t.setHead(missing);
+    const QString missing_ = QDir::toNativeSeparators(t.dir.path() + "/gone/");
+    t.setHead(missing_);
     const QString nested = QDir::toNativeSeparators(t.dir.path() + "/new/lib/");
     // Below a plain file no folder can be made, not even by root.
     QFile blocker(t.dir.path() + "/file");
@@ -245,7 +277,7 @@ void tst_startup::failedConnectionShowsDataPathDialog() {
     t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
         ++shown;
         auto* edit = w->findChild<QLineEdit*>("DBEdit1");
-        QCOMPARE(edit->text(), shown == 1 ? missing : impossible);
+        QCOMPARE(edit->text(), shown == 1 ? missing_ : impossible);
         // First a path that cannot be made either, then a good one.
         edit->setText(shown == 1 ? impossible : nested);
         w->findChild<QPushButton*>("Button1")->click();
@@ -255,7 +287,8 @@ void tst_startup::failedConnectionShowsDataPathDialog() {
 
     QCOMPARE(shown, 2);
     QCOMPARE(t.script.windows, (QStringList{"SetPathName", "SetPathName", "PW"}));
-    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(t.script.texts(),
+             (QStringList{missing(missing_), createHere(impossible), missing(impossible), createHere(nested)}));
     QVERIFY(!t.main().programEnded());
     QCOMPARE(t.desk->settings.dataPath, nested);
     QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), nested);
@@ -279,7 +312,7 @@ void tst_startup::cancelInDataPathDialogEndsProgram() {
     QVERIFY(t.main().programEnded());
     QVERIFY(!t.main().isVisible());
     QCOMPARE(t.script.windows, QStringList{"SetPathName"});  // no access code asked
-    QCOMPARE(t.script.texts(), QStringList());
+    QCOMPARE(t.script.texts(), QStringList{::missing(missing)});
     QCOMPARE(t.hm().scalar("SELECT PathName1 FROM Head").toString(), missing);  // nothing stored
     QVERIFY(!QDir(t.dir.path() + "/changed").exists());
 }
@@ -432,6 +465,7 @@ void tst_startup::deskSetUpThroughItsWindowsKeepsItsSettings() {
     StartDesk t;  // a fresh desk: no settings record at all
     t.start();
     QVERIFY(t.main().started());
+    t.script.clear();  // the new library's message and question
     t.script.onWindowNamed["Head1"] = [&](QDialog* w) {
         auto edit = [w](const char* name) { return w->findChild<QLineEdit*>(name); };
         edit("RDBEdit3")->setText("市立第一中学校");
@@ -570,8 +604,9 @@ void tst_startup::damagedLibraryIsNamedBeforeTheDialog() {
     t.start();
 
     QCOMPARE(t.script.windows, (QStringList{"SetPathName", "PW"}));
-    QCOMPARE(t.script.texts(), QStringList{QStringLiteral("データファイル %1 が壊れているか、読み込めません。\n"
-                                                          "file is not a database").arg(damaged)});
+    QCOMPARE(t.script.texts(), (QStringList{QStringLiteral("データファイル %1 が壊れているか、読み込めません。\n"
+                                                           "file is not a database").arg(damaged),
+                                            createHere(other)}));
     QVERIFY(t.main().started());
     QCOMPARE(t.desk->settings.dataPath, other);
     QCOMPARE(QFileInfo(damaged).size(), 4096);  // left as it was
@@ -638,6 +673,114 @@ void tst_startup::declinedNewFolderThenCloseBoxChangesNothing() {
     QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
     QCOMPARE(t.lib().database(), t.dataFolder() + "KivoData.db3");
     QCOMPARE(t.main().Edit1->text(), t.dataFolder());
+}
+
+void tst_startup::emptyMountPointGetsNoLibrary() {
+    // The share is not mounted: its mount point is an empty folder. The
+    // desk says so, and "いいえ" to a new library there creates nothing.
+    StartDesk t;
+    const QString mountPoint = QDir::toNativeSeparators(t.dir.path() + "/mnt/share/");
+    QVERIFY(QDir().mkpath(mountPoint));
+    t.setHead(mountPoint);
+    t.script.answers.enqueue(ui::Answer::Ok);  // the message
+    t.script.answers.enqueue(ui::Answer::No);  // the question
+    int shown = 0;
+    t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
+        ++shown;
+        w->findChild<QPushButton*>("Button1")->click();  // the path as it is: the question, answered No
+        QVERIFY(w->isVisible());                         // the dialog stays for another path
+        w->findChild<QPushButton*>("BitBtn1")->click();  // then cancelled
+    };
+
+    t.start();
+
+    QCOMPARE(shown, 1);
+    QCOMPARE(t.script.texts(), (QStringList{missing(mountPoint), createHere(mountPoint)}));
+    QVERIFY(t.main().programEnded());
+    QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_startup::freshDeskAsksForTheLibrarysCode() {
+    // A library with a master code of its own.
+    StartDesk first;
+    first.setHead(first.dataFolder());
+    first.start();
+    QVERIFY(first.main().started());
+    AccessCodes::setLibraryCode(first.lib(), "sakura-2025");
+
+    // A desk started in an empty folder, pointed at that library: it starts
+    // with its default code, but 初期設定 asks for the library's code first.
+    StartDesk fresh;
+    fresh.setHead(first.dataFolder(), QVariant());
+    store::log::setFolder(fresh.workFolder());
+    fresh.start();
+    QVERIFY(fresh.main().started());
+    int settingsShown = 0;
+    fresh.script.onWindowNamed["Head1"] = [&](QDialog*) { ++settingsShown; };
+    QStringList typed{"1234", "sakura-2024", "sakura-2025"};
+    fresh.script.onWindowNamed["MasterCode"] = [&](QDialog* w) {
+        auto* ask = static_cast<QInputDialog*>(w);
+        QCOMPARE(ask->textEchoMode(), QLineEdit::Password);
+        ask->setTextValue(typed.takeFirst());
+        ask->accept();
+    };
+    fresh.script.clear();
+    for (int attempt = 0; attempt < 2; ++attempt) fresh.main().Button1Click();
+    QCOMPARE(settingsShown, 0);
+    QCOMPARE(fresh.script.texts(), QStringList(2, QStringLiteral("マスターコードが違います。")));
+    fresh.main().Button1Click();
+    QCOMPARE(settingsShown, 1);
+    QCOMPARE(fresh.script.windows.count("MasterCode"), 3);
+    // Logged without the code.
+    QFile log(store::log::filePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QCOMPARE(logged.count(QStringLiteral("マスターコードが違います")), 2);
+    QVERIFY(!logged.contains("sakura"));
+
+    // No master code is built in: what opened every desk before opens none.
+    StartDesk other;
+    other.setHead(other.dataFolder(), 5678);
+    other.answerCode("7391");
+    other.start();
+    QVERIFY(other.main().programEnded());
+}
+
+void tst_startup::libraryOnNetworkFileSystemIsNoted() {
+    const QString note = QStringLiteral(
+        "図書データはネットワーク上にあります。複数の端末で使うときはサーバー（PostgreSQL）をおすすめします。");
+    {
+        StartDesk local;
+        local.setHead(local.dataFolder());
+        local.start();
+        QVERIFY(local.main().started());
+        QVERIFY(local.main().NetworkNote->isHidden());
+        QCOMPARE(store::filesystem::networkKind(local.dataFolder()), QString());
+    }
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty()) QSKIP("bindfs is not installed: no FUSE mount to start on");
+    StartDesk t;
+    const QString mount = QDir::toNativeSeparators(t.dir.path() + "/share/");
+    QDir().mkpath(mount);
+    if (QProcess::execute(bindfs, {t.dataFolder(), mount}) != 0) QSKIP("bindfs could not mount here (no FUSE in this sandbox)");
+    t.setHead(mount);
+    t.desk->dm.permitNewLibrary(mount);
+    store::log::setFolder(t.workFolder());
+    t.start();
+    const bool started = t.main().started();
+    const bool shown = !t.main().NetworkNote->isHidden();
+    const QString text = t.main().NetworkNote->text();
+    const QString kind = store::filesystem::networkKind(mount);
+    t.desk.reset();
+    QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), mount});
+    QVERIFY(started);
+    QCOMPARE(kind, QStringLiteral("FUSE"));
+    QVERIFY(shown);
+    QCOMPARE(text, note);
+    QCOMPARE(t.script.texts(), QStringList());  // no message box
+    QFile log(store::log::filePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("FUSE")));
 }
 
 QTEST_MAIN(tst_startup)

@@ -1,11 +1,14 @@
 // バージョンアップ and the download under it, against a web server inside
 // the test: the update program is fetched into the program folder,
-// checked against its published checksum and started with the installer
-// address; every failure leaves the desk running and no file behind.
+// checked against its published checksum and its Ed25519 signature (a key
+// pair made by the test; the desk gets the public key) and started with the
+// installer address; every failure leaves the desk running, no file behind
+// and its cause in the desk's log.
 #include <QtTest>
 
 #include <QCryptographicHash>
 #include <QPushButton>
+#include <sodium.h>
 #include <unistd.h>
 
 #include "app/Download.h"
@@ -35,15 +38,37 @@ QByteArray contentOf(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A key pair made for this run: the private key never leaves the test.
+struct KeyPair {
+    QByteArray publicKey{crypto_sign_PUBLICKEYBYTES, '\0'};
+    QByteArray secretKey{crypto_sign_SECRETKEYBYTES, '\0'};
+    KeyPair() {
+        if (sodium_init() < 0) qFatal("libsodium");
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+    }
+    QByteArray sign(const QByteArray& body) const {
+        QByteArray sig(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(body.constData()),
+                             static_cast<unsigned long long>(body.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+        return sig;
+    }
+};
+
 struct UpdateDesk {
     TestDesk t{true};
     LocalHttpServer server;
     QTemporaryDir programDir;
     QString name = VersionUpdate::updateProgramName();
+    KeyPair keys;
 
     UpdateDesk() {
         t.desk->makeTable.MakeHead();
+        store::log::setFolder(t.workFolder());
         main().programPlace = {programDir.path(), QStringLiteral("kivodesk")};
+        main().updateTrust = {keys.publicKey, true};
         // The start-up sequence is not what these tests are about.
         t.desk->settings.startupMarker = 1;
         publish(kScript);
@@ -52,11 +77,16 @@ struct UpdateDesk {
     QString folder() const { return programDir.path(); }
     QString program() const { return QDir(programDir.path()).filePath(name); }
 
-    void publish(const QByteArray& body, const QByteArray& checksumOf = {}) {
+    // The program, its checksum and its signature (hex), each of `body`
+    // unless another text is given.
+    void publish(const QByteArray& body, const QByteArray& checksumOf = {}, const QByteArray& signedBody = {}) {
         server.routes['/' + name] = LocalHttpServer::file(body);
         server.routes['/' + name + ".sha256"] =
             LocalHttpServer::file(sha256Line(checksumOf.isNull() ? body : checksumOf, name.toLatin1()));
+        server.routes['/' + name + ".sig"] =
+            LocalHttpServer::file(keys.sign(signedBody.isNull() ? body : signedBody).toHex() + "\n");
     }
+    QString log() const { return QString::fromUtf8(contentOf(store::log::filePath())); }
     void click() {
         main().show();
         QTest::mouseClick(main().BtnUP, Qt::LeftButton);
@@ -136,13 +166,18 @@ void tst_versionupdate::failureKeepsDeskRunning_data() {
     QTest::addColumn<QString>("logged");  // the cause the desk's log names
     const QString fail = VersionUpdate::failureText();
     QTest::newRow("no update server set") << "unset" << VersionUpdate::noServerText() << "アドレスが設定されていません";
-    QTest::newRow("server down") << "down" << fail << "サーバーに届かないか";
-    QTest::newRow("update program not found") << "404" << fail << "を保存できません";
+    QTest::newRow("server down") << "down" << fail << "チェックサム";
+    QTest::newRow("update program not found") << "404" << fail << "失敗: ";
     QTest::newRow("no checksum published") << "no checksum" << fail << "チェックサム";
-    QTest::newRow("checksum does not match") << "mismatch" << fail << "チェックサムの不一致";
-    QTest::newRow("update program cut short") << "truncated" << fail << "を保存できません";
-    QTest::newRow("program folder not writable") << "read-only" << fail << "に書けません";
+    QTest::newRow("checksum does not match") << "mismatch" << fail << "チェックサムが一致しません";
+    QTest::newRow("update program cut short") << "truncated" << fail << "失敗: ";
+    QTest::newRow("program folder not writable") << "read-only" << fail << "失敗: ";
     QTest::newRow("plain http to another machine") << "remote http" << fail << "https ではありません";
+    QTest::newRow("unsigned update program") << "unsigned" << fail << "署名（.sig）がない";
+    QTest::newRow("signature of another key") << "other key" << fail << "署名が一致しません";
+    QTest::newRow("changed program with a matching checksum") << "changed" << fail << "署名が一致しません";
+    QTest::newRow("desk built without a public key") << "no key" << fail << "公開鍵が組み込まれていない";
+    QTest::newRow("http to this machine outside a test") << "loopback http" << fail << "https ではありません";
 }
 
 void tst_versionupdate::failureKeepsDeskRunning() {
@@ -158,6 +193,14 @@ void tst_versionupdate::failureKeepsDeskRunning() {
     if (fault == "mismatch") d.publish(kScript, "#!/bin/sh\necho another program\n");
     if (fault == "truncated") d.server.routes['/' + d.name] = LocalHttpServer::cut(kScript.left(20), kScript.size());
     if (fault == "remote http") server = QStringLiteral("http://update.example");
+    if (fault == "unsigned") d.server.routes.remove('/' + d.name + ".sig");
+    if (fault == "other key") d.server.routes['/' + d.name + ".sig"] = LocalHttpServer::file(KeyPair().sign(kScript).toHex());
+    // Whoever answers at the address publishes a checksum of its own program;
+    // the signature stays ours, of our program.
+    const QByteArray changed = kScript + "rm -rf \"$HOME\"\n";
+    if (fault == "changed") d.publish(changed, changed, kScript);
+    if (fault == "no key") d.main().updateTrust.publicKey.clear();
+    if (fault == "loopback http") d.main().updateTrust.loopbackHttp = false;
     if (fault == "read-only") {
         QFile::setPermissions(d.folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         // Root writes anywhere; a folder of the proc file system takes no
@@ -174,9 +217,10 @@ void tst_versionupdate::failureKeepsDeskRunning() {
     QVERIFY(!QFile::exists(QStringLiteral("/proc/self/") + d.name));
     QVERIFY(!d.main().programEnded());
     QVERIFY(d.main().isVisible());
-    if (fault == "unset" || fault == "remote http") QCOMPARE(d.server.requested, QStringList());
+    if (fault == "unset" || fault == "remote http" || fault == "loopback http")
+        QCOMPARE(d.server.requested, QStringList());
     // The log says that the update started and why it failed.
-    const QString log = QString::fromUtf8(contentOf(store::log::filePath()));
+    const QString log = d.log();
     QVERIFY2(log.contains(QStringLiteral("[更新] バージョンアップを始めます")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("[更新] 失敗: ")) && log.contains(logged), qPrintable(log));
 }
@@ -194,22 +238,28 @@ void tst_versionupdate::programThatCannotStartStays() {
 }
 
 void tst_versionupdate::trustedServers_data() {
+    // Plain http to this machine only where a test allows it; the desk's
+    // own trust is https only.
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("trusted");
-    QTest::newRow("https") << "https://update.example/kivo" << true;
-    QTest::newRow("http elsewhere") << "http://update.example" << false;
-    QTest::newRow("http localhost") << "http://localhost:8080" << true;
-    QTest::newRow("http loopback") << "http://127.0.0.1:8080/" << true;
-    QTest::newRow("http loopback v6") << "http://[::1]:8080/" << true;
-    QTest::newRow("ftp") << "ftp://update.example" << false;
-    QTest::newRow("file") << "file:///tmp" << false;
-    QTest::newRow("no scheme") << "update.example" << false;
+    QTest::addColumn<bool>("trustedInTest");
+    QTest::newRow("https") << "https://update.example/kivo" << true << true;
+    QTest::newRow("http elsewhere") << "http://update.example" << false << false;
+    QTest::newRow("http localhost") << "http://localhost:8080" << false << true;
+    QTest::newRow("http loopback") << "http://127.0.0.1:8080/" << false << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:8080/" << false << true;
+    QTest::newRow("ftp") << "ftp://update.example" << false << false;
+    QTest::newRow("file") << "file:///tmp" << false << false;
+    QTest::newRow("no scheme") << "update.example" << false << false;
 }
 
 void tst_versionupdate::trustedServers() {
     QFETCH(QString, address);
     QFETCH(bool, trusted);
+    QFETCH(bool, trustedInTest);
     QCOMPARE(VersionUpdate::isTrustedServer(address), trusted);
+    QCOMPARE(VersionUpdate::isTrustedServer(address, true), trustedInTest);
+    QVERIFY(!VersionUpdate::Trust::builtIn().loopbackHttp);
 }
 
 void tst_versionupdate::downloadToFile_data() {

@@ -97,7 +97,11 @@ void tst_borrower::databaseErrorGivesBusyMessage() {
 
     CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
 
-    QCOMPARE(f.messages(), QStringList{QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。")});
+    // The other desk's lock is named only for a lock; any other failure
+    // shows its own cause.
+    QCOMPARE(f.messages(), QStringList{lockedByAnotherDesk
+                                           ? QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。")
+                                           : QStringLiteral("no such table: name")});
     QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
     QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), 0);
     if (lockedByAnotherDesk) {

@@ -197,7 +197,9 @@ void tst_badFiles::badFileAtStart() {
     const QString ndc = t.workFolder() + QStringLiteral("NDC.CSV");
     t.setHead(t.dataFolder());
     if (bad != Bad::NdcNotText) {
-        // A library made by a complete start.
+        // A library made by a complete start (asked for, as the data path
+        // dialog asks).
+        t.desk->dm.permitNewLibrary(t.dataFolder());
         t.main().FormActivate();
         QVERIFY(t.main().started());
         t.lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2) VALUES (1, 'こころ')"));

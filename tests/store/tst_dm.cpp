@@ -61,14 +61,23 @@ void tst_dm::workingFolderIsTheCurrentDirectory() {
 }
 
 void tst_dm::emptyDataPathGetsTheDefault() {
+    // The default folder is stored, but no library is made there unasked:
+    // the dialog comes first, and only its consent creates the file.
     TestDesk t;
     Home home(t.dir.path() + "/home");
     QVERIFY(QDir().mkpath(t.dir.path() + "/home"));
     t.hm().execute("INSERT INTO Head (PathName1, PM2) VALUES ('', 2)");
-    int dialogs = 0;
-    t.desk->dm.showDataPathDialog = [&] { ++dialogs; };
-    QVERIFY(t.desk->dm.SetDatabase());
     const QString expected = t.dir.path() + "/home/KivoBook/";
+    int dialogs = 0;
+    QStringList errors;
+    t.desk->dm.showError = [&](const QString& text) { errors << text; };
+    t.desk->dm.showDataPathDialog = [&] {
+        ++dialogs;
+        QVERIFY(!QFileInfo::exists(expected));
+        QVERIFY(QDir().mkpath(expected));
+        t.desk->dm.permitNewLibrary(expected);
+    };
+    QVERIFY(!t.desk->dm.SetDatabase());
     QCOMPARE(TDM::defaultDataPath(), expected);
     QCOMPARE(t.desk->settings.dataPath, expected);
     QCOMPARE(t.desk->settings.dbKind, 0);
@@ -77,17 +86,29 @@ void tst_dm::emptyDataPathGetsTheDefault() {
     QVERIFY(t.lib().isOpen());
     QCOMPARE(t.lib().database(), expected + "KivoData.db3");
     QVERIFY(QFile::exists(expected + "KivoData.db3"));
-    QCOMPARE(dialogs, 0);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(errors, QStringList{QStringLiteral("図書データが見つかりません。\n") + expected + "KivoData.db3"});
 }
 
 void tst_dm::existingFolderWithoutFileGetsNewDatabase() {
+    // An empty folder (a share not mounted: its bare mount point) never gets
+    // a library of its own: the message, the dialog, and nothing created,
+    // not even when the library is opened again later.
     TestDesk t;
     t.hm().execute("INSERT INTO Head (PathName1) VALUES (:p)", {{"p", t.dataFolder()}});
     int dialogs = 0;
-    t.desk->dm.showDataPathDialog = [&] { ++dialogs; };
-    QVERIFY(t.desk->dm.SetDatabase());
-    QCOMPARE(dialogs, 0);
-    QVERIFY(QFile::exists(t.dataFolder() + "KivoData.db3"));
+    QStringList errors;
+    t.desk->dm.showError = [&](const QString& text) { errors << text; };
+    t.desk->dm.showDataPathDialog = [&] {
+        ++dialogs;
+        t.desk->settings.quitRequest = true;
+    };
+    t.desk->dm.terminateApp = [] {};
+    QVERIFY(!t.desk->dm.SetDatabase());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(errors, QStringList{QStringLiteral("図書データが見つかりません。\n") + t.dataFolder() + "KivoData.db3"});
+    QVERIFY_THROWS_EXCEPTION(store::DbError, t.lib().execute("SELECT 1"));
+    QCOMPARE(QDir(t.dataFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_dm::unusablePathShowsDialogAndRetries_data() {
@@ -115,12 +136,13 @@ void tst_dm::unusablePathShowsDialogAndRetries() {
         ++dialogs;
         QVERIFY(!t.lib().isOpen());
         t.hm().execute("UPDATE Head SET PathName1=:p", {{"p", t.dataFolder()}});
+        t.desk->dm.permitNewLibrary(t.dataFolder());  // as the dialog does after its question
     };
     QVERIFY(!t.desk->dm.SetDatabase());
     QCOMPARE(dialogs, 1);
     QCOMPARE(t.desk->settings.dataPath, t.dataFolder());
     QVERIFY(t.lib().isOpen());
-    QVERIFY(!QFileInfo::exists(t.dir.path() + "/nosuch"));  // only the default folder is created
+    QVERIFY(!QFileInfo::exists(t.dir.path() + "/nosuch"));  // no folder is created
 }
 
 void tst_dm::cancelledDialogEndsTheRun() {
@@ -215,7 +237,7 @@ void tst_dm::accessCodesReadWithoutWriting() {
     hm.close();
     QCOMPARE(AccessCodes::defaultCode(hm), QStringLiteral("1234"));
     QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("1234"));
-    QVERIFY(AccessCodes::isMasterCode(hm, "7391"));
+    QVERIFY(!AccessCodes::isMasterCode(hm, "7391"));  // no master code is built in
     QVERIFY_THROWS_EXCEPTION(DbError, hm.execute("UPDATE Head SET PM1=1"));
     QCOMPARE(hm.scalar("SELECT COUNT(*) FROM Regist WHERE ID=51").toInt(), 0);
 
@@ -227,7 +249,7 @@ void tst_dm::accessCodesReadWithoutWriting() {
     hm.execute("UPDATE Head SET PM5=123");
     hm.setReadOnly(true);
     hm.close();
-    AccessCodes::ensure(hm);  // both codes there: nothing to write
+    AccessCodes::ensure(hm);  // the default code there: nothing to write
     QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("0123"));
 }
 

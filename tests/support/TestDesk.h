@@ -42,6 +42,7 @@ struct TestDesk {
         d.makeTable.MakeHead();
         d.dm.FDConnectionHM.execute(QStringLiteral("UPDATE Head SET PathName1=:p"), {{QStringLiteral("p"), dataFolder()}});
         d.settings.dataPath = dataFolder();
+        d.dm.permitNewLibrary(dataFolder());  // a test's library is made on purpose
         d.dm.FDConnectionMain.setDatabase(d.dm.libraryFile());
         d.makeTable.MakeTBL();
         d.settings.userScheme = userScheme;

@@ -524,6 +524,7 @@ int main(int argc, char** argv) {
         TMakeTable make(dm);
         make.MakeHead();
         settings.dataPath = data;
+        dm.permitNewLibrary(data);
         dm.FDConnectionMain.setDatabase(dm.libraryFile());
         make.MakeTBL();
         makeCatalogue(dm.FDConnectionMain, clock.today());
