@@ -23,7 +23,7 @@ void preview(DeskServices& desk, QWidget* parent, const report::Report& report) 
                                                desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);
-    desk.modal.exec(&window);
+    desk.modal.exec(&window, ui::ScanRule::Waits);  // scans wait for the scan box
 }
 
 void printControlSheet(DeskServices& desk, QWidget* parent) { preview(desk, parent, controlSheet()); }

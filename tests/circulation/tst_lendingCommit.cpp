@@ -339,9 +339,9 @@ void tst_lendingCommit::anotherDeskWriting() {
     QCOMPARE(f.openLoansOf(Yamada), qint64(6));
 }
 
-// A picked book deleted from the catalogue before the commit: nothing of
-// the list is written, the book is named and leaves the list, the rest
-// stays for the next F1.
+// A picked book deleted from the catalogue before the commit: the book is
+// named and leaves the list, the other two are lent in the same F1, and the
+// desk is ready for the next user.
 void tst_lendingCommit::bookGone() {
     CommitFixture f;
     QVERIFY(f.pickThree());
@@ -350,12 +350,13 @@ void tst_lendingCommit::bookGone() {
     f.commitWithF1();
 
     QCOMPARE(f.messages(), QStringList{BookGone + QStringLiteral("\n0005002　かいけつゾロリ")});
-    QCOMPARE(f.openLoansOf(Yamada), qint64(3));
-    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
-    QCOMPARE(f.notReturned(Yamada), qint64(3));
+    QCOMPARE(f.openLoansOf(Yamada), qint64(5));
+    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(1));
+    QCOMPARE(f.bookFlag(5003, "kashidashiF"), qint64(1));
+    QCOMPARE(f.notReturned(Yamada), qint64(5));
     QVERIFY(!f.t.lib().inTransaction());
-    QCOMPARE(child(f.lending(), "Edit3")->text(), Yamada);
-    QCOMPARE(f.workList(), (QList<qint64>{5001, 5003}));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
+    QVERIFY(f.workList().isEmpty());
 }
 
 // The cancel discards the user and the picked books; nothing is written.
