@@ -11,6 +11,7 @@
 #include <functional>
 
 class DeskServices;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,7 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;    // PathName3
     QLineEdit* DBEdit2 = nullptr;    // PathName4
+    QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
     static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }
@@ -72,6 +74,9 @@ private:
     // (with the message, focus on the field) when a numeric field holds no
     // number, or a negative one where days or books are counted.
     bool storeRecord();
+    // "音を鳴らす": read at every showing, written when changed.
+    void loadSound();
+    void storeSound();
     // The field differs from what Head holds.
     bool changed(QLineEdit* field) const;
 
