@@ -37,6 +37,11 @@ bool isEntryBox(const QWidget* w) {
 
 }  // namespace
 
+QList<QEvent*>& ScanInput::own() {
+    static QList<QEvent*> events;
+    return events;
+}
+
 ScanInput::ScanInput() {
     clock_.start();
     holdTimer_.setSingleShot(true);
@@ -81,7 +86,7 @@ bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride: break;
     default: return false;
     }
-    if (!watched->isWidgetType() || own_.contains(event)) return false;
+    if (!watched->isWidgetType() || own().contains(event)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // A character held back is no shortcut of the window it went to.
@@ -148,9 +153,9 @@ void ScanInput::passEnter(QWidget* widget, QKeyEvent* key) {
 }
 
 void ScanInput::send(QWidget* to, QKeyEvent* event) {
-    own_.append(event);
+    own().append(event);
     QCoreApplication::sendEvent(to, event);
-    own_.removeOne(event);
+    own().removeOne(event);
 }
 
 void ScanInput::releaseHeld() {

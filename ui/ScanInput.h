@@ -122,7 +122,9 @@ private:
     QQueue<Scan> queue_;          // whole scans waiting their turn
     QList<Window> windows_;       // windows shown through ui::Modal, innermost last
     int depth_ = 0;               // keys being handed on (nested handlers)
-    QList<QEvent*> own_;          // events this unit is sending itself
+    // Events an input path is sending itself; shared, so that a second desk
+    // in the same process (tests) lets them pass too.
+    static QList<QEvent*>& own();
     bool dispatchPosted_ = false;
     struct Home {
         QPointer<QWidget> window;

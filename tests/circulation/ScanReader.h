@@ -118,7 +118,7 @@ public:
         qApp->installEventFilter(this);
     }
 
-    int readMs = 250;          // how long each box is read before closing it
+    int readMs = 150;          // how long each box is read before closing it
     bool lendOnNotice = true;  // the reservation notice during lending: "貸出する"
     QStringList messages;      // texts of the message boxes, in the order they opened
     QStringList windows;       // object names of the other windows, in order

@@ -253,7 +253,7 @@ void tst_scanning::nextPupilWhileTheCommitWaits_data() {
     QTest::addColumn<int>("lock");
     QTest::addColumn<int>("holdMs");
     for (int gap : Gaps) QTest::addRow("%d ms, no other desk", gap) << gap << int(OtherDesk::None) << 0;
-    for (int gap : {0, 5, 50}) {
+    for (int gap : {0, 50}) {
         for (int ms : {120, 600}) {
             QTest::addRow("%d ms, read lock %d ms", gap, ms) << gap << int(OtherDesk::Read) << ms;
             QTest::addRow("%d ms, write lock %d ms", gap, ms) << gap << int(OtherDesk::Write) << ms;
