@@ -1,5 +1,6 @@
 #include "admin/U_Head1.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 
 #include "core/Renewal.h"
 #include "store/HeadRecord.h"
+#include "store/SoundSetting.h"
 #include "ui/DeskServices.h"
 #include "store/Mylib.h"
 #include "ui/GuardDoing.h"
@@ -203,6 +205,13 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(DBEdit2, row++, 1, 1, 3);
     hideMarcPassword(body, g, row);
 
+    // The counter's sounds, a setting of this workstation.
+    CheckSound = new QCheckBox(QStringLiteral("音を鳴らす"), body);
+    CheckSound->setObjectName(QStringLiteral("CheckSound"));
+    CheckSound->setToolTip(QStringLiteral("貸出・返却と、受け付けられなかった読み取りを音で知らせます。"));
+    CheckSound->setChecked(true);
+    g->addWidget(CheckSound, row++, 0, 1, 4);
+
     setTabOrder(RDBEdit3, RDBEdit1);
     setTabOrder(RDBEdit1, RDBEdit9);
     setTabOrder(RDBEdit9, RDBEdit11);
@@ -246,7 +255,19 @@ void THead1::FormShow() {
     Label1->setText(QStringLiteral("日書連MARCを使う場合は\nユーザIDとパスワードを入れてください。"));
 }
 
+void THead1::loadSound() {
+    ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"),
+                   [&] { CheckSound->setChecked(SoundSetting::read(desk_.dm.FDConnectionHM)); });
+}
+
+void THead1::storeSound() {
+    if (CheckSound->isChecked() == SoundSetting::read(desk_.dm.FDConnectionHM)) return;
+    SoundSetting::write(desk_.dm.FDConnectionHM, CheckSound->isChecked());
+    desk_.sounds.setEnabled(CheckSound->isChecked());
+}
+
 void THead1::FormActivate() {
+    loadSound();
     Label4->setText(QStringLiteral("指定した場所にデータフォルダがない場合は、\n新規にデータフォルダが作成されます。"));
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
         const std::optional<core::Row> head = desk_.library->settingsRecord().read(
@@ -435,6 +456,7 @@ void THead1::Button2Click() {
         // The field checks also stand when the field was never left.
         if (!accessCodeOk() || !dataPathOk() || !nameOk()) return;
         if (!storeRecord()) return;
+        storeSound();
 
         QString path = RDBEdit8->text();
         if (!path.isEmpty() && !endsWithSeparator(path)) path += QDir::separator();

@@ -12,6 +12,7 @@
 
 class DeskServices;
 class QGridLayout;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,7 @@ public:
     QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, never kept
     QLabel* MarcNote = nullptr;      // says that it is not kept
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
+    QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
     static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }
@@ -79,6 +81,9 @@ private:
     // (with the message, focus on the field) when a numeric field holds no
     // number, or a negative one where days or books are counted.
     bool storeRecord();
+    // "音を鳴らす": read at every showing, written when changed.
+    void loadSound();
+    void storeSound();
     // The field differs from what Head holds.
     bool changed(QLineEdit* field) const;
 

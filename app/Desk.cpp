@@ -41,6 +41,8 @@ Desk::~Desk() {
 }
 
 void Desk::create() {
+    // Every key passes the reader's input path before any window sees it.
+    scans.install();
     ui::guard(modal, nullptr, [&] { dm.DataModuleCreate(); });
     dm.showError = [this](const QString& text) { modal.error(main.get(), text); };
     dm.showDataPathDialog = [this] {

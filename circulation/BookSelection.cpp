@@ -24,8 +24,15 @@ const QString DiscardedText = QStringLiteral("この本は「廃棄図書」で�
 const QString OnLoanText = QStringLiteral("この本は現在、貸出中です。");
 const QString AlreadyPickedText = QStringLiteral("既に選択しています。");
 
+const QString PreviousUserText =
+    QStringLiteral("前の利用者の貸出が終わっていません。貸出実行（ACTION）か取消（CANCEL）をしてください。");
+const QString BusyLendingText =
+    QStringLiteral("現在貸出処理を行っていますので、他の処理を行うことは出来ません。");
+
 const QString Action = QStringLiteral("ACTION");
 const QString Cancel = QStringLiteral("CANCEL");
+const QString Return = QStringLiteral("RETURN");
+const QString Lending = QStringLiteral("LENDING");
 
 QString refusalText(core::Refusal r) {
     switch (r) {
@@ -59,6 +66,7 @@ void LendingTab::Edit4KeyPress() {
     // The control barcodes print in upper case, so only they pass the
     // limit; what is typed goes through the limit like a book.
     const QString text = Edit4->text();
+    if (controlWordInBookBox(text) || cardInBookBox(text)) return;
     core::BookCheckInput in;
     in.hasUser = !Edit3->text().isEmpty();
     in.nameId = Edit3->text();
@@ -115,6 +123,48 @@ void LendingTab::Edit4KeyPress() {
     work_.loanCount += 1;
     Edit4->setFocus();
     Edit4->clear();
+}
+
+bool LendingTab::controlWordInBookBox(const QString& text) {
+    const QString word = text.toUpper();
+    if (word == Lending) {  // already lending
+        Edit4->clear();
+        return true;
+    }
+    if (word != Return) return false;
+    if (!Edit3->text().isEmpty()) {
+        // A user is shown: the lending is finished first, as at a tab change.
+        desk_.modal.info(this, BusyLendingText);
+        Edit4->clear();
+        Edit4->setFocus();
+        return true;
+    }
+    Edit4->clear();
+    emit returnsRequested();
+    return true;
+}
+
+bool LendingTab::cardInBookBox(const QString& text) {
+    // The next pupil's card (the fixed number, or the 13-digit card) read
+    // before the previous lending was committed. A number the catalogue
+    // knows stays a book.
+    const QString digits = entry::asciiDigits(text);
+    if (digits.size() != 6 && digits.size() != 13) return false;
+    if (circulation_.findBook(entry::bookNumberDigits(digits))) return false;
+    const std::optional<store::Rows> user = circulation_.findBorrower(digits.size() == 13 ? digits.right(6) : digits);
+    if (!user || user->isEmpty()) return false;
+    if (workListCount() > 0) {
+        desk_.modal.info(this, PreviousUserText);
+        Edit4->clear();
+        Edit4->setFocus();
+        return true;
+    }
+    // Nothing picked: that user, as if the card had been read in the user box.
+    Edit4->clear();
+    Edit3->setText(digits);
+    Edit3->setFocus(Qt::OtherFocusReason);
+    Edit3KeyPress();
+    return true;
 }
 
 void LendingTab::Edit4KeyDown(int key) {

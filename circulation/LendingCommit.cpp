@@ -6,6 +6,7 @@
 // lending is either wholly on the ledger or not at all; the tab then
 // confirms the due date and clears itself for the next user.
 #include <QColor>
+#include <algorithm>
 #include <QLineEdit>
 #include <QStringList>
 
@@ -50,6 +51,26 @@ QString LendingTab::datesRefusal(const QDate& lendingDate, const QDate& dueDate,
     return QString();
 }
 
+core::LendResult LendingTab::lendRemaining(const QDate& lendingDate, const QDate& dueDate, core::LendRefusal& takenOff) {
+    const int limit = RadioGroup1->itemIndex() == 0 ? work_.loanLimit : core::NoLoanLimit;
+    for (;;) {
+        core::LendRefusal refusal;
+        const core::LendResult result = circulation_.lend(Edit3->text(), lendingDate, dueDate, limit, &refusal);
+        if ((result != core::LendResult::BookGone && result != core::LendResult::Failed) ||
+            refusal.reason == core::LendRefusal::None)
+            return result;
+        // The named books have left the work list; what remains is lent in
+        // the same commit (each round takes at least one book off).
+        if (takenOff.books.isEmpty()) takenOff.reason = refusal.reason;
+        takenOff.books += refusal.books;
+        if (refusal.reason == core::LendRefusal::OverLimit) {
+            takenOff.held = refusal.held;
+            overLimit_ = true;
+        }
+        if (circulation_.workList().isEmpty()) return core::LendResult::NoList;
+    }
+}
+
 void LendingTab::Button1Click() {
     const QDate lendingDate = lendingDate_ ? lendingDate_() : QDate();
     const QDate dueDate = dueDate_ ? dueDate_() : QDate();
@@ -63,25 +84,31 @@ void LendingTab::Button1Click() {
         return;
     }
 
-    const int limit = RadioGroup1->itemIndex() == 0 ? work_.loanLimit : core::NoLoanLimit;
-    core::LendRefusal refusal;
-    switch (circulation_.lend(Edit3->text(), lendingDate, dueDate, limit, &refusal)) {
+    core::LendRefusal takenOff;
+    overLimit_ = false;
+    const core::LendResult result = lendRemaining(lendingDate, dueDate, takenOff);
+    if (!takenOff.books.isEmpty()) {
+        // One message names every book taken off the list.
+        reloadWorkList();
+        work_.loanCount -= takenOff.books.size();
+        if (overLimit_) work_.loanCount = takenOff.held + workListCount();
+        std::stable_sort(takenOff.books.begin(), takenOff.books.end(),
+                         [](const core::LendRefusal::Book& a, const core::LendRefusal::Book& b) { return a.reason < b.reason; });
+        desk_.modal.info(this, refusalText(takenOff));
+    }
+    switch (result) {
     case core::LendResult::NoUser: desk_.modal.info(this, NoUserText); return;
-    case core::LendResult::NoList: desk_.modal.info(this, NoListText); return;
+    case core::LendResult::NoList:
+        if (takenOff.books.isEmpty()) desk_.modal.info(this, NoListText);
+        Edit4->setFocus();
+        return;
     case core::LendResult::BookGone:
     case core::LendResult::Failed:
-        if (refusal.reason == core::LendRefusal::None) {
+        {
             // The database refused: the librarian simply commits again,
             // told why when the desk knows (a full disk, a share gone).
             const QString fault = desk_.dm.takeFaultMessage();
             desk_.modal.info(this, fault.isEmpty() ? FailedText : fault);
-        } else {
-            // The named books have left the work list; the others stay
-            // picked for the next commit.
-            reloadWorkList();
-            work_.loanCount -= refusal.books.size();
-            if (refusal.reason == core::LendRefusal::OverLimit) work_.loanCount = refusal.held + workListCount();
-            desk_.modal.info(this, refusalText(refusal));
         }
         Edit4->setFocus();
         return;
@@ -89,6 +116,7 @@ void LendingTab::Button1Click() {
     }
 
     // The books are lent: confirm the due date.
+    desk_.sounds.play(ui::Sounds::Done);
     if (RadioGroup6->itemIndex() == 0)
         confirmation_->showMessage(QStringLiteral("貸出確認　\r\n返却日は") + dueDate.toString(QStringLiteral("yyyy/MM/dd")) +
                                        QStringLiteral("です。"),

@@ -287,6 +287,8 @@ void LendingTab::clearEntries() {
 
 void LendingTab::hideUserNumber() { Panel7->hide(); }
 
+QWidget* LendingTab::scanBox() const { return Edit3->text().isEmpty() ? Edit3 : Edit4; }
+
 int LendingTab::confirmation() const { return RadioGroup6->itemIndex(); }
 void LendingTab::setConfirmation(int index) { RadioGroup6->setItemIndex(index); }
 

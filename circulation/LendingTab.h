@@ -77,6 +77,10 @@ public:
     // Under user-number scheme 5 the user number (Panel7) is not shown.
     void hideUserNumber();
 
+    // The box the next scan belongs in: the user box, or the book box while
+    // a user is shown.
+    QWidget* scanBox() const;
+
     // 貸出確認の表示 (RadioGroup6): 0 あり, 1 なし.
     int confirmation() const;
     void setConfirmation(int index);
@@ -116,6 +120,16 @@ private:
     void guarded(const std::function<void()>& handler);
     void showOutstandingLoans(const QString& nameId);
     void closeOutstandingLoans();
+    // BookSelection.cpp: an entry of the book box that is no book. A
+    // control barcode that does not belong here, or a user's card; true
+    // when it has been dealt with.
+    bool controlWordInBookBox(const QString& text);
+    bool cardInBookBox(const QString& text);
+    // LendingCommit.cpp: lends what the work list holds, again after books
+    // that changed since they were picked have left it; the books taken off
+    // are added to takenOff.
+    core::LendResult lendRemaining(const QDate& lendingDate, const QDate& dueDate, core::LendRefusal& takenOff);
+    bool overLimit_ = false;  // a book left the list for the loan limit
 
     DeskServices& desk_;
     WorkValues& work_;

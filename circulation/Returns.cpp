@@ -82,6 +82,7 @@ void ReturnsTab::Edit5KeyPress() {
     case core::TakeBack::NotOnLoan:
         // Nothing of the previous book stays beside this entry's dates.
         clearBookDetails();
+        clearBorrowerLoans();
         desk_.modal.info(this, NotOnLoanText);
         Edit5->clear();
         return;
@@ -97,6 +98,7 @@ void ReturnsTab::Edit5KeyPress() {
         // Another desk took the book back first.
         showLoanDates(nullptr);
         clearBookDetails();
+        clearBorrowerLoans();
         desk_.modal.info(this, NotOnLoanText);
         Edit5->clear();
         return;
@@ -107,6 +109,7 @@ void ReturnsTab::Edit5KeyPress() {
 
     QString isbn;
     showDetails(number, done.nameId, isbn);
+    desk_.sounds.play(ui::Sounds::Done);
 
     if (RadioGroup7->itemIndex() == 0)
         confirmation_->showMessage(cancel ? CancelledText : ReturnedText, QColor(Qt::yellow), this);
@@ -127,6 +130,13 @@ void ReturnsTab::Edit5KeyPress() {
     }
 
     Edit5->clear();
+}
+
+void ReturnsTab::clearBorrowerLoans() {
+    // 未返図書の確認 belonged to the previous borrower.
+    clearLoans();
+    Edit23->clear();
+    emit loansShown(store::Rows());
 }
 
 void ReturnsTab::clearBookDetails() {
@@ -164,13 +174,14 @@ void ReturnsTab::Edit20KeyPress() {
 
     const core::LoanCheck loan = circulation_.checkLoan(bookId);
     switch (loan.result) {
-    case core::LoanCheck::NotRegistered: desk_.modal.info(this, NotRegisteredText); break;
+    // The answers stay until a person closes them.
+    case core::LoanCheck::NotRegistered: desk_.modal.tell(this, NotRegisteredText); break;
     case core::LoanCheck::NotOnLoan:
-        desk_.modal.info(this, QStringLiteral("この本の書名は  ") + loan.title + QStringLiteral("  で貸出中ではありません。"));
+        desk_.modal.tell(this, QStringLiteral("この本の書名は  ") + loan.title + QStringLiteral("  で貸出中ではありません。"));
         break;
     case core::LoanCheck::OnLoan:
         // The operational number as stored at lending, then the name.
-        desk_.modal.info(this, QStringLiteral("この本の書名は  ") + loan.title + QStringLiteral("  で、 ") + loan.seitoNo +
+        desk_.modal.tell(this, QStringLiteral("この本の書名は  ") + loan.title + QStringLiteral("  で、 ") + loan.seitoNo +
                                    loan.name + QStringLiteral(" さんに貸出中です。"));
         break;
     }

@@ -199,6 +199,8 @@ void ReturnsTab::startReturns() {
     Edit5->setFocus();
 }
 
+QWidget* ReturnsTab::scanBox() const { return window()->focusWidget() == Edit20 ? Edit20 : Edit5; }
+
 int ReturnsTab::confirmation() const { return RadioGroup7->itemIndex(); }
 void ReturnsTab::setConfirmation(int index) { RadioGroup7->setItemIndex(index); }
 

@@ -54,6 +54,10 @@ public:
     // The tab has been selected: a return, its heading, the focus in Edit5.
     void startReturns();
 
+    // The box the next scan belongs in: the loan check box while it is in
+    // use, else the returns box.
+    QWidget* scanBox() const;
+
     // 返却確認の表示 (RadioGroup7): 0 あり, 1 なし.
     int confirmation() const;
     void setConfirmation(int index);
@@ -100,6 +104,8 @@ private:
     void showLoanDates(const core::Loan* loan);
     // The book and borrower boxes and the book's mark, emptied.
     void clearBookDetails();
+    // The remaining loans of the borrower last shown (both tabs) and their count, emptied.
+    void clearBorrowerLoans();
     // What was taken back and from whom.
     void showDetails(const QString& number, const QString& nameId, QString& isbn);
 

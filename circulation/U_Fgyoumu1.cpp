@@ -22,6 +22,7 @@
 #include "reservations/ReservationTab.h"
 #include "store/DeskAddresses.h"
 #include "store/Log.h"
+#include "store/SoundSetting.h"
 #include "ui/Controls.h"
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
@@ -190,6 +191,11 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     connect(Label6, &ClickLabel::doubleClicked, this, [this] { guarded([this] { Label6DblClick(); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { guarded([this] { PageControl1Change(); }); });
 
+    // The reader's scans go to the scan box of the current tab whenever the
+    // focus is on no entry box, and the focus goes back there after every
+    // window, message box or preview over this one closes.
+    desk_.scans.setHomeBox(this, [this] { return scanBox(); });
+
     // Enter belongs to the entry boxes: no button of the window is a
     // default button that Enter would press.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
@@ -207,6 +213,19 @@ QDate TFgyoumu1::lendingDate() const { return DateEdit1->date(); }
 QDate TFgyoumu1::dueDate() const { return DateEdit2->date(); }
 
 int TFgyoumu1::currentTab() const { return PageControl1->currentIndex(); }
+
+QWidget* TFgyoumu1::scanBox() const {
+    switch (currentTab()) {
+    case TabLending: return TabSheet1->scanBox();
+    case TabReturns: return TabSheet2->scanBox();
+    case TabReservation: return TabSheet3->scanBox();
+    default: {
+        // 予約状況: its own entry boxes, where the librarian typed last.
+        auto* box = qobject_cast<QLineEdit*>(focusWidget());
+        return box && !box->isReadOnly() && TabSheet4->isAncestorOf(box) ? box : nullptr;
+    }
+    }
+}
 
 int TFgyoumu1::openOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
@@ -324,6 +343,7 @@ void TFgyoumu1::FormShow() {
         const core::DeskOptions options = circulation_.readDeskOptions();
         TabSheet1->setConfirmation(options.confirmLending == 1 ? 1 : 0);
         TabSheet2->setConfirmation(options.confirmReturn == 1 ? 1 : 0);
+        desk_.sounds.setEnabled(SoundSetting::read(desk_.dm.FDConnectionHM));
 
         // The work list starts empty at every opening.
         circulation_.createWorkList();

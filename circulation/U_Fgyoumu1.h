@@ -90,6 +90,8 @@ public:
     // words "RETURN" and "LENDING" do. Selecting a tab by hand runs it too.
     void selectTab(int index);
     int currentTab() const;
+    // The box the reader's next scan belongs in on the current tab.
+    QWidget* scanBox() const;
 
     // ---- Handlers --------------------------------------------------------
     void FormShow();

@@ -40,7 +40,7 @@ void preview(DeskServices& desk, QWidget* parent, const report::Report& report,
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);
     if (printedOrSaved) QObject::connect(&window, &TPreview::printedOrSaved, &window, printedOrSaved);
-    desk.modal.exec(&window);
+    desk.modal.exec(&window, ui::ScanRule::Waits);  // scans wait for the scan box
 }
 
 // The name of the school or library (Head.meisyou) that heads the lists.

@@ -159,7 +159,27 @@ void ReservationTab::Edit11KeyPress() {
     Edit8->setFocus();
 }
 
+bool ReservationTab::bookInUserBox() {
+    // A registered user's number or card is a user here; anything else the
+    // catalogue knows as a book starts a new reservation.
+    const QString entry = Edit8->text();
+    const QString number = entry::userNumberOf(entry);
+    if ((number.size() == 5 || number.size() == 6) && reservations_.findUser(number)) return false;
+    const qint64 n = entry::bookNumberOf(entry);
+    if (n <= 0 || reservations_.confirmBook(n, work_.embargoDays).result == core::BookForReservation::NoBook)
+        return false;
+    Edit8->clear();
+    Edit10->clear();
+    Edit11->setText(entry);
+    Edit11->setFocus();
+    Edit11KeyPress();
+    return true;
+}
+
+QWidget* ReservationTab::scanBox() const { return window()->focusWidget() == Edit8 ? Edit8 : Edit11; }
+
 void ReservationTab::Edit8KeyPress() {
+    if (bookInUserBox()) return;
     if (Edit11->text().isEmpty()) return;
     closeList();
     bool numeric = false;
@@ -191,9 +211,11 @@ void ReservationTab::Edit8KeyPress() {
     // A failure has its own message: the librarian repeats the entry.
     if (reservations_.reserve({n, *key, Edit8->text(), Edit13->text(), Edit10->text()}, desk_.clock.now(),
                               beforeInsert)) {
-        desk_.modal.info(this, QStringLiteral("予約が完了しました。"));
+        desk_.modal.success(this, QStringLiteral("予約が完了しました。"));
+        // The book stays: the next pupil's card reserves it too; a book
+        // label starts a new reservation.
         Edit8->clear();
-        Edit11->setFocus();
+        Edit8->setFocus();
     } else {
         desk_.modal.info(this, QStringLiteral("正常に予約が出来ませんでした。"));
     }

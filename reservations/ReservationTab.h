@@ -36,6 +36,10 @@ public:
     // Enter in Edit8: reserve the confirmed book for the user.
     void Edit8KeyPress();
 
+    // The box the next scan belongs in: the user box while it has the
+    // focus, else the book box.
+    QWidget* scanBox() const;
+
     // Runs after the next reservation number has been read and before the
     // row is written. Another desk may write in between; tests use this to
     // let a second connection do so.
@@ -47,6 +51,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // A book label read in the user box: a new reservation. True when it was one.
+    bool bookInUserBox();
     void openList(const core::ReservationList& list);
     void reopenList();
     void closeList();

@@ -119,7 +119,9 @@ void TFgyoumu1_W2::setup(qint64 PM1, const QString& PM2, bool showLend) {
     Label2->setVisible(showLend);
 }
 
-int TFgyoumu1_W2::showModal() { return desk_.modal.exec(this); }
+// The librarian reads the waiting list (and decides, during lending):
+// scans read meanwhile wait and are handled in order once it is closed.
+int TFgyoumu1_W2::showModal() { return desk_.modal.exec(this, ui::ScanRule::Waits); }
 
 bool TFgyoumu1_W2::printTitle() const { return radioGroup1Items->checkedId() == 0; }
 

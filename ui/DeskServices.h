@@ -15,6 +15,8 @@
 #include "store/U_DM.h"
 #include "store/U_MakeTable.h"
 #include "ui/Modal.h"
+#include "ui/ScanInput.h"
+#include "ui/Sounds.h"
 
 class DeskServices {
 public:
@@ -26,6 +28,10 @@ public:
     RunSettings settings;
     Clock clock;
     ui::Modal modal;
+    // The reader's input path (app/ installs it as the application's event
+    // filter) and the counter's sounds.
+    ui::ScanInput scans;
+    ui::Sounds sounds;
     TDM dm;
     TMakeTable makeTable;
     // The library's operations, through the engine the composition root

@@ -10,84 +10,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/Sounds.h"
+
 namespace ui {
-
-namespace {
-
-// While a box that only tells something is open, the barcode reader may
-// already be reading the next label: its characters would be dropped and
-// its Enter would close the box. The catcher keeps the characters typed
-// into the box; the Enter that ends them closes the box, and the scan is
-// passed on to the desk afterwards. An Enter with nothing before it closes
-// the box as always.
-class ScanCatcher : public QObject {
-public:
-    explicit ScanCatcher(QDialog* box) : box_(box) { qApp->installEventFilter(this); }
-    ~ScanCatcher() override { qApp->removeEventFilter(this); }
-    const QString& scan() const { return scan_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        if (static_cast<QWidget*>(watched)->window() != box_) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (typed_.isEmpty()) return false;  // the box's own Enter
-            scan_ = typed_;
-            typed_.clear();
-            box_->accept();
-            return true;
-        }
-        const QString text = key->text();
-        if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        for (const QChar c : text)
-            if (!c.isPrint()) return false;
-        typed_ += text;
-        return true;
-    }
-
-private:
-    QDialog* box_;
-    QString typed_;
-    QString scan_;
-};
-
-// The key code Qt gives a printable ASCII character (upper-case letters,
-// digits and punctuation share their code points).
-int keyOf(QChar c) {
-    const ushort u = c.toUpper().unicode();
-    return u < 0x80 ? int(u) : int(Qt::Key_unknown);
-}
-
-}  // namespace
-
-void Modal::passScanOn(QWidget* deskWindow, const QString& scan) {
-    if (scan.isEmpty()) return;
-    QPointer<QWidget> target(deskWindow ? deskWindow->window() : nullptr);
-    if (!target) return;
-    // Queued: the handler that showed the box finishes first (clears its
-    // boxes, moves the focus), as it would before the next scan arrived.
-    QTimer::singleShot(0, target, [target, scan] {
-        if (!target) return;
-        // Another modal window opened meanwhile (a waiting list after a
-        // return): the scan waits until it is closed.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != target) {
-            QTimer::singleShot(20, target, [target, scan] { passScanOn(target, scan); });
-            return;
-        }
-        QWidget* box = target->focusWidget();
-        if (!box) return;
-        QPointer<QWidget> guard(box);
-        for (const QChar c : scan) {
-            QKeyEvent press(QEvent::KeyPress, keyOf(c), Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(box, &press);
-            if (!guard) return;
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(box, &enter);
-    });
-}
 
 QString Modal::caption(MsgKind kind) {
     switch (kind) {
@@ -108,9 +33,24 @@ int Modal::messageLineRoom(const QScreen* screen) {
 }
 
 Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons) {
+    // A box with one answer tells what was not done; a question waits.
+    const ScanRule rule = buttons == Buttons::Ok ? ScanRule::Refused : ScanRule::Waits;
+    if (buttons == Buttons::Ok && sounds_) sounds_->play(Sounds::Refused);
+    return showMessage(parent, kind, text, buttons, rule);
+}
+
+void Modal::success(QWidget* parent, const QString& text) {
+    showMessage(parent, MsgKind::Information, text, Buttons::Ok, ScanRule::Closes);
+}
+
+void Modal::tell(QWidget* parent, const QString& text) {
+    showMessage(parent, MsgKind::Information, text, Buttons::Ok, ScanRule::Refused);
+}
+
+Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons, ScanRule rule) {
     if (script_) {
         const Answer a = script_->onMessage(kind, text, buttons);
-        if (buttons == Buttons::Ok) passScanOn(parent ? parent : QApplication::activeWindow(), script_->typedWhileOpen());
+        if (input_) input_->readWhileOpen(rule, script_->typedWhileOpen());
         return a;
     }
     QWidget* from = parent ? parent : QApplication::activeWindow();
@@ -151,15 +91,9 @@ Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Button
             widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
         label->setMinimumWidth(qMin(widest + 8, messageLineRoom(box.screen())));
     }
-    // A box with one answer passes a scan read while it is open on to the
-    // desk; a question is the librarian's to answer and keeps its keys.
-    if (buttons == Buttons::Ok) {
-        ScanCatcher catcher(&box);
-        box.exec();
-        passScanOn(from, catcher.scan());
-    } else {
-        box.exec();
-    }
+    if (input_) input_->windowOpening(&box, rule);
+    box.exec();
+    if (input_) input_->windowClosed(&box);
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes) return Answer::Yes;
     if (clicked && clicked == ok) return Answer::Ok;
@@ -168,26 +102,23 @@ Answer Modal::message(QWidget* parent, MsgKind kind, const QString& text, Button
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }
 
-int Modal::exec(QDialog* window) {
-    if (!script_) return window->exec();
+int Modal::exec(QDialog* window, ScanRule rule) {
+    if (!script_) return run(window, rule);
     window->setResult(QDialog::Rejected);
     window->show();
     script_->onWindow(window);
     if (window->isVisible()) window->reject();  // as by the close box
+    if (input_) input_->readWhileOpen(rule, script_->typedWhileOpen());
     return window->result();
 }
 
-int Modal::execPassingScans(QDialog* window, QWidget* from) {
-    if (!from) from = QApplication::activeWindow();
-    if (script_) {
-        const int result = exec(window);
-        passScanOn(from, script_->typedWhileOpen());
-        return result;
-    }
-    ScanCatcher catcher(window);
+int Modal::run(QDialog* window, ScanRule rule) {
+    if (input_) input_->windowOpening(window, rule);
     const int result = window->exec();
-    passScanOn(from, catcher.scan());
+    if (input_) input_->windowClosed(window);
     return result;
 }
+
+int Modal::execPassingScans(QDialog* window, QWidget*) { return exec(window, ScanRule::Closes); }
 
 }  // namespace ui

@@ -6,11 +6,15 @@
 
 #include <QString>
 
+#include "ui/ScanInput.h"
+
 class QDialog;
 class QScreen;
 class QWidget;
 
 namespace ui {
+
+class Sounds;
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
 enum class Buttons { Ok, YesNo, OkCancel };
@@ -25,14 +29,26 @@ public:
         // click buttons. A window still open afterwards is closed as by its
         // close box.
         virtual void onWindow(QDialog* window) = 0;
-        // What the barcode reader typed while the box or window just shown
-        // was open (a scan's characters; its Enter closed the box). Empty:
-        // nothing was typed. Asked only of the boxes that pass a scan on.
+        // What the barcode reader read while the box or window just shown
+        // was open (a whole scan). Empty: nothing was read. The scan is
+        // treated as the window's rule says (ui::ScanRule): it closes a
+        // confirmation and is handled next, is refused by a refusal, waits
+        // for a notice or a question.
         virtual QString typedWhileOpen() { return QString(); }
     };
 
+    // A box with OK only says that something was not done (a refusal or an
+    // error): it plays the refusal sound, and a scan read while it is open
+    // is refused and applied nowhere; a person closes it. A question keeps
+    // the scans waiting until it is answered.
     Answer message(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons = Buttons::Ok);
     void info(QWidget* parent, const QString& text) { message(parent, MsgKind::Information, text); }
+    // A confirmation that something was done ("予約が完了しました。"): a scan
+    // closes it and is handled by the box the desk focuses next.
+    void success(QWidget* parent, const QString& text);
+    // An answer a person reads and closes (the loan check): no sound, and a
+    // scan read while it is open is refused, so the answer never flashes past.
+    void tell(QWidget* parent, const QString& text);
     void error(QWidget* parent, const QString& text) { message(parent, MsgKind::Error, text); }
     // A question with はい/いいえ; true only for Yes.
     bool ask(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
@@ -40,28 +56,34 @@ public:
     }
 
     // Shows a window modally and returns its result (QDialog::Accepted ...).
-    int exec(QDialog* window);
-    // As exec, for a window that only tells something and is closed by
-    // Enter (the confirmations): a scan read while it is open is not lost.
-    // Its characters close the window with their Enter and are then typed,
-    // with that Enter, into the box the desk window of `from` has focused
-    // once the handler that showed the window has finished.
-    int execPassingScans(QDialog* window, QWidget* from);
+    // rule: what a scan read while it is open does (a working window takes
+    // it as typed; the reservation notice and the preview keep it waiting).
+    int exec(QDialog* window, ScanRule rule = ScanRule::Typed);
+    // As exec, for a confirmation of success (the due date, a return): a
+    // scan read while it is open closes it and is then handled by the box
+    // the desk focuses once the handler that showed the window has finished.
+    int execPassingScans(QDialog* window, QWidget* from = nullptr);
 
     void setScript(Script* s) { script_ = s; }
     Script* script() const { return script_; }
+    // The reader's input path and the desk's sounds (none: no scans are
+    // tracked, nothing sounds).
+    void setScanInput(ScanInput* input) { input_ = input; }
+    ScanInput* scanInput() const { return input_; }
+    void setSounds(Sounds* sounds) { sounds_ = sounds; }
 
     static QString caption(MsgKind kind);
     // The widest a line of a message is laid out before it wraps.
     static int messageLineRoom(const QScreen* screen);
 
 private:
-    // Types a scan read while a box was open into the box that has the
-    // focus in deskWindow, once control is back in the event loop and no
-    // other modal window is open.
-    static void passScanOn(QWidget* deskWindow, const QString& scan);
+    Answer showMessage(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons, ScanRule rule);
+    // Runs a window under the input path's watch.
+    int run(QDialog* window, ScanRule rule);
 
     Script* script_ = nullptr;
+    ScanInput* input_ = nullptr;
+    Sounds* sounds_ = nullptr;
 };
 
 }  // namespace ui

@@ -266,8 +266,8 @@ void tst_counter::bookChangedBetweenPickAndCommit_data() {
     QTest::newRow("deleted") << QStringLiteral("DELETE FROM Book WHERE BOOK_ID=2001") << BookGoneText;
 }
 
-// The changed book is named and leaves the work list; nothing is written;
-// the next commit lends the rest.
+// The changed book is named and leaves the work list; the other picked
+// book is lent in the same commit, and the desk is ready for the next user.
 void tst_counter::bookChangedBetweenPickAndCommit() {
     QFETCH(QString, change);
     QFETCH(QString, message);
@@ -281,21 +281,19 @@ void tst_counter::bookChangedBetweenPickAndCommit() {
 
     QVERIFY(f.scanFocused(QStringLiteral("ACTION")));
     QCOMPARE(f.messages(), QStringList{message + QStringLiteral("\n0002001　本2001")});
-    QCOMPARE(f.workList(), QList<qint64>{2002});
-    QCOMPARE(f.openLoansOf(QStringLiteral("000123")), qint64(3));
-    QCOMPARE(f.notReturned(QStringLiteral("000123")), qint64(3));
-    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
-
-    QVERIFY(f.scanFocused(QStringLiteral("ACTION")));
-    QCOMPARE(f.messages().size(), 1);
+    QCOMPARE(f.windowsNamed(QStringLiteral("kakunin")), 1);
+    QVERIFY(f.workList().isEmpty());
     QCOMPARE(f.openLoan(2002), qint64(1));
     QCOMPARE(f.openLoansOf(QStringLiteral("000123")), qint64(4));
     QCOMPARE(f.notReturned(QStringLiteral("000123")), qint64(4));
     QCOMPARE(f.bookFlag(2002, "kashidashiF"), qint64(1));
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
+    QCOMPARE(f.focused(), child(f.lending(), "Edit3"));
 }
 
 // Two desks serve one user (limit 5, 3 held): the other desk lends one book
-// after this desk picked two. The commit counts again under the write lock.
+// after this desk picked two. The commit counts again under the write lock:
+// the pick past the limit leaves the list, the other is lent.
 void tst_counter::limitCheckedAgainWhenCommitting() {
     CounterFixture f;
     f.book(2003, QStringLiteral("本2003"));
@@ -315,13 +313,11 @@ void tst_counter::limitCheckedAgainWhenCommitting() {
     QVERIFY(f.scanFocused(QStringLiteral("ACTION")));
     QCOMPARE(f.messages().size(), 1);
     QVERIFY(f.messages().first().startsWith(QStringLiteral("貸出数がオーバーしています。\n0002002")));
-    QCOMPARE(f.workList(), QList<qint64>{2001});
-    QCOMPARE(f.notReturned(QStringLiteral("000123")), qint64(4));
-
-    QVERIFY(f.scanFocused(QStringLiteral("ACTION")));
+    QVERIFY(f.workList().isEmpty());
+    QCOMPARE(f.openLoan(2001), qint64(1));
+    QCOMPARE(f.openLoan(2002), qint64(0));
     QCOMPARE(f.openLoansOf(QStringLiteral("000123")), qint64(5));
     QCOMPARE(f.notReturned(QStringLiteral("000123")), qint64(5));
-    QCOMPARE(f.openLoan(2002), qint64(0));
 }
 
 // Esc does nothing in the circulation window: the user and the picked

@@ -275,8 +275,8 @@ void tst_lendingCommit::failureInTheMiddle() {
 }
 
 // Another desk lends a picked book between the pick and the commit: the
-// commit writes nothing, so the book never has two open loans; the book is
-// named and leaves the list, and the next F1 lends the others.
+// book never has two open loans; it is named and leaves the list, and the
+// others are lent in the same F1.
 void tst_lendingCommit::lentByAnotherDesk_data() {
     QTest::addColumn<bool>("flagToo");
     QTest::newRow("ledger and flag") << true;
@@ -298,18 +298,13 @@ void tst_lendingCommit::lentByAnotherDesk() {
     f.commitWithF1();
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("この本は現在、貸出中です。\n0005002　かいけつゾロリ")});
-    QCOMPARE(f.openLoansOf(Yamada), qint64(3));
-    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=5002 AND kashiFlg='1'")), qint64(1));
-    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
-    QCOMPARE(f.notReturned(Yamada), qint64(3));
-    QCOMPARE(f.workList(), (QList<qint64>{5001, 5003}));
-    QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("山田太郎"));
-
-    f.t.script.clear();
-    f.commitWithF1();
-    QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.openLoansOf(Yamada), qint64(5));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=5002 AND kashiFlg='1'")), qint64(1));
+    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(1));
+    QCOMPARE(f.bookFlag(5003, "kashidashiF"), qint64(1));
+    QCOMPARE(f.notReturned(Yamada), qint64(5));
+    QVERIFY(f.workList().isEmpty());
+    QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
 }
 
 // Another desk holds the write lock: the commit fails at once with its
@@ -339,9 +334,9 @@ void tst_lendingCommit::anotherDeskWriting() {
     QCOMPARE(f.openLoansOf(Yamada), qint64(6));
 }
 
-// A picked book deleted from the catalogue before the commit: nothing of
-// the list is written, the book is named and leaves the list, the rest
-// stays for the next F1.
+// A picked book deleted from the catalogue before the commit: the book is
+// named and leaves the list, the other two are lent in the same F1, and the
+// desk is ready for the next user.
 void tst_lendingCommit::bookGone() {
     CommitFixture f;
     QVERIFY(f.pickThree());
@@ -350,12 +345,13 @@ void tst_lendingCommit::bookGone() {
     f.commitWithF1();
 
     QCOMPARE(f.messages(), QStringList{BookGone + QStringLiteral("\n0005002　かいけつゾロリ")});
-    QCOMPARE(f.openLoansOf(Yamada), qint64(3));
-    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(0));
-    QCOMPARE(f.notReturned(Yamada), qint64(3));
+    QCOMPARE(f.openLoansOf(Yamada), qint64(5));
+    QCOMPARE(f.bookFlag(5001, "kashidashiF"), qint64(1));
+    QCOMPARE(f.bookFlag(5003, "kashidashiF"), qint64(1));
+    QCOMPARE(f.notReturned(Yamada), qint64(5));
     QVERIFY(!f.t.lib().inTransaction());
-    QCOMPARE(child(f.lending(), "Edit3")->text(), Yamada);
-    QCOMPARE(f.workList(), (QList<qint64>{5001, 5003}));
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
+    QVERIFY(f.workList().isEmpty());
 }
 
 // The cancel discards the user and the picked books; nothing is written.

@@ -232,7 +232,8 @@ void tst_ReservationEntry::reservesForUsersInARow() {
     QCOMPARE(e.box("Edit8")->text(), QString());
     QCOMPARE(e.box("Edit10")->text(), QStringLiteral("青木　一郎"));
     QCOMPARE(e.box("Edit11")->text(), QStringLiteral("0000101"));
-    QCOMPARE(e.tab.focusWidget(), e.box("Edit11"));
+    // The user box keeps the focus: the next card reserves the same book.
+    QCOMPARE(e.tab.focusWidget(), e.box("Edit8"));
 
     // The next user only needs a scan of the card; a 13-digit card code
     // carries the fixed number in its last 6 digits.

@@ -21,11 +21,15 @@ struct ScriptedModal : ui::Modal::Script {
     QQueue<ui::Answer> answers;      // answers to give; when empty: OK, or Yes for a question
     QStringList windows;             // object names of the windows shown, in order
     QHash<QString, std::function<void(QDialog*)>> onWindowNamed;
-    // Scans the reader types while a box that passes scans on (a message
-    // with OK only, a confirmation) is open, one per such box in the order
-    // they open; an empty string: nothing typed into that box. The seam
-    // types each into the box the desk focuses afterwards, once the test
-    // lets the event loop run (QCoreApplication::processEvents).
+    // Scans the reader reads while a box or window is open, one per box or
+    // window in the order they open; an empty string: nothing read over
+    // that one. The input path treats each as the window's rule says
+    // (ui::ScanRule): over a confirmation of success it is typed into the
+    // box the desk focuses afterwards, once the test lets the event loop
+    // run (QCoreApplication::processEvents); over a refusal it is refused
+    // with the refusal sound; over a notice or a question it waits. Tests
+    // of the real boxes under their own event loops use
+    // tests/circulation/ScanReader.h instead.
     QQueue<QString> scansWhileOpen;
 
     ui::Answer onMessage(ui::MsgKind kind, const QString& text, ui::Buttons buttons) override {
