@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+class TDatabaseChoice;
 
 class THead1 : public QDialog {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;    // PathName3
     QLineEdit* DBEdit2 = nullptr;    // PathName4
+    // データベース: the SQLite file (Panel3) or a PostgreSQL server.
+    TDatabaseChoice* DatabaseChoice = nullptr;
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
     static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }

@@ -10,13 +10,18 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_Name_Search.h"
 #include "circulation/U_kakunin.h"
+#include "engines/postgres/PgProbe.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
+    // The engine the settings record names (Head.PM2) is chosen here: 3, a
+    // PostgreSQL server, takes engines/postgres once its library implements
+    // core::Library; until then every kind opens the SQLite file.
     library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
+    probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
 }
 
 Desk::~Desk() {
