@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/Renewal.h"
+#include "admin/DatabaseChoice.h"
 #include "store/HeadRecord.h"
 #include "store/SoundSetting.h"
 #include "ui/DeskServices.h"
@@ -151,6 +152,10 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(ui::namedLabel(body, "Label11", QStringLiteral("4桁のパスワード（数値）を入れてください。")), row++, 2, 1, 2);
     g->addWidget(ui::namedLabel(body, "Label18", QStringLiteral("空白の場合は、パスワード無しでソフトが起動します。")), row++, 1, 1, 3);
 
+    // The database kind: the data path panel belongs to the file.
+    DatabaseChoice = new TDatabaseChoice(desk_, body);
+    g->addWidget(DatabaseChoice, row++, 0, 1, 4);
+
     Panel3 = new QFrame(body);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     static_cast<QFrame*>(Panel3)->setFrameShape(QFrame::StyledPanel);
@@ -183,6 +188,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
         pg->setColumnStretch(1, 1);
     }
     g->addWidget(Panel3, row++, 0, 1, 4);
+    connect(DatabaseChoice, &TDatabaseChoice::kindChanged, this, [this](bool server) { Panel3->setVisible(!server); });
 
     Label4 = ui::namedLabel(body, "Label4", QString());
     Label4->setWordWrap(true);
@@ -250,7 +256,7 @@ void THead1::showEvent(QShowEvent* e) {
 }
 
 void THead1::FormShow() {
-    // The panel of the SQLite file, the only kind of database of this system.
+    // The panel of the SQLite file; FormActivate hides it for a server.
     Panel3->show();
     Label1->setText(QStringLiteral("日書連MARCを使う場合は\nユーザIDとパスワードを入れてください。"));
 }
@@ -313,6 +319,8 @@ void THead1::FormActivate() {
         // A default path the record does not hold yet is stored on closing.
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
         loadRenewalLimit();
+        DatabaseChoice->load();
+        Panel3->setVisible(!DatabaseChoice->serverChosen());
     });
 }
 
@@ -454,9 +462,10 @@ void THead1::Button3Click() {
 void THead1::Button2Click() {
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を保存できませんでした。"), [&] {
         // The field checks also stand when the field was never left.
-        if (!accessCodeOk() || !dataPathOk() || !nameOk()) return;
+        if (!accessCodeOk() || !dataPathOk() || !nameOk() || !DatabaseChoice->fieldsOk()) return;
         if (!storeRecord()) return;
         storeSound();
+        DatabaseChoice->store();
 
         QString path = RDBEdit8->text();
         if (!path.isEmpty() && !endsWithSeparator(path)) path += QDir::separator();
@@ -471,6 +480,11 @@ void THead1::Button2Click() {
         }
         storeRenewalLimit();
 
+        // A desk on a server has no library file to make.
+        if (DatabaseChoice->serverChosen()) {
+            accept();
+            return;
+        }
         if (!QFile::exists(path + TDM::dbFileName())) {
             if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
                                  ui::MsgKind::Warning))

@@ -19,6 +19,7 @@ class QPushButton;
 class QSpinBox;
 class QGridLayout;
 class QWidget;
+class TDatabaseChoice;
 
 class THead1 : public QDialog {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
     QLabel* MarcNote = nullptr;      // says that it is not kept
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
+    // データベース: the SQLite file (Panel3) or a PostgreSQL server.
+    TDatabaseChoice* DatabaseChoice = nullptr;
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }
     static QString nameFieldCaption() { return QStringLiteral("学校名・図書館名"); }

@@ -10,6 +10,7 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_Name_Search.h"
 #include "circulation/U_kakunin.h"
+#include "engines/postgres/PgProbe.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
@@ -19,9 +20,13 @@
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
+    // The engine the settings record names (Head.PM2) is chosen here: 3, a
+    // PostgreSQL server, takes engines/postgres once its library implements
+    // core::Library; until then every kind opens the SQLite file.
     library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
+    probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
 }
 
 Desk::~Desk() {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/Library.h"
+#include "core/ServerSettings.h"
 
 #include "store/Clock.h"
 #include "store/RunSettings.h"
@@ -37,4 +39,7 @@ public:
     // The library's operations, through the engine the composition root
     // chose (app/Desk).
     std::unique_ptr<core::Library> library;
+    // The connection test of a database server (初期設定), through the
+    // engine the composition root knows; empty in a desk without one.
+    std::function<core::ServerProbe(const core::ServerSettings&)> probeServer;
 };

@@ -1,0 +1,186 @@
+#include "admin/DatabaseChoice.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "store/HeadRecord.h"
+#include "ui/DeskServices.h"
+#include "ui/Widgets.h"
+
+namespace {
+constexpr int ServerKind = 3;  // Head.PM2 of a PostgreSQL server
+
+QLineEdit* serverField(QWidget* parent, const char* name, int width) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    e->setMinimumWidth(width);
+    return e;
+}
+}  // namespace
+
+TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
+    setObjectName(QStringLiteral("DatabaseChoice"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    QLabel* caption = ui::namedLabel(this, "LabelDatabase", QStringLiteral("データベース"));
+    caption->setFixedWidth(190);
+    h->addWidget(caption);
+    KindFile = new QRadioButton(QStringLiteral("SQLiteファイル"), this);
+    KindFile->setObjectName(QStringLiteral("KindFile"));
+    KindServer = new QRadioButton(QStringLiteral("PostgreSQLサーバー"), this);
+    KindServer->setObjectName(QStringLiteral("KindServer"));
+    auto* group = new QButtonGroup(this);
+    group->addButton(KindFile);
+    group->addButton(KindServer);
+    KindFile->setChecked(true);
+    h->addWidget(KindFile);
+    h->addWidget(KindServer);
+    h->addStretch();
+    v->addLayout(h);
+
+    PanelServer = new QWidget(this);
+    PanelServer->setObjectName(QStringLiteral("PanelServer"));
+    auto* g = new QGridLayout(PanelServer);
+    g->setContentsMargins(200, 0, 0, 0);
+    g->setHorizontalSpacing(10);
+    int row = 0;
+    g->addWidget(ui::namedLabel(PanelServer, "LabelHost", QStringLiteral("ホスト")), row, 0);
+    EditHost = serverField(PanelServer, "EditHost", 260);
+    g->addWidget(EditHost, row++, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelPort", QStringLiteral("ポート")), row, 0);
+    EditPort = serverField(PanelServer, "EditPort", 80);
+    EditPort->setMaxLength(5);
+    g->addWidget(EditPort, row++, 1, Qt::AlignLeft);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelDatabaseName", QStringLiteral("データベース名")), row, 0);
+    EditDatabase = serverField(PanelServer, "EditDatabase", 260);
+    g->addWidget(EditDatabase, row++, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 0);
+    EditUser = serverField(PanelServer, "EditUser", 260);
+    g->addWidget(EditUser, row++, 1);
+    ButtonTest = new QPushButton(QStringLiteral("接続テスト"), PanelServer);
+    ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
+    ButtonTest->setAutoDefault(false);
+    g->addWidget(ButtonTest, row, 0);
+    LabelTest = ui::namedLabel(PanelServer, "LabelTest", QString());
+    LabelTest->setWordWrap(true);
+    g->addWidget(LabelTest, row++, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelPassword",
+                                QStringLiteral("パスワードは保存しません。~/.pgpass か、作業フォルダの pgpass（所有者だけが読める"
+                                               "ファイル）に書いてください。")),
+                 row++, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+    v->addWidget(PanelServer);
+    PanelServer->setVisible(false);
+
+    connect(KindServer, &QRadioButton::toggled, this, [this](bool server) {
+        PanelServer->setVisible(server);
+        emit kindChanged(server);
+    });
+    connect(ButtonTest, &QPushButton::clicked, this, &TDatabaseChoice::testConnection);
+    // A test button without the engine's test would do nothing.
+    ButtonTest->setEnabled(bool(desk_.probeServer));
+}
+
+bool TDatabaseChoice::serverChosen() const { return KindServer->isChecked(); }
+
+void TDatabaseChoice::load() {
+    const store::Rows head = HeadRecord::read(desk_.dm.FDConnectionHM,
+                                              {QStringLiteral("PM2"), QStringLiteral("HostName"), QStringLiteral("portNo"),
+                                               QStringLiteral("DataBaseName"), QStringLiteral("UserName"), QStringLiteral("UserPW")});
+    const store::Row r = head.isEmpty() ? store::Row() : head.first();
+    storedKind_ = head.isEmpty() ? 0 : int(r.integer(QStringLiteral("PM2")));
+    loadedServer_ = storedKind_ == ServerKind;
+    EditHost->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("HostName")));
+    const qint64 port = head.isEmpty() ? 0 : r.integer(QStringLiteral("portNo"));
+    EditPort->setText(port > 0 ? QString::number(port) : QString());
+    EditDatabase->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("DataBaseName")));
+    EditUser->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("UserName")));
+    hadPassword_ = !head.isEmpty() && !r.text(QStringLiteral("UserPW")).isEmpty();
+    loaded_ = QStringList{EditHost->text(), EditPort->text(), EditDatabase->text(), EditUser->text()};
+    (loadedServer_ ? KindServer : KindFile)->setChecked(true);
+    PanelServer->setVisible(loadedServer_);
+    LabelTest->clear();
+}
+
+bool TDatabaseChoice::fieldsOk() {
+    if (!serverChosen()) return true;
+    struct Required {
+        QLineEdit* edit;
+        const char* text;
+    };
+    const Required required[] = {{EditHost, "ホストを入力してください。"},
+                                 {EditDatabase, "データベース名を入力してください。"},
+                                 {EditUser, "ユーザー名を入力してください。"}};
+    for (const Required& f : required)
+        if (f.edit->text().trimmed().isEmpty()) {
+            desk_.modal.info(window(), QString::fromUtf8(f.text));
+            f.edit->setFocus();
+            return false;
+        }
+    const QString port = EditPort->text().trimmed();
+    bool ok = true;
+    const int n = port.toInt(&ok);
+    if (!port.isEmpty() && (!ok || n < 1 || n > 65535)) {
+        desk_.modal.info(window(), QStringLiteral("ポートは1から65535までの数値にしてください（空白なら5432）。"));
+        EditPort->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TDatabaseChoice::store() {
+    store::Params values;
+    // Only what the librarian changed is written: 1 and 2 are stored kinds
+    // that are not applied, and they stay while the choice is untouched.
+    if (serverChosen() != loadedServer_) values.insert(QStringLiteral("PM2"), qint64(serverChosen() ? ServerKind : 0));
+    const QString port = EditPort->text().trimmed();
+    const QVariant portValue = port.isEmpty() ? QVariant() : QVariant(port.toLongLong());
+    const QString texts[] = {EditHost->text().trimmed(), port, EditDatabase->text().trimmed(), EditUser->text().trimmed()};
+    const char* const columns[] = {"HostName", "portNo", "DataBaseName", "UserName"};
+    for (int i = 0; i < 4; ++i)
+        if (texts[i] != loaded_.value(i)) values.insert(QLatin1String(columns[i]), i == 1 ? portValue : QVariant(texts[i]));
+    // No password is ever kept in the desk's files; one an older version
+    // left there goes.
+    if (hadPassword_) values.insert(QStringLiteral("UserPW"), QString());
+    if (values.isEmpty()) return;
+    HeadRecord::write(desk_.dm.FDConnectionHM, values);
+    loadedServer_ = serverChosen();
+    hadPassword_ = false;
+    loaded_ = QStringList(std::begin(texts), std::end(texts));
+}
+
+QString TDatabaseChoice::answerText(bool answered, const QString& message, const QStringList& missing, bool none) {
+    if (!answered) return QStringLiteral("サーバーに接続できませんでした。\n") + message;
+    if (missing.isEmpty()) return QStringLiteral("サーバーに接続できました。図書館の表がそろっています。");
+    if (none)
+        return QStringLiteral("サーバーに接続できました。図書館の表はまだありません"
+                              "（kivo-library move で図書館を移してください）。");
+    return QStringLiteral("サーバーに接続できました。足りない表があります: ") + missing.join(QStringLiteral(", "));
+}
+
+void TDatabaseChoice::testConnection() {
+    if (!desk_.probeServer || !fieldsOk()) return;
+    core::ServerSettings s;
+    s.host = EditHost->text().trimmed();
+    s.port = EditPort->text().trimmed().toInt();
+    s.database = EditDatabase->text().trimmed();
+    s.user = EditUser->text().trimmed();
+    LabelTest->setText(QStringLiteral("接続しています…"));
+    LabelTest->repaint();
+    const core::ServerProbe p = desk_.probeServer(s);
+    const QString answer = answerText(p.answered, p.message, p.missingTables, p.holdsNoTables);
+    LabelTest->setText(answer);
+    if (p.answered && p.missingTables.isEmpty())
+        desk_.modal.info(window(), answer);
+    else
+        desk_.modal.error(window(), answer);
+}

@@ -1,0 +1,205 @@
+// kivo-library against a real server: the demo library moved and checked,
+// a second move refused, a bad value moving nothing, a broken invariant
+// found, and the catalogue refreshed from a file without touching the
+// circulation state.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgSchema.h"
+#include "store/Sql.h"
+#include "support/PgTestServer.h"
+
+namespace pg = engines::postgres;
+
+namespace {
+
+QString tool(const QString& name) { return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/") + name; }
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run run(const QStringList& args) {
+    QProcess p;
+    p.start(tool(QStringLiteral("kivo-library")), args);
+    Run r;
+    if (!p.waitForFinished(120000)) return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+}  // namespace
+
+class TestKivoLibrary : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testpg::Cluster> cluster;
+    QTemporaryDir demo;
+    QString file;
+
+private slots:
+    void initTestCase() {
+        cluster = std::make_unique<testpg::Cluster>();
+        QVERIFY2(cluster->ok(), qPrintable(cluster->error()));
+        QProcess make;
+        make.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        make.start(tool(QStringLiteral("make_demo")), {demo.filePath(QStringLiteral("demo"))});
+        QVERIFY(make.waitForFinished(120000));
+        QCOMPARE(make.exitCode(), 0);
+        file = demo.filePath(QStringLiteral("demo/data/KivoData.db3"));
+        QVERIFY(QFile::exists(file));
+    }
+
+    void moveThenCheck() {
+        testpg::Database db(*cluster);
+        const Run moved = run({QStringLiteral("move"), file, db.conninfo()});
+        QVERIFY2(moved.code == 0, qPrintable(moved.out + moved.err));
+        QVERIFY(moved.out.contains(QStringLiteral("invariant breaks: 0")));
+
+        store::Connection f;
+        f.setDatabase(file);
+        pg::Connection s(db.address());
+        for (const pg::PgTable& t : pg::schema::tables()) {
+            const qint64 n = f.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.name).toLongLong();
+            QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.name).toLongLong(), n);
+            QVERIFY2(moved.out.contains(QStringLiteral("%1: %2 / %2").arg(t.name).arg(n)), qPrintable(t.name));
+        }
+        QVERIFY(f.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1'")).toLongLong() > 0);
+        // Every ledger row and reservation arrives with its values.
+        auto ledger = [](auto& c) {
+            QStringList rows;
+            for (const store::Row& r : c.query(QStringLiteral(
+                     "SELECT AutoID, BOOK_ID, NAME_ID, henkyakuyotei, kashiFlg, kashidashibi, henkyakubi FROM kashibo ORDER BY AutoID")))
+                rows << QStringList{r.text(0), r.text(1), r.text(2), store::Row::asDate(r.value(3)).toString(Qt::ISODate), r.text(4),
+                                    store::Row::asDate(r.value(5)).toString(Qt::ISODate), store::Row::asDate(r.value(6)).toString(Qt::ISODate)}
+                            .join(QLatin1Char('|'));
+            return rows;
+        };
+        QCOMPARE(ledger(s), ledger(f));
+        auto reservations = [](auto& c) {
+            QStringList rows;
+            for (const store::Row& r : c.query(QStringLiteral(
+                     "SELECT Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime FROM yoyaku ORDER BY Book_ID, yoyaku_No")))
+                rows << QStringList{r.text(0), r.text(1), r.text(2), r.text(3), store::Row::asDateTime(r.value(4)).toString(Qt::ISODate)}.join(QLatin1Char('|'));
+            return rows;
+        };
+        QCOMPARE(reservations(s), reservations(f));
+        // The server numbers the next ledger row after the moved ones.
+        s.execute(QStringLiteral("INSERT INTO kashibo (BOOK_ID, kashiFlg) VALUES (0, '')"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT MAX(AutoID) FROM kashibo")).toLongLong(),
+                 f.scalar(QStringLiteral("SELECT MAX(AutoID) FROM kashibo")).toLongLong() + 1);
+        s.execute(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID=0"));
+
+        const Run checked = run({QStringLiteral("check"), db.conninfo()});
+        QCOMPARE(checked.code, 0);
+        QVERIFY(checked.out.contains(QStringLiteral("invariant breaks: 0")));
+        QCOMPARE(run({QStringLiteral("check"), file}).code, 0);
+
+        // A database that holds a library is refused, and left as it was.
+        const Run again = run({QStringLiteral("move"), file, db.conninfo()});
+        QCOMPARE(again.code, 1);
+        QVERIFY(again.err.contains(QStringLiteral("すでに図書館の表があります")));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM Book")).toLongLong(),
+                 f.scalar(QStringLiteral("SELECT COUNT(*) FROM Book")).toLongLong());
+
+        // A flag out of step with the ledger is a break.
+        s.execute(QStringLiteral("UPDATE Book SET kashidashiF=1 WHERE BOOK_ID = (SELECT MIN(BOOK_ID) FROM Book"
+                                 " WHERE NOT EXISTS (SELECT 1 FROM kashibo k WHERE k.BOOK_ID=Book.BOOK_ID AND k.kashiFlg='1'))"));
+        const Run broken = run({QStringLiteral("check"), db.conninfo()});
+        QCOMPARE(broken.code, 3);
+        QVERIFY(broken.out.contains(QStringLiteral("Book.kashidashiF true exactly while an open ledger row exists")));
+        QVERIFY(broken.out.contains(QStringLiteral("invariant breaks: 1")));
+    }
+
+    // One value the server cannot take: nothing is moved, the value is named.
+    void badValueMovesNothing() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("KivoData.db3"));
+        QVERIFY(QFile::copy(file, copy));
+        {
+            store::Connection c;
+            c.setDatabase(copy);
+            c.execute(QStringLiteral("UPDATE kashibo SET kashidashibi='いつか' WHERE AutoID=(SELECT MAX(AutoID) FROM kashibo)"));
+        }
+        testpg::Database db(*cluster);
+        const Run moved = run({QStringLiteral("move"), copy, db.conninfo()});
+        QCOMPARE(moved.code, 1);
+        QVERIFY2(moved.err.contains(QStringLiteral("kashidashibi")) && moved.err.contains(QStringLiteral("いつか")),
+                 qPrintable(moved.err));
+        pg::Connection s(db.address());
+        QVERIFY(!pg::schema::holdsLibrary(s));
+        QCOMPARE(run({QStringLiteral("move"), QStringLiteral("/nonexistent/KivoData.db3"), db.conninfo()}).code, 1);
+    }
+
+    // A changed title, a new book and a book on loan whose catalogue copy
+    // says it is in: titles follow the file, the flags and counts stay the
+    // server's, the ledger and reservations are untouched.
+    void refreshCatalogue() {
+        testpg::Database db(*cluster);
+        QCOMPARE(run({QStringLiteral("move"), file, db.conninfo()}).code, 0);
+        pg::Connection s(db.address());
+        const qint64 onLoan = s.scalar(QStringLiteral("SELECT MIN(BOOK_ID) FROM Book WHERE kashidashiF=1")).toLongLong();
+        const QString borrower = s.scalar(QStringLiteral("SELECT NAME_ID FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=:b"),
+                                          {{"b", onLoan}}).toString();
+        const qint64 loans = s.scalar(QStringLiteral("SELECT mihenkyakuSU FROM Name WHERE NAME_ID=:n"), {{"n", borrower}}).toLongLong();
+        QVERIFY(loans > 0);
+        const qint64 retitled = s.scalar(QStringLiteral("SELECT MIN(BOOK_ID) FROM Book WHERE kashidashiF=0")).toLongLong();
+        const qint64 newBook = s.scalar(QStringLiteral("SELECT MAX(BOOK_ID) FROM Book")).toLongLong() + 1;
+        const qint64 ledgerRows = s.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toLongLong();
+        const qint64 reservationRows = s.scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toLongLong();
+
+        QTemporaryDir dir;
+        const QString catalogue = dir.filePath(QStringLiteral("KivoData.db3"));
+        QVERIFY(QFile::copy(file, catalogue));
+        {
+            store::Connection c;
+            c.setDatabase(catalogue);
+            c.execute(QStringLiteral("UPDATE Book SET syomei2='新しい書名' WHERE BOOK_ID=:b"), {{"b", retitled}});
+            c.execute(QStringLiteral("UPDATE Book SET kashidashiF=0, yoyakuF=1, syomei2='貸出中の本の新しい書名' WHERE BOOK_ID=:b"),
+                      {{"b", onLoan}});
+            c.execute(QStringLiteral("UPDATE Name SET mihenkyakuSU=0, NAME='名前変更' WHERE NAME_ID=:n"), {{"n", borrower}});
+            c.execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, ISBN, kashidashiF, yoyakuF, tourokubi)"
+                                     " VALUES (:b, '新着の本', '9784000000000', 1, 1, '2025-04-01')"),
+                      {{"b", newBook}});
+            c.execute(QStringLiteral("DELETE FROM kashibo; DELETE FROM yoyaku"));
+        }
+        const Run r = run({QStringLiteral("refresh-catalogue"), catalogue, db.conninfo()});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("追加 Book BOOK_ID=%1").arg(newBook)), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("変更 Book BOOK_ID=%1: syomei2").arg(retitled)), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("「新しい書名」")));
+        QVERIFY(r.out.contains(QStringLiteral("Book: 追加 1, 変更 2")));
+        QVERIFY(r.out.contains(QStringLiteral("invariant breaks: 0")));
+
+        auto book = [&](qint64 id) {
+            return s.query(QStringLiteral("SELECT * FROM Book WHERE BOOK_ID=:b"), {{"b", id}}).first();
+        };
+        QCOMPARE(book(retitled).text("syomei2"), QStringLiteral("新しい書名"));
+        QCOMPARE(book(onLoan).text("syomei2"), QStringLiteral("貸出中の本の新しい書名"));
+        QCOMPARE(book(onLoan).integer("kashidashiF"), 1);
+        QCOMPARE(book(onLoan).integer("yoyakuF"), 0);
+        QCOMPARE(book(newBook).text("syomei2"), QStringLiteral("新着の本"));
+        QCOMPARE(book(newBook).integer("kashidashiF"), 0);
+        QCOMPARE(book(newBook).integer("yoyakuF"), 0);
+        QCOMPARE(book(newBook).date("tourokubi"), QDate(2025, 4, 1));
+        const store::Row user = s.query(QStringLiteral("SELECT * FROM Name WHERE NAME_ID=:n"), {{"n", borrower}}).first();
+        QCOMPARE(user.integer("mihenkyakuSU"), loans);
+        QCOMPARE(user.text("NAME"), QStringLiteral("名前変更"));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toLongLong(), ledgerRows);
+        QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toLongLong(), reservationRows);
+
+        // The same file again changes nothing.
+        const Run again = run({QStringLiteral("refresh-catalogue"), catalogue, db.conninfo()});
+        QCOMPARE(again.code, 0);
+        QVERIFY2(again.out.contains(QStringLiteral("Book: 追加 0, 変更 0")), qPrintable(again.out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKivoLibrary)
+#include "tst_kivoLibrary.moc"

@@ -1,0 +1,42 @@
+// What the commands share: the library file opened read-only, the server
+// connection of a tool (longer waits than a desk's, no statement limit),
+// and the columns a file's table really has.
+#pragma once
+
+#include <QFileInfo>
+#include <QStringList>
+#include <memory>
+
+#include "engines/postgres/PgConnection.h"
+#include "store/Sql.h"
+
+namespace kivolibrary {
+
+inline std::unique_ptr<store::Connection> openFile(const QString& file) {
+    if (!QFileInfo(file).isFile()) throw store::DbError(QStringLiteral("ファイルがありません: %1").arg(file));
+    auto c = std::make_unique<store::Connection>();
+    c->setReadOnly(true);
+    c->setBusyTimeout(20000);
+    c->setDatabase(file);
+    c->open();
+    return c;
+}
+
+inline std::unique_ptr<engines::postgres::Connection> openServer(const QString& conninfo) {
+    engines::postgres::Timeouts t;
+    t.busyMs = 30000;     // a desk's write finishes well within this
+    t.statementMs = 0;    // a whole library's copy takes as long as it takes
+    auto c = std::make_unique<engines::postgres::Connection>(engines::postgres::ServerAddress::fromConninfo(conninfo), t);
+    c->open();
+    return c;
+}
+
+inline QStringList fileColumns(store::Connection& file, const QString& table) {
+    QStringList names;
+    for (const store::Row& r : file.query(QStringLiteral("SELECT name FROM pragma_table_info(:t) ORDER BY cid"),
+                                          {{QStringLiteral("t"), table}}))
+        names << r.text(0);
+    return names;
+}
+
+}  // namespace kivolibrary
