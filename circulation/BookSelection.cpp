@@ -151,8 +151,8 @@ bool LendingTab::cardInBookBox(const QString& text) {
     const QString digits = entry::asciiDigits(text);
     if (digits.size() != 6 && digits.size() != 13) return false;
     if (circulation_.findBook(entry::bookNumberDigits(digits))) return false;
-    const std::optional<store::Rows> user = circulation_.findBorrower(digits.size() == 13 ? digits.right(6) : digits);
-    if (!user || user->isEmpty()) return false;
+    const core::BorrowerLookup user = circulation_.findBorrower(digits.size() == 13 ? digits.right(6) : digits);
+    if (user.result != core::BorrowerLookup::Found) return false;
     if (workListCount() > 0) {
         desk_.modal.info(this, PreviousUserText);
         Edit4->clear();

@@ -245,7 +245,7 @@ void TOverdue::Button2Click() {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
         return;
     }
-    const reports::OverduePrint print{list_.query.baseDate, core::libraryName(desk_.dm.FDConnectionHM),
+    const reports::OverduePrint print{list_.query.baseDate, desk_.library->settingsRecord().text(QStringLiteral("meisyou")),
                                       !CheckBox1->isChecked()};
     printing::preview(desk_, this, reports::teacherList(rows, print));
 }
@@ -256,7 +256,7 @@ void TOverdue::Button3Click() {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
         return;
     }
-    const reports::OverduePrint print{list_.query.baseDate, core::libraryName(desk_.dm.FDConnectionHM),
+    const reports::OverduePrint print{list_.query.baseDate, desk_.library->settingsRecord().text(QStringLiteral("meisyou")),
                                       !CheckBox1->isChecked()};
     QVector<qint64> loans;
     for (const core::OverdueRow& r : rows) loans << r.loanId;

@@ -184,7 +184,7 @@ void TStatistics::showFigures() {
 
 void TStatistics::PrintClick() {
     if (!figures_) return;
-    const report::Report r = reports::statisticsReport(*figures_, core::libraryName(desk_.dm.FDConnectionHM));
+    const report::Report r = reports::statisticsReport(*figures_, desk_.library->settingsRecord().text(QStringLiteral("meisyou")));
     printing::preview(desk_, this, r);
 }
 

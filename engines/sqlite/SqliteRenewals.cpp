@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteRenewals.h"
 
+#include "engines/sqlite/SqliteReservations.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/IsbnKey.h"
 #include "store/Log.h"
@@ -105,7 +107,7 @@ core::RenewalOutcome SqliteRenewals::renew(const core::RenewalRequest& request) 
         const store::Rows isbn = lib.query(BookIsbnSql, book);
         const QString key =
             isbn.isEmpty() ? QString() : isbnKey(isbn.first().text(QStringLiteral("ISBN")), dm_.settings.isbnKeyLength);
-        for (const store::Row& r : dm_.yoyakuFind(request.bookId, key)) facts.reservers << r.text(QStringLiteral("Name_ID"));
+        facts.reservers << SqliteReservations(dm_).waiting(request.bookId, key);
         facts.renewals = int(lib.scalar(RenewalsSql, {{QStringLiteral("id"), loan.autoId}}).toLongLong());
         loan.renewals = facts.renewals;
         const store::Rows stored = lib.query(LimitSql, {{QStringLiteral("ID"), LimitRow}});

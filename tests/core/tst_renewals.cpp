@@ -207,7 +207,7 @@ void tst_renewals::renewedOnce() {
     // The daily lists of the month: a renewal is neither a lending nor a
     // return.
     auto daily = [&](core::DailyKind kind) {
-        const core::DailyList l = core::readDailyList(d.a.lib(), kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
+        const core::DailyList l = d.a.desk->library->dailyLists().read(kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
         QStringList out{l.people};
         for (const store::Row& r : l.rows) out << r.text(QStringLiteral("Book_ID"));
         return out;
@@ -377,7 +377,7 @@ void tst_renewals::returnWinsTheRace() {
     // Desk A has found the open loan; desk B takes the book back before A
     // writes. A renews nothing, and the return stands as B wrote it.
     TwoDesks d;
-    core::Circulation deskB(d.b.desk->dm);
+    core::Circulation deskB(*d.b.desk->library, d.b.desk->settings, d.b.desk->clock);
     core::TakeBack returned;
     core::RenewalRequest r = TwoDesks::request(43);
     r.beforeWrite = [&] { returned = deskB.takeBack(43, false); };
@@ -396,13 +396,13 @@ void tst_renewals::renewalWinsTheRace() {
     // Desk A has found the loan to take back; desk B renews it first. The
     // return closes the renewed row; the record of the renewal stays.
     TwoDesks d;
-    core::Circulation deskA(d.a.desk->dm);
+    core::Circulation deskA(*d.a.desk->library, d.a.desk->settings, d.a.desk->clock);
     core::RenewalOutcome renewed;
     const core::TakeBack returned =
         deskA.takeBack(43, false, [&] { renewed = d.renewalsB().renew(TwoDesks::request(43)); });
     QCOMPARE(renewed.result, core::RenewalOutcome::Renewed);
     QCOMPARE(returned.result, core::TakeBack::Done);
-    QCOMPARE(returned.loan.text("henkyakuyotei"), QStringLiteral("2025-06-24"));
+    QCOMPARE(returned.loan.dueText, QStringLiteral("2025-06-24"));
     QCOMPARE(d.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=43")), qint64(1));
     QCOMPARE(d.text(QStringLiteral("SELECT kashiFlg FROM kashibo WHERE BOOK_ID=43")), QString());
     QCOMPARE(d.renewalsOf(43), qint64(1));
@@ -415,7 +415,7 @@ void tst_renewals::renewalAndReturnAtTheSameTime() {
     // book at the same moment, many times over: whichever goes first, the
     // ledger ends in one of the two consistent states.
     TwoDesks d;
-    core::Circulation deskB(d.b.desk->dm);
+    core::Circulation deskB(*d.b.desk->library, d.b.desk->settings, d.b.desk->clock);
     int renewedFirst = 0, returnedFirst = 0;
     for (int round = 0; round < 20; ++round) {
         d.a.lib().execute(QStringLiteral(
