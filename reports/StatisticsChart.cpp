@@ -12,7 +12,8 @@ namespace {
 
 QFont chartFont(double heightMm, double pxPerMm) {
     QFont f;
-    f.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    // The report's own Gothic: BIZ UD keeps the PDF's text layer right.
+    f.setFamilies({QStringLiteral("BIZ UDPGothic"), QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
     f.setPixelSize(std::max(1, int(std::lround(heightMm * pxPerMm))));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);

@@ -102,10 +102,9 @@ void tst_fullDisk::fullWorkingFolderKeepsTheWindowWhole() {
 
     QVERIFY(f.open());
 
-    // One message, the true one; the dates are there and so is the list.
-    QCOMPARE(f.messages().size(), 1);
-    QVERIFY2(f.messages().first().startsWith(Full), qPrintable(f.messages().first()));
-    QVERIFY(f.messages().first().contains(QStringLiteral("HM.db3")));
+    // The work list lives in memory, so a full working folder stops
+    // nothing: no message, and the dates and the list are there.
+    QCOMPARE(f.messages(), QStringList());
     QCOMPARE(f.w().DateEdit1->date(), QDate(2025, 6, 10));
     QCOMPARE(f.w().DateEdit2->date(), QDate(2025, 6, 24));
     QVERIFY(f.t.hm().hasTable(QStringLiteral("WK01")));

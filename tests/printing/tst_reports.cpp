@@ -400,7 +400,7 @@ void tst_reports::pdfSaveWithNoDocumentsFolder() {
     const QString expected = QDir(dir.path()).filePath(QStringLiteral("制御バーコード_20250610.pdf"));
     QCOMPARE(proposed, expected);
     QVERIFY(QFileInfo::exists(expected));
-    QCOMPARE(PdfText::barcodes(expected).size(), 4);
+    QCOMPARE(PdfText::barcodes(expected).size(), 5);
     QCOMPARE(QDir::current().entryList(QDir::Files), workingFolder);
     QVERIFY(f.script().messages.isEmpty());
 }

@@ -233,6 +233,9 @@ void tst_badFiles::badFileAtStart() {
     const QByteArray before = checksum(watched);
 
     t.restart();
+    // A new library, asked for as the data path dialog asks: the catalogue
+    // file is read while it is made.
+    if (bad == Bad::NdcNotText) t.desk->dm.permitNewLibrary(t.dataFolder());
     if (bad == Bad::LibraryLocked) {
         t.lib().setBusyTimeout(200);
         lock = std::make_unique<LockHolder>(library);

@@ -641,6 +641,8 @@ void tst_statistics::mainWindowButton() {
     m.BtnStatisticsClick();
     QVERIFY(!t.script.windows.contains(QStringLiteral("Statistics")));
 
+    // A new library, asked for as the data path dialog asks.
+    t.desk->dm.permitNewLibrary(t.dataFolder());
     m.FormActivate();
     QVERIFY(m.started());
     QVERIFY(m.BtnStatistics->isEnabled());
