@@ -58,9 +58,9 @@ public:
     void focusUserBox();
     void focusBookBox();
 
-    // The work list WK01 of the workstation database, shown in DBGrid1
-    // (ordered by BOOK_ID). reloadWorkList re-reads it after a change;
-    // emptyWorkList runs "Delete From WK01" and re-reads it.
+    // The work list of the lending in progress (the library's work list
+    // group), shown in DBGrid1 ordered by BOOK_ID. reloadWorkList re-reads
+    // it after a change; emptyWorkList empties it and re-reads it.
     void reloadWorkList();
     void emptyWorkList();
     // The rows of WK01 as DBGrid1 shows them.
