@@ -10,30 +10,38 @@ namespace engines::sqlite {
 
 namespace {
 
-// The year's loans counted by the borrower's class, the book's NDC main
-// class and the month of the lending date. A user no longer in Name gives
-// gone=1; a class code stored as empty text counts as none; a book whose
-// class number is missing, no number or outside 0..999 (or that is gone)
-// gives ndc=-1. The range on DATE(kashidashibi) is what the index answers.
-const char* const kLoansSql =
-    "SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone,"
-    " NULLIF(n.syozoku_ID, '') AS class,"
-    " CASE WHEN typeof(b.NDC_ID) IN ('integer', 'real') AND b.NDC_ID >= 0 AND b.NDC_ID < 1000"
-    " THEN CAST(b.NDC_ID / 100 AS INTEGER) ELSE -1 END AS ndc,"
-    " CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month,"
-    " COUNT(*) AS loans"
-    " FROM kashibo k"
-    " LEFT JOIN Name n ON n.NAME_ID = k.NAME_ID"
-    " LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
-    " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
-    " GROUP BY gone, class, ndc, month";
+// The year's loans by the borrower's class and month, and the registered
+// users of each class who borrowed (month 0). The ledger rows are first
+// counted per borrower and month, so that Name is looked up once per
+// borrower and month instead of once per loan. A user no longer in Name
+// gives gone=1; a class code stored as empty text counts as none. The range
+// on DATE(kashidashibi) is what the index answers.
+const char* const kClassLoansSql =
+    "WITH per AS MATERIALIZED ("
+    " SELECT k.NAME_ID AS who, CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month, COUNT(*) AS loans"
+    " FROM kashibo k WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
+    " GROUP BY k.NAME_ID, month),"
+    " j AS MATERIALIZED ("
+    " SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone, NULLIF(n.syozoku_ID, '') AS class,"
+    " per.who, per.month, per.loans"
+    " FROM per LEFT JOIN Name n ON n.NAME_ID = per.who)"
+    " SELECT gone, class, month, SUM(loans) AS loans FROM j GROUP BY gone, class, month"
+    " UNION ALL"
+    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM j WHERE gone = 0 GROUP BY class";
 
-// The registered users of each class who borrowed in the year.
-const char* const kBorrowersSql =
-    "SELECT NULLIF(n.syozoku_ID, '') AS class, COUNT(DISTINCT k.NAME_ID) AS borrowers"
-    " FROM kashibo k JOIN Name n ON n.NAME_ID = k.NAME_ID"
-    " WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
-    " GROUP BY class";
+// The year's loans by the book's NDC main class and month, counted per
+// book and month before Book is looked up. A book whose class number is
+// missing, no number or outside 0..999 (or that is gone) gives ndc=-1.
+const char* const kNdcLoansSql =
+    "WITH per AS MATERIALIZED ("
+    " SELECT k.BOOK_ID AS book, CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month, COUNT(*) AS loans"
+    " FROM kashibo k WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
+    " GROUP BY k.BOOK_ID, month)"
+    " SELECT CASE WHEN typeof(b.NDC_ID) IN ('integer', 'real') AND b.NDC_ID >= 0 AND b.NDC_ID < 1000"
+    " THEN CAST(b.NDC_ID / 100 AS INTEGER) ELSE -1 END AS ndc,"
+    " per.month, SUM(per.loans) AS loans"
+    " FROM per LEFT JOIN Book b ON b.BOOK_ID = per.book"
+    " GROUP BY ndc, per.month";
 
 const char* const kUsersSql =
     "SELECT NULLIF(syozoku_ID, '') AS class, COUNT(*) AS users FROM Name GROUP BY class";
@@ -88,10 +96,10 @@ core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
         // tables or in none, and no write lock is taken.
         const bool own = !lib.inTransaction();
         if (own) lib.execute(QStringLiteral("BEGIN"));
-        store::Rows loans, borrowers, users, classNames, ndcNames, top;
+        store::Rows classLoans, ndcLoans, users, classNames, ndcNames, top;
         try {
-            loans = lib.query(QString::fromLatin1(kLoansSql), range);
-            borrowers = lib.query(QString::fromLatin1(kBorrowersSql), range);
+            classLoans = lib.query(QString::fromLatin1(kClassLoansSql), range);
+            ndcLoans = lib.query(QString::fromLatin1(kNdcLoansSql), range);
             users = lib.query(QString::fromLatin1(kUsersSql));
             classNames = lib.query(QString::fromLatin1(kClassNamesSql));
             ndcNames = lib.query(QString::fromLatin1(kNdcNamesSql));
@@ -137,18 +145,23 @@ core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
         core::NdcLine noNdc;
         f.ndc << noNdc;
 
-        for (const store::Row& r : loans) {
-            const int month = int(r.integer(3));
-            if (month < 1 || month > 12) continue;  // DATE() gave no date: not in the range anyway
-            const int i = core::SchoolYear::monthIndex(month);
-            const qint64 n = r.integer(4);
+        for (const store::Row& r : classLoans) {
+            const int month = int(r.integer(2));
             core::ClassLine& c = r.integer(0) ? gone : lineOf(classKey(r, 1));
-            c.loans[i] += n;
-            const qint64 ndc = r.integer(2);
-            f.ndc[ndc >= 0 && ndc <= 9 ? int(ndc) : 10].loans[i] += n;
+            if (month == 0) {
+                c.borrowers = r.integer(3);
+                continue;
+            }
+            if (month < 1 || month > 12) continue;  // DATE() gave no date: not in the range anyway
+            c.loans[core::SchoolYear::monthIndex(month)] += r.integer(3);
+        }
+        for (const store::Row& r : ndcLoans) {
+            const int month = int(r.integer(1));
+            if (month < 1 || month > 12) continue;
+            const qint64 ndc = r.integer(0);
+            f.ndc[ndc >= 0 && ndc <= 9 ? int(ndc) : 10].loans[core::SchoolYear::monthIndex(month)] += r.integer(2);
         }
         for (const store::Row& r : users) lineOf(classKey(r, 0)).users = r.integer(1);
-        for (const store::Row& r : borrowers) lineOf(classKey(r, 0)).borrowers = r.integer(1);
 
         QHash<qint64, QString> names;
         for (const store::Row& r : classNames) names.insert(r.integer(0), r.text(1));
