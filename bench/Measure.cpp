@@ -381,6 +381,31 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
             }));
         expect(gridRows(list) == reservations, QStringLiteral("sorted list lost rows"));
     }
+
+    // ---- 予約削除: the book searched (図書で検索), the first reservation
+    // of its list chosen, the button pressed and the question answered yes;
+    // the click is timed, with the list shown again after it.
+    auto* searchBook = child<QLineEdit>(status, "Edit14");
+    auto* deleteButton = child<QPushButton>(status, "Button5");
+    for (int k = 0; k < runs; ++k) {
+        const QString book = books.at(6 * runs + k);
+        auto reservationsOf = [&] {
+            return t.lib()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID=:b"), {{QStringLiteral("b"), book.toLongLong()}})
+                .toInt();
+        };
+        const int before = reservationsOf();
+        time.untimed([&] {
+            radio(child<QWidget>(status, "RadioGroup3"), QStringLiteral("図書で検索"))->click();
+            type(searchBook, bookNumber(book.toLongLong()));
+            enter(searchBook);
+            tableOf(list)->selectRow(0);
+        });
+        script.clear();
+        add(QStringLiteral("reservation deletion (予約削除)"), time([&] { deleteButton->click(); }));
+        expect(before > 0 && reservationsOf() == before - 1,
+               QStringLiteral("reservation of %1 not deleted (%2 before): %3").arg(book).arg(before).arg(script.lastText()));
+    }
     time.untimed([&] { tabs->setCurrentWidget(lending); });
 
     // ---- The month's daily lending list: 貸出日報印刷 (Button3) pressed,
