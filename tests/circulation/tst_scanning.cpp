@@ -153,6 +153,8 @@ private slots:
     void initTestCase() { qputenv("KIVO_NO_SOUND", "1"); }
     void returnsWithTheNoticeBetween_data();
     void returnsWithTheNoticeBetween();
+    void renewalsAndReturnsMixed_data();
+    void renewalsAndReturnsMixed();
     void lendingWaitsForTheNotice_data();
     void lendingWaitsForTheNotice();
     void nextPupilWhileTheCommitWaits_data();
@@ -212,6 +214,37 @@ void tst_scanning::returnsWithTheNoticeBetween() {
     QCOMPARE(f.heard.count(ui::Sounds::Done), 6);
     QCOMPARE(f.refusalsHeard(), 0);
     QVERIFY(f.workList().isEmpty());
+}
+
+void tst_scanning::renewalsAndReturnsMixed_data() { returnsWithTheNoticeBetween_data(); }
+
+// RENEW makes only the next book a renewal: the book after it is a return
+// again. Over a renewal's confirmation the next scan closes it and is
+// handled; nothing is refused or applied to the wrong book.
+void tst_scanning::renewalsAndReturnsMixed() {
+    QFETCH(int, gap);
+    QFETCH(int, confirmation);
+    ScanFixture f;
+    const QList<qint64> books{5, 12, 20, 25};
+    for (qint64 id : books) f.onLoan(id, QStringLiteral("100016"));
+    QVERIFY(f.start(confirmation));
+
+    f.reader->read({"RETURN", "RENEW", "0000005", "0000012", "RENEW", "0000020", "RENEW", "0000025"}, gap);
+    QVERIFY(f.settle());
+
+    QVERIFY2(f.librarian->messages.isEmpty(), qPrintable(f.librarian->messages.join(QLatin1Char('|'))));
+    QCOMPARE(f.refusalsHeard(), 0);
+    const QSet<qint64> renewed{5, 20, 25};
+    for (qint64 id : books) {
+        const bool kept = renewed.contains(id);
+        QCOMPARE(f.openLoan(id), qint64(kept ? 1 : 0));
+        QCOMPARE(f.bookFlag(id, "kashidashiF"), qint64(kept ? 1 : 0));
+        QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM enchou e JOIN kashibo k ON k.AutoID=e.AutoID WHERE k.BOOK_ID=:b"),
+                          {{QStringLiteral("b"), id}}),
+                 qint64(kept ? 1 : 0));
+    }
+    QCOMPARE(f.notReturned(QStringLiteral("100016")), qint64(renewed.size()));
+    QCOMPARE(f.w().currentTab(), int(TFgyoumu1::TabReturns));
 }
 
 void tst_scanning::lendingWaitsForTheNotice_data() {
