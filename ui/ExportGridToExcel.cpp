@@ -21,24 +21,6 @@ namespace {
 
 const QString CannotStart = QStringLiteral("Excelを起動できません。");
 
-// Claims a file name in the documents (or home) folder that no earlier
-// export holds, so the librarian finds it again after a restart; empty when
-// the folder takes no new file.
-QString freshFile(const QString& listName, const QDateTime& now) {
-    // A folder that does not exist comes back empty: never fall back to
-    // the working folder, which holds the desk's own database.
-    const QString folder = documentsFolder();
-    if (folder.isEmpty() || !QDir(folder).exists()) return QString();
-    const QString stem = QDir(folder).filePath(listName + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
-    for (int n = 1; n < 100; ++n) {
-        const QString path = stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".xlsx");
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!f.exists()) return QString();
-    }
-    return QString();
-}
-
 // The visible columns in the order the grid shows them.
 QVector<int> shownColumns(const ResultGrid& grid) {
     QVector<int> out;
@@ -59,6 +41,19 @@ double charsWide(const ResultGrid& grid, int column) {
 
 }  // namespace
 
+QString claimFreshWorkbook(const QString& folder, const QString& name, const QDateTime& now) {
+    if (folder.isEmpty() || !QDir(folder).exists()) return QString();
+    const QString stem = QDir(folder).filePath(name + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
+    for (int n = 1; n < 100; ++n) {
+        const QString path = stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".xlsx");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
+        if (!f.exists()) return QString();
+    }
+    return QString();
+}
+
+
 QString documentsFolder() {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!docs.isEmpty() && QDir(docs).exists()) return docs;
@@ -72,7 +67,9 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
     if (modal.message(&grid, MsgKind::Information, QStringLiteral("Excelに出力しますか？"), Buttons::YesNo) != Answer::Yes)
         return QString();
 
-    const QString path = freshFile(listName, now);
+    // In the documents folder, so the librarian finds it again after a
+    // restart; never the working folder, which holds the desk's own database.
+    const QString path = claimFreshWorkbook(documentsFolder(), listName, now);
     lxw_workbook* book = path.isEmpty() ? nullptr : workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet* sheet = nullptr;
     if (book) {

@@ -24,6 +24,11 @@ bool openWithDesktop(const QString& file);
 // the desk puts what it writes for the librarian (exports, saved PDFs).
 QString documentsFolder();
 
+// Claims "<name>_yyyyMMdd_HHmmss.xlsx" in the folder (with _2, _3, ... when
+// an earlier export holds that name) by creating it empty; empty when the
+// folder is missing or takes no new file.
+QString claimFreshWorkbook(const QString& folder, const QString& name, const QDateTime& now);
+
 // The workbook goes into documentsFolder() as
 // "<listName>_yyyyMMdd_HHmmss.xlsx" (a fresh name if that one is taken), so
 // it is still there after a restart. When no program opens it, the file

@@ -13,22 +13,6 @@ namespace {
 
 const QString CannotStart = QStringLiteral("Excelを起動できません。");
 
-// A file name in the temporary folder that no earlier export holds; empty
-// when the folder takes no new file. Never the working folder, which holds
-// the desk's own database.
-QString freshFile(const QString& bookName, const QDateTime& now) {
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QDir(folder).exists()) return QString();
-    const QString stem = QDir(folder).filePath(bookName + now.toString(QStringLiteral("_yyyyMMdd_HHmmss")));
-    for (int n = 1; n < 100; ++n) {
-        const QString path = stem + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".xlsx");
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!f.exists()) return QString();
-    }
-    return QString();
-}
-
 // What a sheet's tab may carry.
 QString tabName(const QString& name, int index) {
     QString n = name;
@@ -58,7 +42,7 @@ QString ExportSheetsToExcel(const QVector<Sheet>& sheets, Modal& modal, QWidget*
     if (modal.message(parent, MsgKind::Information, QStringLiteral("Excelに出力しますか？"), Buttons::YesNo) != Answer::Yes)
         return QString();
 
-    const QString path = freshFile(bookName, now);
+    const QString path = claimFreshWorkbook(QDir::tempPath(), bookName, now);
     lxw_workbook* book = path.isEmpty() ? nullptr : workbook_new(QFile::encodeName(path).constData());
     bool written = book != nullptr;
 
