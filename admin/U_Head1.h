@@ -40,7 +40,7 @@ public:
     QLineEdit* RDBEdit11 = nullptr;  // kashisuu
     QWidget* Panel2 = nullptr;
     QLineEdit* RDBEdit2 = nullptr;   // PM4
-    QLineEdit* RDBEdit7 = nullptr;   // PM5
+    QLineEdit* RDBEdit7 = nullptr;   // a new code for PM5 (stored as a slow hash, never shown)
     QWidget* Panel3 = nullptr;
     QLineEdit* RDBEdit8 = nullptr;   // PathName1
     QPushButton* Button3 = nullptr;  // 参照

@@ -201,6 +201,12 @@ void tst_startup::accessCode() {
     // The library is opened and the scheme read only after the check.
     QCOMPARE(t.desk->settings.userScheme, starts ? 4 : 0);
     QCOMPARE(t.desk->pw->Edit1->maxLength(), 4);
+    // A clear code of an older version was hashed at opening: none is left.
+    const qint64 n = pm5.toLongLong();
+    if (!pm5.isNull() && n != 0 && n != AccessCodes::kDefaultMarker) {
+        QCOMPARE(t.hm().scalar("SELECT typeof(PM5) FROM Head").toString(), QStringLiteral("text"));
+        QVERIFY(AccessCodes::matchesSlowHash(t.head("PM5").toString(), QString::asprintf("%.4lld", n)));
+    }
 }
 
 void tst_startup::accessCodesAreSettings() {
@@ -486,7 +492,9 @@ void tst_startup::deskSetUpThroughItsWindowsKeepsItsSettings() {
         QCOMPARE(t.head("meisyou").toString(), QStringLiteral("市立第一中学校"));
         QCOMPARE(t.head("PM1").toInt(), 14);
         QCOMPARE(t.head("kashisuu").toInt(), 3);
-        QCOMPARE(t.head("PM5").toInt(), 5678);
+        // The code is kept as its slow hash, never in the clear.
+        QVERIFY(AccessCodes::matchesSlowHash(t.head("PM5").toString(), "5678"));
+        QVERIFY(!t.head("PM5").toString().contains("5678"));
     }
     // The default code no longer opens it.
     t.restart();
