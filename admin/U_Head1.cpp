@@ -18,6 +18,7 @@
 
 #include "core/Renewal.h"
 #include "admin/DatabaseChoice.h"
+#include "admin/MarcPassword.h"
 #include "store/AccessCodes.h"
 #include "store/HeadRecord.h"
 #include "store/SoundSetting.h"
@@ -293,10 +294,8 @@ void THead1::FormActivate() {
         if (path.isEmpty()) path = TDM::defaultDataPath();
         RDBEdit8->setText(path);
         DBEdit1->setText(have ? r.text(QStringLiteral("PathName3")) : QString());
-        // The 日書連MARC password is never shown nor kept (see below); a
-        // value an older version kept in the clear goes at the next closing.
-        DBEdit2->clear();
-        marcPasswordInClear_ = have && !r.text(QStringLiteral("PathName4")).isEmpty();
+        // The 日書連MARC password is never shown nor kept in HM.db3 (see below).
+        loadMarcPassword(have ? r.text(QStringLiteral("PathName4")) : QString());
 
         // The embargo days in force are the library's, shared by every desk.
         Panel2->hide();
@@ -432,6 +431,7 @@ bool THead1::storeRecord() {
     const bool newCode = changed(RDBEdit7) && !RDBEdit7->text().isEmpty();
     if (newCode) values.insert(QStringLiteral("PM5"), AccessCodes::deskCodeValue(RDBEdit7->text()));
     if (marcPasswordInClear_) values.insert(QStringLiteral("PathName4"), QVariant());
+    storeMarcPassword();
     desk_.library->settingsRecord().write(values);
     // The typed code does not stay in the window once it is stored.
     if (newCode) RDBEdit7->clear();
@@ -542,11 +542,33 @@ void THead1::storeRenewalLimit() {
 }
 
 // ---- The 日書連MARC password --------------------------------------------------
-// The desk itself never uses it, so it is not kept: the box is masked, what
-// is typed there is not written anywhere, and the window says so. (Without
-// a keyring service on the desk there is no safe place for it.)
+// The desk itself never uses it. The box is masked and never shows a kept
+// password; what is typed there goes into the system's keyring where one
+// runs, and nowhere otherwise (never into HM.db3); the window says which.
 void THead1::hideMarcPassword(QWidget* body, QGridLayout* g, int& row) {
     DBEdit2->setEchoMode(QLineEdit::Password);
-    MarcNote = ui::namedLabel(body, "MarcNote", QStringLiteral("パスワードはこの端末には保存しません（貸出・返却では使いません）。"));
+    MarcNote = ui::namedLabel(body, "MarcNote", marc::notKeptNote());
     g->addWidget(MarcNote, row++, 1, 1, 3);
+}
+
+void THead1::loadMarcPassword(const QString& inClear) {
+    DBEdit2->clear();
+    keyring_ = marc::keyringRuns();
+    MarcNote->setText(keyring_ ? marc::keptNote() : marc::notKeptNote());
+    DBEdit2->setPlaceholderText(keyring_ ? QStringLiteral("変更時のみ") : QString());
+    // A password an older version kept in the clear goes at the next
+    // closing, into the keyring when there is one.
+    marcPasswordInClear_ = !inClear.isEmpty();
+    marcPasswordFromBefore_ = keyring_ ? inClear : QString();
+}
+
+void THead1::storeMarcPassword() {
+    const QString typed = DBEdit2->text();
+    const QString password = !typed.isEmpty() ? typed : marcPasswordFromBefore_;
+    DBEdit2->clear();
+    marcPasswordFromBefore_.clear();
+    if (password.isEmpty() || !keyring_) return;
+    QString why;
+    if (!marc::keep(password, &why))
+        desk_.modal.info(this, QStringLiteral("日書連MARCのパスワードをキーリングに保存できませんでした。\n") + why);
 }
