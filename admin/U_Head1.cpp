@@ -18,6 +18,8 @@
 
 #include "core/Renewal.h"
 #include "admin/DatabaseChoice.h"
+#include "admin/MarcPassword.h"
+#include "store/AccessCodes.h"
 #include "store/HeadRecord.h"
 #include "store/SoundSetting.h"
 #include "ui/DeskServices.h"
@@ -150,7 +152,9 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit7->setFixedWidth(80);
     g->addWidget(RDBEdit7, row, 1);
     g->addWidget(ui::namedLabel(body, "Label11", QStringLiteral("4桁のパスワード（数値）を入れてください。")), row++, 2, 1, 2);
-    g->addWidget(ui::namedLabel(body, "Label18", QStringLiteral("空白の場合は、パスワード無しでソフトが起動します。")), row++, 1, 1, 3);
+    // The code is kept only as a slow hash: it cannot be shown, only replaced.
+    RDBEdit7->setPlaceholderText(QStringLiteral("変更時のみ"));
+    g->addWidget(ui::namedLabel(body, "Label18", QStringLiteral("保存したパスワードは表示しません。変更するときだけ入れてください。")), row++, 1, 1, 3);
 
     // The database kind: the data path panel belongs to the file.
     DatabaseChoice = new TDatabaseChoice(desk_, body);
@@ -229,10 +233,6 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     setTabOrder(RDBEdit11, RenewalLimit);
     setTabOrder(RenewalLimit, RDBEdit2);
 
-    // A stored code longer than four digits is shown whole; what the
-    // librarian types in its place has four.
-    connect(RDBEdit7, &QLineEdit::textEdited, this, [this] { RDBEdit7->setMaxLength(4); });
-
     RDBEdit7->installEventFilter(this);
     RDBEdit8->installEventFilter(this);
 }
@@ -278,7 +278,7 @@ void THead1::FormActivate() {
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"), [&] {
         const std::optional<core::Row> head = desk_.library->settingsRecord().read(
             {QStringLiteral("meisyou"), QStringLiteral("nendo"), QStringLiteral("PM1"), QStringLiteral("kashisuu"),
-             QStringLiteral("PM4"), QStringLiteral("PM5"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
+             QStringLiteral("PM4"), QStringLiteral("PathName1"), QStringLiteral("PathName3"),
              QStringLiteral("PathName4")});
         const core::Row r = head.value_or(core::Row());
         const bool have = head.has_value();
@@ -287,22 +287,15 @@ void THead1::FormActivate() {
         RDBEdit9->setText(have ? integerText(r, QStringLiteral("PM1")) : QString());
         RDBEdit11->setText(have ? integerText(r, QStringLiteral("kashisuu")) : QString());
         RDBEdit2->setText(have ? integerText(r, QStringLiteral("PM4")) : QString());
-        // The code is shown as it has to be typed at start-up: four digits,
-        // or all of a longer stored value (the default-code marker), so
-        // that closing the window never cuts it.
-        const QString code = have && !r.isNull(QStringLiteral("PM5"))
-                                 ? QString::asprintf("%.4lld", static_cast<long long>(r.integer(QStringLiteral("PM5"))))
-                                 : QString();
-        RDBEdit7->setMaxLength(qMax(4, int(code.size())));
-        RDBEdit7->setText(code);
+        // The stored code is a slow hash: the field starts empty, and only a
+        // code typed into it replaces the stored one.
+        RDBEdit7->clear();
         QString path = have ? r.text(QStringLiteral("PathName1")) : QString();
         if (path.isEmpty()) path = TDM::defaultDataPath();
         RDBEdit8->setText(path);
         DBEdit1->setText(have ? r.text(QStringLiteral("PathName3")) : QString());
-        // The 日書連MARC password is never shown nor kept (see below); a
-        // value an older version kept in the clear goes at the next closing.
-        DBEdit2->clear();
-        marcPasswordInClear_ = have && !r.text(QStringLiteral("PathName4")).isEmpty();
+        // The 日書連MARC password is never shown nor kept in HM.db3 (see below).
+        loadMarcPassword(have ? r.text(QStringLiteral("PathName4")) : QString());
 
         // The embargo days in force are the library's, shared by every desk.
         Panel2->hide();
@@ -365,7 +358,7 @@ bool fourDigits(const QString& t) {
 
 bool THead1::accessCodeOk() {
     const QString t = RDBEdit7->text();
-    // A stored code stays as it is; a typed one is empty or four digits,
+    // An empty field keeps the stored code; a typed one has four digits,
     // the form in which it can be typed at start-up.
     if (!changed(RDBEdit7) || t.isEmpty() || fourDigits(t)) return true;
     checking_ = true;
@@ -405,7 +398,7 @@ bool THead1::storeRecord() {
         bool count;  // days or books: never negative
     };
     const NumberField numbers[] = {{RDBEdit1, "nendo", false}, {RDBEdit9, "PM1", true}, {RDBEdit11, "kashisuu", true},
-                                   {RDBEdit2, "PM4", true},    {RDBEdit7, "PM5", false}};
+                                   {RDBEdit2, "PM4", true}};
     for (const NumberField& f : numbers) {
         if (!changed(f.edit)) continue;
         const QString t = f.edit->text().trimmed();
@@ -434,8 +427,14 @@ bool THead1::storeRecord() {
     const TextField texts[] = {{RDBEdit3, "meisyou"}, {RDBEdit8, "PathName1"}, {DBEdit1, "PathName3"}};
     for (const TextField& f : texts)
         if (changed(f.edit)) values.insert(QLatin1String(f.column), f.edit->text());
+    // A typed code (four digits, checked above) is kept only as its slow hash.
+    const bool newCode = changed(RDBEdit7) && !RDBEdit7->text().isEmpty();
+    if (newCode) values.insert(QStringLiteral("PM5"), AccessCodes::deskCodeValue(RDBEdit7->text()));
     if (marcPasswordInClear_) values.insert(QStringLiteral("PathName4"), QVariant());
+    storeMarcPassword();
     desk_.library->settingsRecord().write(values);
+    // The typed code does not stay in the window once it is stored.
+    if (newCode) RDBEdit7->clear();
     for (auto it = stored_.begin(); it != stored_.end(); ++it) it.value() = it.key()->text();
     marcPasswordInClear_ = false;
     return true;
@@ -543,11 +542,33 @@ void THead1::storeRenewalLimit() {
 }
 
 // ---- The 日書連MARC password --------------------------------------------------
-// The desk itself never uses it, so it is not kept: the box is masked, what
-// is typed there is not written anywhere, and the window says so. (Without
-// a keyring service on the desk there is no safe place for it.)
+// The desk itself never uses it. The box is masked and never shows a kept
+// password; what is typed there goes into the system's keyring where one
+// runs, and nowhere otherwise (never into HM.db3); the window says which.
 void THead1::hideMarcPassword(QWidget* body, QGridLayout* g, int& row) {
     DBEdit2->setEchoMode(QLineEdit::Password);
-    MarcNote = ui::namedLabel(body, "MarcNote", QStringLiteral("パスワードはこの端末には保存しません（貸出・返却では使いません）。"));
+    MarcNote = ui::namedLabel(body, "MarcNote", marc::notKeptNote());
     g->addWidget(MarcNote, row++, 1, 1, 3);
+}
+
+void THead1::loadMarcPassword(const QString& inClear) {
+    DBEdit2->clear();
+    keyring_ = marc::keyringRuns();
+    MarcNote->setText(keyring_ ? marc::keptNote() : marc::notKeptNote());
+    DBEdit2->setPlaceholderText(keyring_ ? QStringLiteral("変更時のみ") : QString());
+    // A password an older version kept in the clear goes at the next
+    // closing, into the keyring when there is one.
+    marcPasswordInClear_ = !inClear.isEmpty();
+    marcPasswordFromBefore_ = keyring_ ? inClear : QString();
+}
+
+void THead1::storeMarcPassword() {
+    const QString typed = DBEdit2->text();
+    const QString password = !typed.isEmpty() ? typed : marcPasswordFromBefore_;
+    DBEdit2->clear();
+    marcPasswordFromBefore_.clear();
+    if (password.isEmpty() || !keyring_) return;
+    QString why;
+    if (!marc::keep(password, &why))
+        desk_.modal.info(this, QStringLiteral("日書連MARCのパスワードをキーリングに保存できませんでした。\n") + why);
 }

@@ -40,15 +40,15 @@ public:
     QLineEdit* RDBEdit11 = nullptr;  // kashisuu
     QWidget* Panel2 = nullptr;
     QLineEdit* RDBEdit2 = nullptr;   // PM4
-    QLineEdit* RDBEdit7 = nullptr;   // PM5
+    QLineEdit* RDBEdit7 = nullptr;   // a new code for PM5 (stored as a slow hash, never shown)
     QWidget* Panel3 = nullptr;
     QLineEdit* RDBEdit8 = nullptr;   // PathName1
     QPushButton* Button3 = nullptr;  // 参照
     QLabel* Label4 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* DBEdit1 = nullptr;    // PathName3
-    QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, never kept
-    QLabel* MarcNote = nullptr;      // says that it is not kept
+    QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, kept only in the system's keyring
+    QLabel* MarcNote = nullptr;      // says whether it is kept there
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
     // データベース: the SQLite file (Panel3) or a PostgreSQL server.
@@ -75,6 +75,10 @@ protected:
 private:
     void hideMarcPassword(QWidget* body, QGridLayout* g, int& row);
     bool marcPasswordInClear_ = false;  // the record holds one from an older version
+    QString marcPasswordFromBefore_;    // that one, to go into the keyring
+    bool keyring_ = false;              // a keyring answered when the window was shown
+    void loadMarcPassword(const QString& inClear);
+    void storeMarcPassword();
     void FormShow();
     void FormActivate();
     bool accessCodeOk();

@@ -15,5 +15,5 @@ bool TPassChk::StartInt2() {
 
     // Reading the codes writes nothing, so a file the desk may not change
     // cannot stop the question, nor skip it.
-    return entered == AccessCodes::storedCode(hm) || AccessCodes::isMasterCode(hm, entered);
+    return AccessCodes::isDeskCode(hm, entered) || AccessCodes::isMasterCode(hm, entered);
 }

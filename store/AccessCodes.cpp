@@ -64,12 +64,37 @@ void setMasterCode(store::Connection& hm, const QString& code) {
     p.insert(QStringLiteral("S2"), slowHash(code));
     hm.execute(QStringLiteral("UPDATE Regist SET S2=:S2 WHERE ID=:ID"), p);
 }
-QString storedCode(store::Connection& hm) {
-    const qint64 pm5 = HeadRecord::integer(hm, QStringLiteral("PM5"));
-    const QString stored = QString::asprintf("%.4lld", static_cast<long long>(pm5));
-    // No code set, or the marker for "the default applies".
-    if (stored == QLatin1String("0000") || pm5 == kDefaultMarker) return defaultCode(hm);
-    return stored;
+namespace {
+// Head.PM5 as stored: NULL, the slow hash (text), or an older clear number.
+QVariant storedDeskCode(store::Connection& hm) {
+    const store::Rows r = HeadRecord::read(hm, {QStringLiteral("PM5")});
+    return r.isEmpty() ? QVariant() : r.first().value(0);
+}
+bool isHash(const QVariant& v) { return store::Row::asText(v).startsWith(QLatin1Char('$')); }
+// No code set, or the marker for "the default applies".
+bool meansDefault(const QVariant& v) {
+    if (v.isNull() || store::Row::asText(v).isEmpty()) return true;
+    if (isHash(v)) return false;
+    const qint64 n = store::Row::asInteger(v);
+    return n == 0 || n == kDefaultMarker;
+}
+}  // namespace
+
+bool isDeskCode(store::Connection& hm, const QString& entered) {
+    if (entered.isEmpty()) return false;
+    const QVariant stored = storedDeskCode(hm);
+    if (meansDefault(stored)) return entered == defaultCode(hm);
+    if (isHash(stored)) return matchesSlowHash(store::Row::asText(stored), entered);
+    return entered == QString::asprintf("%.4lld", static_cast<long long>(store::Row::asInteger(stored)));
+}
+
+QString deskCodeValue(const QString& code) { return slowHash(code); }
+
+void hashDeskCodeInClear(store::Connection& hm) {
+    const QVariant stored = storedDeskCode(hm);
+    if (meansDefault(stored) || isHash(stored)) return;
+    const QString clear = QString::asprintf("%.4lld", static_cast<long long>(store::Row::asInteger(stored)));
+    HeadRecord::write(hm, {{QStringLiteral("PM5"), deskCodeValue(clear)}});
 }
 
 }  // namespace AccessCodes

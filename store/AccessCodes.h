@@ -22,10 +22,18 @@ void ensure(store::Connection& hm);
 // Reading never writes: a missing value reads as the delivered one.
 QString defaultCode(store::Connection& hm);            // four digits
 bool isMasterCode(store::Connection& hm, const QString& entered);
-// The stored access code (Head.PM5) as it must be typed: at least four
-// digits with leading zeros; the default code when none is set (NULL, 0
-// or the marker).
-QString storedCode(store::Connection& hm);
+// The desk's own start-up code (Head.PM5) is kept only as the slow hash
+// below, like the master codes. The default code applies when none is set
+// (NULL, 0 or the marker). A clear number an older version kept is still
+// checked as it must be typed (at least four digits with leading zeros)
+// until the schema step hashes it (hashDeskCodeInClear), so that a file the
+// desk may not change does not lock anyone out.
+bool isDeskCode(store::Connection& hm, const QString& entered);
+// The stored form of a new desk code.
+QString deskCodeValue(const QString& code);
+// The schema step: a clear code in the settings record becomes its slow
+// hash; writes nothing otherwise.
+void hashDeskCodeInClear(store::Connection& hm);
 // A stored code of this five-digit value means "use the default code".
 constexpr int kDefaultMarker = 99999;
 

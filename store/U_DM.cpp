@@ -8,6 +8,7 @@
 
 #include "store/Backup.h"
 #include "store/Faults.h"
+#include "store/FileSystem.h"
 #include "store/HeadRecord.h"
 #include "store/Log.h"
 #include "store/Mylib.h"
@@ -179,7 +180,10 @@ bool TDM::checkLibrary() {
 
 QString TDM::dailyCare() {
     const QDate today = clock.today();
-    if (QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(today))) return QString();
+    const bool copied = QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(today));
+    // Two PCs whose locks do not reach each other damage the file between
+    // two starts of one day: on such a file system every start checks.
+    if (copied && store::filesystem::networkKind(settings.dataPath).isEmpty()) return QString();
     bool sound = false;
     try {
         sound = checkLibrary();
@@ -189,6 +193,7 @@ QString TDM::dailyCare() {
     }
     if (!sound)
         return store::faults::text(store::faults::Kind::Damaged, libraryFile(), backup::latest(settings.dataPath));
+    if (copied) return QString();
     try {
         const QString written = backup::daily(FDConnectionMain, settings.dataPath, today);
         if (!written.isEmpty()) store::log::write(QStringLiteral("バックアップ"), written);

@@ -58,16 +58,19 @@ public:
     // logged with SQLite's extended code, closes the connection so that the
     // next action opens the file again, and carries the desk's Japanese text
     // in place of SQLite's. A damaged library (a corrupt file, or PRAGMA
-    // quick_check failing at the first start of a day or at the first open
-    // after such a failure) is opened for reading only from then on.
+    // quick_check failing at the first start of a day, at any start on a
+    // network file system, or at the first open after such a failure) is
+    // opened for reading only from then on.
     void permitNewLibrary(const QString& folder);
     // The desk's text for the latest failure when the desk recognised it,
     // once; empty otherwise (the caller shows its own message).
     QString takeFaultMessage();
     bool libraryDamaged() const { return !damagedFile_.isEmpty() && damagedFile_ == FDConnectionMain.database(); }
     // At start-up: once a day (the day's backup not there yet) the library
-    // is checked and, when sound, copied into its backup folder. Returns the
-    // fault text when the check failed; a failed copy is logged only.
+    // is checked and, when sound, copied into its backup folder; a library
+    // on a network or FUSE file system, where another PC's locks may not
+    // reach this one, is checked at every start. Returns the fault text
+    // when the check failed; a failed copy is logged only.
     QString dailyCare();
     // quick_check of the open library; a failure marks it damaged.
     bool checkLibrary();

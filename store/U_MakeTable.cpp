@@ -280,7 +280,8 @@ void TMakeTable::MakeHead() {
         const QDate today = dm_.clock.today();
         const int nendo = today < QDate(today.year(), 4, 1) ? today.year() - 1 : today.year();
         HeadRecord::write(hm, {{QStringLiteral("PM1"), qint64(5)},
-                               {QStringLiteral("PM5"), AccessCodes::defaultCode(hm).toLongLong()},
+                               // No code of its own: the default code applies.
+                               {QStringLiteral("PM5"), QVariant()},
                                {QStringLiteral("nendo"), qint64(nendo)},
                                {QStringLiteral("date1"), today},
                                {QStringLiteral("date2"), today},
@@ -301,6 +302,8 @@ void TMakeTable::MakeHead() {
 
     // The desk's default and master access codes, when missing.
     AccessCodes::ensure(hm);
+    // A desk code an older version kept in the clear is kept as its slow hash.
+    AccessCodes::hashDeskCodeInClear(hm);
 }
 
 // ---------------------------------------------------------------- MakeTBL

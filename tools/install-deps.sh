@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-multimedia-dev libsodium-dev qtkeychain-qt6-dev
   postgresql libpq-dev
   fuse3 bindfs
+  dbus gnome-keyring
   dpkg-dev
 )
 

@@ -8,6 +8,7 @@
 
 #include "admin/U_Head1.h"
 #include "admin/U_SetPathName.h"
+#include "store/AccessCodes.h"
 #include "support/Layout.h"
 #include "support/TestDesk.h"
 
@@ -16,8 +17,10 @@ namespace {
 struct AdminDesk : TestDesk {
     AdminDesk() : TestDesk(true) {
         openLibrary();
-        hm().execute(QStringLiteral("UPDATE Head SET meisyou='テスト', nendo=2025, PM1=14, kashisuu=5, PM4=1, PM5=123, "
-                                    "PathName3='user', PathName4='secret'"));
+        // The desk's code 0123, kept as the schema step keeps it: its slow hash.
+        hm().execute(QStringLiteral("UPDATE Head SET meisyou='テスト', nendo=2025, PM1=14, kashisuu=5, PM4=1, PM5=:pm5, "
+                                    "PathName3='user', PathName4='secret'"),
+                     {{QStringLiteral("pm5"), AccessCodes::deskCodeValue(QStringLiteral("0123"))}});
         lib().execute(QStringLiteral("UPDATE Reg SET N1=7 WHERE ID=2"));
     }
     THead1& head1() { return *desk->head1; }
@@ -73,7 +76,8 @@ void tst_admin::settingsWindowLoadsRecord() {
         // The embargo in force is the library's, not this desk's copy.
         QCOMPARE(t.edit(w, "RDBEdit2")->text(), QStringLiteral("7"));
         QVERIFY(t.head1().Panel2->isVisible());
-        QCOMPARE(t.edit(w, "RDBEdit7")->text(), QStringLiteral("0123"));
+        // The stored code is a slow hash: never shown, the field starts empty.
+        QCOMPARE(t.edit(w, "RDBEdit7")->text(), QString());
         QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
         QCOMPARE(t.edit(w, "RDBEdit8")->text(), t.dataFolder());
         QCOMPARE(t.edit(w, "DBEdit1")->text(), QStringLiteral("user"));
@@ -145,9 +149,14 @@ void tst_admin::accessCodeCheck() {
         // Closing stores what the field holds then.
         t.click(w, "Button2");
     });
-    const QVariant pm5 = t.head("PM5");
-    QCOMPARE(pm5.isNull(), !accepted || code.isEmpty());
-    if (!pm5.isNull()) QCOMPARE(pm5.toLongLong(), code.toLongLong());
+    // A refused or empty field keeps the stored code; a typed one replaces
+    // it, kept only as its slow hash (never the code itself).
+    const bool replaced = accepted && !code.isEmpty();
+    QVERIFY(AccessCodes::isDeskCode(t.hm(), replaced ? code : QStringLiteral("0123")));
+    QVERIFY(!AccessCodes::isDeskCode(t.hm(), replaced ? QStringLiteral("0123") : QStringLiteral("0042")));
+    QCOMPARE(t.hm().scalar("SELECT typeof(PM5) FROM Head").toString(), QStringLiteral("text"));
+    QVERIFY(t.head("PM5").toString().startsWith(QStringLiteral("$argon2")));
+    QCOMPARE(t.hm().scalar("SELECT COUNT(*) FROM Head WHERE PM5 IN ('0123', 123, '0042', 42)").toInt(), 0);
 }
 
 void tst_admin::dataPathCheck_data() {
@@ -204,7 +213,12 @@ void tst_admin::closeStoresEverything() {
     QCOMPARE(t.head("PM1").toInt(), 10);
     QCOMPARE(t.head("kashisuu").toInt(), 3);
     QCOMPARE(t.head("PM4").toInt(), 3);
-    QCOMPARE(t.head("PM5").toInt(), 456);
+    // The code as its slow hash only; the field does not keep it either.
+    QVERIFY(AccessCodes::isDeskCode(t.hm(), "0456"));
+    QVERIFY(!AccessCodes::isDeskCode(t.hm(), "0123"));
+    QCOMPARE(t.hm().scalar("SELECT typeof(PM5) FROM Head").toString(), QStringLiteral("text"));
+    QVERIFY(!t.head("PM5").toString().contains("0456"));
+    QCOMPARE(t.head1().RDBEdit7->text(), QString());
     QCOMPARE(t.head("PM2").toInt(), 0);
     QCOMPARE(t.head("PathName1").toString(), t.dataFolder());
     QCOMPARE(t.head("PathName3").toString(), QStringLiteral("marc-id"));
@@ -345,6 +359,7 @@ void tst_admin::untouchedWindowChangesNothing_data() {
     QTest::newRow("five digits, 閉じる") << QVariant(12345) << false;
     QTest::newRow("five digits, close box") << QVariant(12345) << true;
     QTest::newRow("NULL") << QVariant() << false;
+    QTest::newRow("slow hash, close box") << QVariant(AccessCodes::deskCodeValue("0123")) << true;
 }
 
 void tst_admin::untouchedWindowChangesNothing() {
@@ -363,8 +378,8 @@ void tst_admin::untouchedWindowChangesNothing() {
     };
     const QString stored = snapshot();
     t.openHead1([&](QDialog* w) {
-        // Shown as stored (masked), not cut to four characters.
-        if (!pm5.isNull()) QCOMPARE(t.edit(w, "RDBEdit7")->text(), pm5.toString());
+        // The stored code is never shown: the field starts empty (masked).
+        QCOMPARE(t.edit(w, "RDBEdit7")->text(), QString());
         QCOMPARE(t.edit(w, "RDBEdit7")->echoMode(), QLineEdit::Password);
         // Another desk changes the library's embargo meanwhile.
         t.lib().execute("UPDATE Reg SET N1=11 WHERE ID=2");

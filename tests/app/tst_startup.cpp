@@ -12,6 +12,7 @@
 #include "app/U_Main2.h"
 #include "app/U_PW.h"
 #include "store/AccessCodes.h"
+#include "store/Backup.h"
 #include "store/FileSystem.h"
 #include "store/Log.h"
 #include "support/Layout.h"
@@ -113,6 +114,7 @@ private slots:
     void emptyMountPointGetsNoLibrary();
     void freshDeskAsksForTheLibrarysCode();
     void libraryOnNetworkFileSystemIsNoted();
+    void twoMountsWithoutSharedLocks();
 
 private:
     std::unique_ptr<QTemporaryDir> home_;
@@ -201,6 +203,12 @@ void tst_startup::accessCode() {
     // The library is opened and the scheme read only after the check.
     QCOMPARE(t.desk->settings.userScheme, starts ? 4 : 0);
     QCOMPARE(t.desk->pw->Edit1->maxLength(), 4);
+    // A clear code of an older version was hashed at opening: none is left.
+    const qint64 n = pm5.toLongLong();
+    if (!pm5.isNull() && n != 0 && n != AccessCodes::kDefaultMarker) {
+        QCOMPARE(t.hm().scalar("SELECT typeof(PM5) FROM Head").toString(), QStringLiteral("text"));
+        QVERIFY(AccessCodes::matchesSlowHash(t.head("PM5").toString(), QString::asprintf("%.4lld", n)));
+    }
 }
 
 void tst_startup::accessCodesAreSettings() {
@@ -486,7 +494,9 @@ void tst_startup::deskSetUpThroughItsWindowsKeepsItsSettings() {
         QCOMPARE(t.head("meisyou").toString(), QStringLiteral("市立第一中学校"));
         QCOMPARE(t.head("PM1").toInt(), 14);
         QCOMPARE(t.head("kashisuu").toInt(), 3);
-        QCOMPARE(t.head("PM5").toInt(), 5678);
+        // The code is kept as its slow hash, never in the clear.
+        QVERIFY(AccessCodes::matchesSlowHash(t.head("PM5").toString(), "5678"));
+        QVERIFY(!t.head("PM5").toString().contains("5678"));
     }
     // The default code no longer opens it.
     t.restart();
@@ -781,6 +791,111 @@ void tst_startup::libraryOnNetworkFileSystemIsNoted() {
     QFile log(store::log::filePath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("FUSE")));
+}
+
+// Two PCs that reach one share through mounts whose locks do not reach
+// each other: two bindfs mounts of one folder. The desk cannot tell that a
+// second mount exists; its guard is the note on a network or FUSE file
+// system, and the quick_check that such a library gets at every start
+// catches what the other PC's unsynchronised writes did, before the desk
+// writes more.
+void tst_startup::twoMountsWithoutSharedLocks() {
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    const QString fusermount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+    if (bindfs.isEmpty() || fusermount.isEmpty()) QSKIP("bindfs or fusermount3 is not installed: no FUSE mount to try");
+    const QFileInfo fuse(QStringLiteral("/dev/fuse"));
+    if (!fuse.exists() || !fuse.isReadable() || !fuse.isWritable())
+        QSKIP("/dev/fuse is missing or not readable and writable for this user: no FUSE mount here");
+    StartDesk t;
+    const QString one = QDir::toNativeSeparators(t.dir.path() + "/pc1/");
+    const QString two = QDir::toNativeSeparators(t.dir.path() + "/pc2/");
+    QDir().mkpath(one);
+    QDir().mkpath(two);
+    if (QProcess::execute(bindfs, {t.dataFolder(), one}) != 0) QSKIP("bindfs could not mount here (FUSE refused)");
+    if (QProcess::execute(bindfs, {t.dataFolder(), two}) != 0) {
+        QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), one});
+        QSKIP("bindfs could not mount a second time here");
+    }
+    const auto unmount = qScopeGuard([&] {
+        t.desk.reset();
+        for (const QString& m : {one, two}) QProcess::execute(fusermount, {QStringLiteral("-u"), QStringLiteral("-z"), m});
+    });
+
+    // The desk of the first PC: started through its mount, the note shown
+    // without a message box, the day's backup written.
+    t.setHead(one);
+    t.desk->dm.permitNewLibrary(one);
+    store::log::setFolder(t.workFolder());
+    t.start();
+    QVERIFY(t.main().started());
+    QVERIFY(!t.main().NetworkNote->isHidden());
+    QCOMPARE(t.main().NetworkNote->text(), store::filesystem::networkNote());
+    QCOMPARE(t.script.texts(), QStringList());
+    const QString todays = backup::folderOf(one) + backup::fileNameFor(QDate(2025, 6, 10));
+    QVERIFY(QFileInfo::exists(todays));
+    for (int i = 1; i < 400; ++i)
+        t.lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2) VALUES (:i, :t)"),
+                        {{QStringLiteral("i"), i}, {QStringLiteral("t"), QString(40, QChar(0x3042))}});
+
+    // What makes it dangerous: both PCs hold the write lock at once.
+    {
+        store::Connection first, second;
+        first.setDatabase(one + "KivoData.db3");
+        second.setDatabase(two + "KivoData.db3");
+        first.setBusyTimeout(0);
+        second.setBusyTimeout(0);
+        first.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        bool bothLocked = true;
+        try {
+            second.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            second.execute(QStringLiteral("ROLLBACK"));
+        } catch (const store::DbError&) {
+            bothLocked = false;
+        }
+        first.execute(QStringLiteral("ROLLBACK"));
+        if (!bothLocked) qInfo("this FUSE passes the locks between its mounts; the damage below is written directly");
+    }
+
+    // The other PC's writes, never seen by this desk's locks, leave pages
+    // of another picture of the file.
+    {
+        QFile f(two + "KivoData.db3");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 8192);
+        for (qint64 at = 4096; at + 512 < size; at += 4096) {
+            f.seek(at + 100);
+            f.write(QByteArray(300, '\xA5'));
+        }
+    }
+    auto bytes = [&] {
+        QFile f(one + "KivoData.db3");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytes();
+
+    // The next start of this desk, the same day: the check finds it, the
+    // message names the latest backup, and nothing more is written.
+    t.restart();
+    t.start();
+    QVERIFY(t.main().started());
+    QCOMPARE(t.script.texts().size(), 1);
+    const QString said = t.script.texts().first();
+    QVERIFY2(said.contains(QStringLiteral("は壊れています。これ以上書き込みません。")), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(todays)) || said.contains(todays), qPrintable(said));
+    QVERIFY(t.desk->dm.libraryDamaged());
+    bool refused = false;
+    try {
+        t.lib().execute(QStringLiteral("UPDATE Book SET syomei2='x' WHERE BOOK_ID=1"));
+    } catch (const store::DbError& e) {
+        refused = e.message().contains(QStringLiteral("これ以上書き込みません"));
+    }
+    QVERIFY(refused);
+    t.lib().close();
+    QCOMPARE(bytes(), damaged);
+    QFile log(store::log::filePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("quick_check")));
 }
 
 QTEST_MAIN(tst_startup)

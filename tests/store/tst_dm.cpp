@@ -236,7 +236,7 @@ void tst_dm::accessCodesReadWithoutWriting() {
     hm.setReadOnly(true);
     hm.close();
     QCOMPARE(AccessCodes::defaultCode(hm), QStringLiteral("1234"));
-    QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("1234"));
+    QVERIFY(AccessCodes::isDeskCode(hm, "1234"));  // the marker: the default code applies
     QVERIFY(!AccessCodes::isMasterCode(hm, "7391"));  // no master code is built in
     QVERIFY_THROWS_EXCEPTION(DbError, hm.execute("UPDATE Head SET PM1=1"));
     QCOMPARE(hm.scalar("SELECT COUNT(*) FROM Regist WHERE ID=51").toInt(), 0);
@@ -250,7 +250,10 @@ void tst_dm::accessCodesReadWithoutWriting() {
     hm.setReadOnly(true);
     hm.close();
     AccessCodes::ensure(hm);  // the default code there: nothing to write
-    QCOMPARE(AccessCodes::storedCode(hm), QStringLiteral("0123"));
+    // An older clear code in a file the desk may not change still opens it.
+    QVERIFY(AccessCodes::isDeskCode(hm, "0123"));
+    QVERIFY(!AccessCodes::isDeskCode(hm, "123"));
+    QVERIFY(!AccessCodes::isDeskCode(hm, "1234"));
 }
 
 QTEST_GUILESS_MAIN(tst_dm)

@@ -1,6 +1,7 @@
 // Creation, seeding and upgrade of the workstation and library databases.
 #include <QtTest>
 
+#include "store/AccessCodes.h"
 #include "store/LedgerDates.h"
 #include "store/U_MakeTable.h"
 #include "support/TestDesk.h"
@@ -248,7 +249,9 @@ void tst_schema::newSettingsRecord() {
     const auto& r = head.first();
     QCOMPARE(r.integer("nendo"), qint64(nendo));
     QCOMPARE(r.integer("PM1"), qint64(5));
-    QCOMPARE(r.integer("PM5"), qint64(1234));
+    // No code of its own: the default code applies, and no code is stored.
+    QVERIFY(r.isNull("PM5"));
+    QVERIFY(AccessCodes::isDeskCode(t.hm(), "1234"));
     QCOMPARE(r.integer("kashisuu"), qint64(5));
     QCOMPARE(r.text("date1"), today.toString(Qt::ISODate));
     QCOMPARE(r.text("date2"), today.toString(Qt::ISODate));
@@ -262,7 +265,10 @@ void tst_schema::settingsRecordWithNameIsKept() {
     t.desk->makeTable.MakeHead();
     const auto r = t.hm().query("SELECT * FROM Head").first();
     QCOMPARE(r.integer("PM1"), qint64(14));
-    QCOMPARE(r.integer("PM5"), qint64(4321));
+    // The clear code of an older version becomes its slow hash.
+    QVERIFY(AccessCodes::matchesSlowHash(r.text("PM5"), "4321"));
+    QVERIFY(!r.text("PM5").contains("4321"));
+    QVERIFY(AccessCodes::isDeskCode(t.hm(), "4321"));
     QCOMPARE(r.integer("nendo"), qint64(2020));
     QCOMPARE(r.integer("kashisuu"), qint64(3));
     QVERIFY(r.isNull("date1"));
@@ -284,7 +290,7 @@ void tst_schema::headWithoutIdIsCopiedByPosition() {
     QCOMPARE(r.integer("ID"), qint64(1));
     QCOMPARE(r.text("meisyou"), QString::fromUtf8("北小学校"));
     QCOMPARE(r.integer("PM1"), qint64(7));
-    QCOMPARE(r.integer("PM5"), qint64(2468));
+    QVERIFY(AccessCodes::matchesSlowHash(r.text("PM5"), "2468"));
     QCOMPARE(r.integer("nendo"), qint64(2019));
     QCOMPARE(r.text("PathName1"), QString("/srv/lib/"));
     QCOMPARE(r.integer("kashisuu"), qint64(4));

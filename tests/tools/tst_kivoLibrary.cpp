@@ -3,6 +3,8 @@
 // found, and the catalogue refreshed from a file without touching the
 // circulation state.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -198,6 +200,64 @@ private slots:
         const Run again = run({QStringLiteral("refresh-catalogue"), catalogue, db.conninfo()});
         QCOMPARE(again.code, 0);
         QVERIFY2(again.out.contains(QStringLiteral("Book: 追加 0, 変更 0")), qPrintable(again.out));
+    }
+
+    // back-up of a library on the server (pg_dump) put back into a fresh
+    // database with pg_restore, as the administration guide says: every
+    // table holds the same rows, and the ledger numbers on after them.
+    void serverBackUpRestores() {
+        testpg::Database from(*cluster);
+        QCOMPARE(run({QStringLiteral("move"), file, from.conninfo()}).code, 0);
+        QTemporaryDir folder;
+        const QString into = folder.filePath(QStringLiteral("copies"));
+        const Run backedUp = run({QStringLiteral("back-up"), from.conninfo(), into});
+        QVERIFY2(backedUp.code == 0, qPrintable(backedUp.out + backedUp.err));
+        const QStringList dumps = QDir(into).entryList({QStringLiteral("KivoData-*.dump")}, QDir::Files);
+        QCOMPARE(dumps.size(), 1);
+        QCOMPARE(QDir(into).entryList(QDir::Files), dumps);  // no temporary name left
+        const QString dump = QDir(into).filePath(dumps.first());
+        QVERIFY(backedUp.out.contains(dump));
+        QCOMPARE(QFileInfo(dump).permissions() & (QFile::ReadOther | QFile::WriteOther), QFileDevice::Permissions());
+
+        testpg::Database to(*cluster);
+        QProcess restore;
+        restore.start(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--no-owner"), QStringLiteral("--dbname=") + to.conninfo(), dump});
+        QVERIFY(restore.waitForFinished(120000));
+        QVERIFY2(restore.exitStatus() == QProcess::NormalExit && restore.exitCode() == 0,
+                 restore.readAllStandardError().constData());
+
+        pg::Connection a(from.address());
+        pg::Connection b(to.address());
+        auto rows = [](pg::Connection& c, const QString& table) {
+            QStringList out;
+            for (const store::Row& r : c.query(QStringLiteral("SELECT * FROM ") + table)) {
+                QStringList values;
+                for (int i = 0; i < r.size(); ++i) values << (r.value(i).isNull() ? QStringLiteral("NULL") : r.text(i));
+                out << values.join(QLatin1Char('|'));
+            }
+            out.sort();
+            return out;
+        };
+        qint64 ledgerRows = 0;
+        for (const pg::PgTable& t : pg::schema::tables()) {
+            const QStringList original = rows(a, t.name);
+            QCOMPARE(rows(b, t.name), original);
+            if (t.name.compare(QLatin1String("kashibo"), Qt::CaseInsensitive) == 0) ledgerRows = original.size();
+        }
+        QVERIFY(ledgerRows > 0);
+        QVERIFY(pg::schema::holdsLibrary(b));
+        // The restored server numbers the next ledger row after the others.
+        b.execute(QStringLiteral("INSERT INTO kashibo (BOOK_ID, kashiFlg) VALUES (0, '')"));
+        QCOMPARE(b.scalar(QStringLiteral("SELECT MAX(AutoID) FROM kashibo")).toLongLong(),
+                 a.scalar(QStringLiteral("SELECT MAX(AutoID) FROM kashibo")).toLongLong() + 1);
+
+        // A server that does not answer: a failure, and no copy under any name.
+        QTemporaryDir empty;
+        const Run refused = run({QStringLiteral("back-up"), QStringLiteral("host=/nonexistent dbname=none"), empty.path()});
+        QCOMPARE(refused.code, 1);
+        QVERIFY(refused.err.contains(QStringLiteral("pg_dump")));
+        QCOMPARE(QDir(empty.path()).entryList(QDir::Files), QStringList());
     }
 };
 

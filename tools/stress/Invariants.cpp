@@ -1,5 +1,9 @@
 #include "Invariants.h"
 
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+
 #include "store/Sql.h"
 
 namespace stress {
@@ -46,14 +50,50 @@ QString describe(const store::Row& row) {
 
 }  // namespace
 
-Breaks checkLibrary(const QString& libraryFile) {
-    Breaks out;
-    store::Connection c;
-    c.setDatabase(libraryFile);
-    c.setBusyTimeout(20000);
+Snapshot::Snapshot() = default;
+Snapshot::Snapshot(Snapshot&&) noexcept = default;
+Snapshot::~Snapshot() = default;
+
+Snapshot snapshot(const QString& libraryFile) {
+    Snapshot out;
+    store::Connection source;
+    source.setDatabase(libraryFile);
+    source.setBusyTimeout(20000);
+    auto copy = std::make_unique<store::Connection>();
+    copy->setDatabase(QStringLiteral(":memory:"));
     try {
-        // A deferred read transaction: one snapshot for every rule.
-        c.execute(QStringLiteral("BEGIN DEFERRED"));
+        source.open();
+        copy->open();
+        sqlite3_backup* b = sqlite3_backup_init(copy->handle(), "main", source.handle(), "main");
+        if (!b) throw store::DbError(QString::fromUtf8(sqlite3_errmsg(copy->handle())));
+        // All pages in one step: one read transaction, as short as a copy
+        // of the pages. A desk holding its write lock makes the step busy;
+        // it is tried again after a pause that takes no lock.
+        int rc = SQLITE_BUSY;
+        for (int attempt = 0; attempt < 400 && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
+            if (attempt > 0) sqlite3_sleep(25);
+            QElapsedTimer held;
+            held.start();
+            rc = sqlite3_backup_step(b, -1);
+            out.lockMicroseconds = held.nsecsElapsed() / 1000;
+        }
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) throw store::DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        out.copy = std::move(copy);
+    } catch (const store::DbError& e) {
+        out.error = e.message();
+    }
+    return out;
+}
+
+Breaks checkSnapshot(Snapshot& s) {
+    Breaks out;
+    if (!s.copy) {
+        out.lines << QStringLiteral("the check could not read the file: ") + s.error;
+        return out;
+    }
+    store::Connection& c = *s.copy;
+    try {
         const QString integrity = c.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         if (integrity != QLatin1String("ok")) out.lines << QStringLiteral("PRAGMA integrity_check: ") + integrity;
         for (const Rule& rule : Rules) {
@@ -61,11 +101,15 @@ Breaks checkLibrary(const QString& libraryFile) {
             for (const store::Row& row : rows)
                 out.lines << QString::fromUtf8(rule.name) + QStringLiteral(": ") + describe(row);
         }
-        c.execute(QStringLiteral("COMMIT"));
     } catch (const store::DbError& e) {
-        out.lines << QStringLiteral("the check could not read the file: ") + e.message();
+        out.lines << QStringLiteral("the check could not read the copy: ") + e.message();
     }
     return out;
+}
+
+Breaks checkLibrary(const QString& libraryFile) {
+    Snapshot s = snapshot(libraryFile);
+    return checkSnapshot(s);
 }
 
 }  // namespace stress

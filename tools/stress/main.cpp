@@ -12,11 +12,16 @@
 //
 // Desk 1 is never killed, so that its resident memory covers the whole
 // run; the kills fall on the other desks.
+//
+// Every commit a desk reported done (a lending, a return, a lending
+// cancellation) is recorded, and after each kill the ledger is compared
+// with them: no confirmed lending or return may have vanished.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -161,6 +166,16 @@ private:
     void done(const QString& op) { record('D', op, QString()); }
     void refused(const QString& op, const QString& message) { record('R', op, message); }
     void failed(const QString& op, const QString& message) { record('F', op, message); }
+    // A commit reported done, and a write about to begin.
+    void confirmed(const QString& op, const QString& book, const QString& nameId, const QString& lent = QString()) {
+        std::printf("C\t%s\t%s\t%s\t%s\n", qPrintable(op), qPrintable(book), nameId.toUtf8().constData(),
+                    lent.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    void begins(const QString& op, const QString& book) {
+        std::printf("B\t%s\t%s\n", qPrintable(op), qPrintable(book));
+        std::fflush(stdout);
+    }
     void record(char kind, const QString& op, const QString& message) {
         ++ops_;
         std::printf("%c\t%s\t%s\n", kind, qPrintable(op), message.toUtf8().constData());
@@ -215,8 +230,12 @@ private:
             circ_.pick(check.bookId, check.title);
             ++count;
         }
+        const QList<core::PickedBook> picked = library_.workList().picked();
         switch (circ_.lend(nameId, today(), today().addDays(LoanPeriod))) {
-        case core::LendResult::Lent: return done(op);
+        case core::LendResult::Lent:
+            // What the librarian is told is lent: each book to this borrower.
+            for (const core::PickedBook& p : picked) confirmed(op, QString::number(p.bookId), nameId);
+            return done(op);
         case core::LendResult::NoUser: return refused(op, QStringLiteral("利用者がいないので、この処理は出来ません。"));
         case core::LendResult::NoList: return refused(op, QStringLiteral("貸出図書のリストがありません。"));
         case core::LendResult::BookGone: return refused(op, QStringLiteral("図書データが見つからないので貸出処理が出来ません。"));
@@ -233,8 +252,15 @@ private:
                 QStringLiteral("SELECT BOOK_ID FROM kashibo WHERE kashiFlg='1' ORDER BY random() LIMIT 1"));
             if (!open.isNull()) book = open.toLongLong();
         }
-        switch (circ_.takeBack(book, cancel).result) {
-        case core::TakeBack::Done: return done(op);
+        // A cancellation deletes the open ledger row: said before it is
+        // written, so that a desk killed in the middle of one excuses the
+        // lending it may have taken away.
+        if (cancel) begins(op, QString::number(book));
+        const core::TakeBack back = circ_.takeBack(book, cancel);
+        switch (back.result) {
+        case core::TakeBack::Done:
+            confirmed(op, QString::number(book), back.nameId, back.loan.lentText);
+            return done(op);
         case core::TakeBack::NotOnLoan:
         case core::TakeBack::NoLongerOnLoan:
             return refused(op, QStringLiteral("貸出中の図書ではありません。確認してみてください。"));
@@ -329,7 +355,20 @@ struct Worker {
     int starts = 0;
     qint64 memStartKiB = 0, memEndKiB = 0, memOps = 0;
     bool finished = false;
+    qint64 pendingCancel = 0;  // a cancellation begun and not yet answered
 };
+
+// The commits the desks reported done.
+struct Confirmed {
+    QHash<qint64, qint64> lent;       // lendings per book
+    QHash<qint64, qint64> cancelled;  // cancellations per book (each deletes one ledger row)
+    QHash<QString, qint64> returned;  // returns per "book, borrower, lending date"
+    qint64 lendings = 0, returns = 0, cancellations = 0;
+};
+
+QString returnKey(const QString& book, const QString& nameId, const QString& lent) {
+    return book + QLatin1Char('\t') + nameId + QLatin1Char('\t') + lent;
+}
 
 class Run {
 public:
@@ -382,10 +421,14 @@ public:
                     victim.process->waitForReadyRead(0);
                     drain(victim);
                     ++killsDone;
+                    // A cancellation it had begun may have been written.
+                    if (victim.pendingCancel) ++uncertainCancels_[victim.pendingCancel];
+                    victim.pendingCancel = 0;
                     // A journal left behind: the desk died inside a write.
                     if (QFile::exists(libraryFile + QStringLiteral("-journal"))) ++killsInWrite;
-                    // Every commit whole or absent, the invariants kept.
-                    const stress::Breaks b = stress::checkLibrary(libraryFile);
+                    // Every commit whole or absent, the invariants kept, and
+                    // no commit a desk reported done gone from the ledger.
+                    stress::Breaks b = checkAll(libraryFile);
                     ++checks;
                     for (const QString& line : b.lines) breaks << QStringLiteral("after kill %1 (desk %2): %3").arg(killsDone).arg(victim.id).arg(line);
                     for (const QString& line : b.lines) out << "BREAK after kill " << killsDone << ": " << line << "\n";
@@ -399,7 +442,7 @@ public:
             QThread::msleep(20);
         }
 
-        const stress::Breaks last = stress::checkLibrary(libraryFile);
+        const stress::Breaks last = checkAll(libraryFile);
         ++checks;
         for (const QString& line : last.lines) breaks << QStringLiteral("at the end: ") + line;
 
@@ -420,6 +463,11 @@ public:
             out << "  desk " << w.id << ": start " << w.memStartKiB << ", end " << w.memEndKiB << " after "
                 << w.memOps << " operations (" << w.starts << " start" << (w.starts > 1 ? "s" : "") << ")\n";
         out << "desk crashes: " << crashes << "\n";
+        out << "confirmed commits: " << confirmed_.lendings << " books lent, " << confirmed_.returns << " returns, "
+            << confirmed_.cancellations << " cancellations; vanished from the ledger: " << vanished_ << "\n";
+        out << "checker's read lock: longest " << QString::number(lockMaxUs_ / 1000.0, 'f', 1) << " ms, mean "
+            << QString::number(checks ? lockSumUs_ / 1000.0 / checks : 0.0, 'f', 1) << " ms over " << checks
+            << " checks; the comparison outside it: longest " << QString::number(compareMaxMs_) << " ms\n";
         out << "invariant checks: " << checks << "\n";
         for (const QString& line : breaks) out << "  " << line << "\n";
         out << "invariant breaks: " << breaks.size() << "\n";
@@ -428,6 +476,63 @@ public:
     }
 
 private:
+    // The invariants and the confirmed commits on one picture of the file.
+    // The lendings and returns to look for are those reported before the
+    // picture was taken (so they were committed before it); the
+    // cancellations that may have deleted a lending's row are all those
+    // reported or begun until the desks' output is read after it.
+    stress::Breaks checkAll(const QString& libraryFile) {
+        for (Worker& w : workers_) drain(w);
+        const Confirmed before = confirmed_;
+        stress::Snapshot s = stress::snapshot(libraryFile);
+        lockMaxUs_ = qMax(lockMaxUs_, s.lockMicroseconds);
+        lockSumUs_ += s.lockMicroseconds;
+        QElapsedTimer compare;
+        compare.start();
+        for (Worker& w : workers_) {
+            if (w.process && w.process->state() == QProcess::Running) w.process->waitForReadyRead(20);
+            drain(w);
+        }
+        QHash<qint64, qint64> mayBeCancelled = confirmed_.cancelled;
+        for (auto it = uncertainCancels_.cbegin(); it != uncertainCancels_.cend(); ++it) mayBeCancelled[it.key()] += it.value();
+        for (const Worker& w : workers_)
+            if (w.pendingCancel) ++mayBeCancelled[w.pendingCancel];
+
+        stress::Breaks b = stress::checkSnapshot(s);
+        if (s.copy) {
+            try {
+                QHash<qint64, qint64> rows;
+                for (const store::Row& r : s.copy->query(QStringLiteral("SELECT BOOK_ID, COUNT(*) FROM kashibo GROUP BY BOOK_ID")))
+                    rows.insert(r.integer(0), r.integer(1));
+                for (auto it = before.lent.cbegin(); it != before.lent.cend(); ++it) {
+                    const qint64 owed = it.value() - mayBeCancelled.value(it.key());
+                    if (rows.value(it.key()) < owed) {
+                        ++vanished_;
+                        b.lines << QStringLiteral("a confirmed lending vanished: book %1 lent %2 times, cancelled at most %3, "
+                                                  "ledger rows %4")
+                                       .arg(it.key()).arg(it.value()).arg(mayBeCancelled.value(it.key())).arg(rows.value(it.key()));
+                    }
+                }
+                QHash<QString, qint64> back;
+                for (const store::Row& r : s.copy->query(QStringLiteral(
+                         "SELECT BOOK_ID, NAME_ID, kashidashibi, COUNT(*) FROM kashibo WHERE kashiFlg='' GROUP BY 1, 2, 3")))
+                    back.insert(returnKey(r.text(0), r.text(1), r.text(2)), r.integer(3));
+                for (auto it = before.returned.cbegin(); it != before.returned.cend(); ++it) {
+                    if (back.value(it.key()) < it.value()) {
+                        ++vanished_;
+                        b.lines << QStringLiteral("a confirmed return vanished: %1 (%2 reported, %3 in the ledger)")
+                                       .arg(QString(it.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')))
+                                       .arg(it.value()).arg(back.value(it.key()));
+                    }
+                }
+            } catch (const store::DbError& e) {
+                b.lines << QStringLiteral("the ledger could not be compared: ") + e.message();
+            }
+        }
+        compareMaxMs_ = qMax(compareMaxMs_, compare.elapsed());
+        return b;
+    }
+
     void start(Worker& w, quint64 seed) {
         w.process = new QProcess;
         w.pending.clear();
@@ -451,10 +556,31 @@ private:
             if (f.isEmpty() || f.at(0).isEmpty()) continue;
             const QString op = QString::fromUtf8(f.value(1));
             const QString message = QString::fromUtf8(f.value(2));
-            switch (f.at(0).at(0)) {
+            const char kind = f.at(0).at(0);
+            // Any answer ends the cancellation begun before it.
+            if (kind == 'D' || kind == 'R' || kind == 'F' || kind == 'C') w.pendingCancel = 0;
+            switch (kind) {
             case 'D': ++tally_.done; break;
             case 'R': ++tally_.refused; ++tally_.refusals[op + QStringLiteral(": ") + message]; break;
             case 'F': ++tally_.failed; ++tally_.failures[op + QStringLiteral(": ") + message]; break;
+            case 'B':
+                if (op == QLatin1String("cancel")) w.pendingCancel = f.value(2).toLongLong();
+                break;
+            case 'C': {
+                const qint64 book = f.value(2).toLongLong();
+                if (op == QLatin1String("lend")) {
+                    ++confirmed_.lent[book];
+                    ++confirmed_.lendings;
+                } else if (op == QLatin1String("cancel")) {
+                    ++confirmed_.cancelled[book];
+                    ++confirmed_.cancellations;
+                } else if (op == QLatin1String("return")) {
+                    ++confirmed_.returned[returnKey(QString::fromUtf8(f.value(2)), QString::fromUtf8(f.value(3)),
+                                                    QString::fromUtf8(f.value(4)))];
+                    ++confirmed_.returns;
+                }
+                break;
+            }
             case 'M':
                 if (f.value(1) == "0") w.memStartKiB = f.value(2).toLongLong();
                 w.memOps = f.value(1).toLongLong();
@@ -470,6 +596,10 @@ private:
     qint64 endMs_ = 0;
     QVector<Worker> workers_;
     Tally tally_;
+    Confirmed confirmed_;
+    QHash<qint64, qint64> uncertainCancels_;  // begun by a desk that was then killed
+    qint64 vanished_ = 0;
+    qint64 lockMaxUs_ = 0, lockSumUs_ = 0, compareMaxMs_ = 0;
 };
 
 int usage() {
