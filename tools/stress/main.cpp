@@ -2,7 +2,10 @@
 // desks killed in the middle of their writes, and the schema's invariants
 // checked afterwards.
 //
-//   stress [--desks N] [--seconds S] [--kills K] [DATA_FOLDER]
+//   stress [--desks N] [--seconds S] [--kills K] [--lose-a-commit] [DATA_FOLDER]
+//
+// --lose-a-commit deletes the ledger rows of one confirmed lending before
+// the first check after a kill: the run must then report it vanished.
 //
 // Each desk is this program started again with --worker: a process of its
 // own with its own working folder (HM.db3, work list) and its own
@@ -483,6 +486,17 @@ private:
     // reported or begun until the desks' output is read after it.
     stress::Breaks checkAll(const QString& libraryFile) {
         for (Worker& w : workers_) drain(w);
+        if (loseACommit_ && !confirmed_.lent.isEmpty()) {
+            // The checker's own test: the ledger rows of one book lent and
+            // confirmed disappear, as a lost commit would.
+            loseACommit_ = false;
+            store::Connection c;
+            c.setDatabase(libraryFile);
+            c.setBusyTimeout(20000);
+            const qint64 book = confirmed_.lent.cbegin().key();
+            c.execute(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID=:b"), {{QStringLiteral("b"), book}});
+            QTextStream(stdout) << "(--lose-a-commit: the ledger rows of book " << book << " deleted)\n";
+        }
         const Confirmed before = confirmed_;
         stress::Snapshot s = stress::snapshot(libraryFile);
         lockMaxUs_ = qMax(lockMaxUs_, s.lockMicroseconds);
@@ -592,6 +606,10 @@ private:
     }
 
     int desks_, seconds_, kills_;
+public:
+    bool loseACommit_ = false;
+
+private:
     QString data_, base_;
     qint64 endMs_ = 0;
     QVector<Worker> workers_;
@@ -603,7 +621,7 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: stress [--desks N] [--seconds S] [--kills K] [DATA_FOLDER]\n");
+    std::fprintf(stderr, "usage: stress [--desks N] [--seconds S] [--kills K] [--lose-a-commit] [DATA_FOLDER]\n");
     return 2;
 }
 
@@ -626,6 +644,7 @@ int main(int argc, char** argv) {
     }
 
     int desks = 4, seconds = 600, kills = 0;
+    bool loseACommit = false;  // tests the check of confirmed commits
     QString data;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
@@ -633,6 +652,7 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--desks") && i + 1 < args.size()) desks = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--seconds") && i + 1 < args.size()) seconds = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--kills") && i + 1 < args.size()) kills = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--lose-a-commit")) loseACommit = true;
         else if (!a.startsWith(QLatin1String("--")) && data.isEmpty()) data = a;
         else return usage();
         if (!ok) return usage();
@@ -673,5 +693,7 @@ int main(int argc, char** argv) {
         for (const QString& line : before.lines) std::printf("  %s\n", qPrintable(line));
     }
 
-    return Run(desks, seconds, kills, data, base).exec();
+    Run run(desks, seconds, kills, data, base);
+    run.loseACommit_ = loseACommit;
+    return run.exec();
 }
