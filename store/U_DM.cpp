@@ -17,7 +17,7 @@ using store::DbError;
 using store::Params;
 using store::Rows;
 
-TDM::TDM(RunSettings& s, Clock& c) : settings(s), clock(c) { watchConnections(); }
+TDM::TDM(RunSettings& s, std::function<QDate()> t) : settings(s), today(std::move(t)) { watchConnections(); }
 
 QString TDM::defaultDataPath() {
 #ifdef Q_OS_WIN
@@ -98,16 +98,6 @@ bool TDM::DropTable(const QString& TBLname) {
     }
 }
 
-bool TDM::insertCodeRow(const QString& table, qint64 id, const QString& name) {
-    static const QStringList allowed{QStringLiteral("HKN"), QStringLiteral("ZAIGEN"), QStringLiteral("UKEIRE")};
-    const QString t = table.toUpper();
-    if (!allowed.contains(t)) throw DbError(QStringLiteral("no such code table: %1").arg(table));
-    if (FDConnectionMain.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toLongLong() >= 20) return false;
-    FDConnectionMain.execute(QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:id, :name)").arg(t),
-                             {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
-    return true;
-}
-
 // ---------------------------------------------------------------- safety
 
 void TDM::watchConnections() {
@@ -178,8 +168,8 @@ bool TDM::checkLibrary() {
 }
 
 QString TDM::dailyCare() {
-    const QDate today = clock.today();
-    if (QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(today))) return QString();
+    const QDate day = today();
+    if (QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(day))) return QString();
     bool sound = false;
     try {
         sound = checkLibrary();
@@ -190,7 +180,7 @@ QString TDM::dailyCare() {
     if (!sound)
         return store::faults::text(store::faults::Kind::Damaged, libraryFile(), backup::latest(settings.dataPath));
     try {
-        const QString written = backup::daily(FDConnectionMain, settings.dataPath, today);
+        const QString written = backup::daily(FDConnectionMain, settings.dataPath, day);
         if (!written.isEmpty()) store::log::write(QStringLiteral("バックアップ"), written);
     } catch (const DbError& e) {
         // A failed copy does not stop the counter; the log says why.
