@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
 #include "ui/Widgets.h"
 
@@ -93,18 +92,18 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
 bool TDatabaseChoice::serverChosen() const { return KindServer->isChecked(); }
 
 void TDatabaseChoice::load() {
-    const store::Rows head = HeadRecord::read(desk_.dm.FDConnectionHM,
-                                              {QStringLiteral("PM2"), QStringLiteral("HostName"), QStringLiteral("portNo"),
-                                               QStringLiteral("DataBaseName"), QStringLiteral("UserName"), QStringLiteral("UserPW")});
-    const store::Row r = head.isEmpty() ? store::Row() : head.first();
-    storedKind_ = head.isEmpty() ? 0 : int(r.integer(QStringLiteral("PM2")));
+    const std::optional<core::Row> head = desk_.library->settingsRecord().read(
+        {QStringLiteral("PM2"), QStringLiteral("HostName"), QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
+         QStringLiteral("UserName"), QStringLiteral("UserPW")});
+    const core::Row r = head ? *head : core::Row();
+    storedKind_ = head ? int(r.integer(QStringLiteral("PM2"))) : 0;
     loadedServer_ = storedKind_ == ServerKind;
-    EditHost->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("HostName")));
-    const qint64 port = head.isEmpty() ? 0 : r.integer(QStringLiteral("portNo"));
+    EditHost->setText(!head ? QString() : r.text(QStringLiteral("HostName")));
+    const qint64 port = !head ? 0 : r.integer(QStringLiteral("portNo"));
     EditPort->setText(port > 0 ? QString::number(port) : QString());
-    EditDatabase->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("DataBaseName")));
-    EditUser->setText(head.isEmpty() ? QString() : r.text(QStringLiteral("UserName")));
-    hadPassword_ = !head.isEmpty() && !r.text(QStringLiteral("UserPW")).isEmpty();
+    EditDatabase->setText(!head ? QString() : r.text(QStringLiteral("DataBaseName")));
+    EditUser->setText(!head ? QString() : r.text(QStringLiteral("UserName")));
+    hadPassword_ = head && !r.text(QStringLiteral("UserPW")).isEmpty();
     loaded_ = QStringList{EditHost->text(), EditPort->text(), EditDatabase->text(), EditUser->text()};
     (loadedServer_ ? KindServer : KindFile)->setChecked(true);
     PanelServer->setVisible(loadedServer_);
@@ -138,7 +137,7 @@ bool TDatabaseChoice::fieldsOk() {
 }
 
 void TDatabaseChoice::store() {
-    store::Params values;
+    core::Params values;
     // Only what the librarian changed is written: 1 and 2 are stored kinds
     // that are not applied, and they stay while the choice is untouched.
     if (serverChosen() != loadedServer_) values.insert(QStringLiteral("PM2"), qint64(serverChosen() ? ServerKind : 0));
@@ -152,7 +151,7 @@ void TDatabaseChoice::store() {
     // left there goes.
     if (hadPassword_) values.insert(QStringLiteral("UserPW"), QString());
     if (values.isEmpty()) return;
-    HeadRecord::write(desk_.dm.FDConnectionHM, values);
+    desk_.library->settingsRecord().write(values);
     loadedServer_ = serverChosen();
     hadPassword_ = false;
     loaded_ = QStringList(std::begin(texts), std::end(texts));

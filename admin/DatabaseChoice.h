@@ -30,7 +30,7 @@ public:
     QLabel* LabelTest = nullptr;         // the test's answer
 
     bool serverChosen() const;
-    // Reads the record's choice and fields (throws store::DbError).
+    // Reads the record's choice and fields (throws core::LibraryError).
     void load();
     // Checks the server fields when the server is chosen; shows the
     // message and focuses the field, false, when one is wrong.

@@ -19,11 +19,7 @@
 #include "core/Renewal.h"
 #include "admin/DatabaseChoice.h"
 #include "admin/MarcPassword.h"
-#include "store/AccessCodes.h"
-#include "store/HeadRecord.h"
-#include "store/SoundSetting.h"
 #include "ui/DeskServices.h"
-#include "store/Mylib.h"
 #include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
 
@@ -53,7 +49,7 @@ bool isOldGenerationPath(const QString& path) {
     return QDir::separator() == QLatin1Char('/') && up.contains(QStringLiteral("/BOOK"));
 }
 
-QString integerText(const store::Row& r, const QString& column) {
+QString integerText(const core::Row& r, const QString& column) {
     return r.isNull(column) ? QString() : QString::number(r.integer(column));
 }
 }  // namespace
@@ -182,7 +178,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
         const QString mapped = QStringLiteral("ただし、ネットワークドライブの割り当て(Z:など)を行う方法もあります。");
 #else
         // The examples in this system's own paths.
-        const QString local = QStringLiteral("例1）ローカルパスの場合　") + TDM::defaultDataPath();
+        const QString local = QStringLiteral("例1）ローカルパスの場合　") + desk_.libraryPlace.defaultFolder();
         const QString network = QStringLiteral("例2）ネットワークの場合　/mnt/ネットワークパス名/KivoBook/");
         const QString mapped = QStringLiteral("ただし、ネットワーク共有をマウントして(/mnt/…など)指定します。");
 #endif
@@ -256,19 +252,19 @@ void THead1::showEvent(QShowEvent* e) {
 }
 
 void THead1::FormShow() {
-    // The panel of the SQLite file; FormActivate hides it for a server.
+    // The panel of the library file; FormActivate hides it for a server.
     Panel3->show();
     Label1->setText(QStringLiteral("日書連MARCを使う場合は\nユーザIDとパスワードを入れてください。"));
 }
 
 void THead1::loadSound() {
     ui::guardDoing(desk_.modal, this, QStringLiteral("設定を読み込めませんでした。"),
-                   [&] { CheckSound->setChecked(SoundSetting::read(desk_.dm.FDConnectionHM)); });
+                   [&] { CheckSound->setChecked(desk_.library->settingsRecord().soundOn()); });
 }
 
 void THead1::storeSound() {
-    if (CheckSound->isChecked() == SoundSetting::read(desk_.dm.FDConnectionHM)) return;
-    SoundSetting::write(desk_.dm.FDConnectionHM, CheckSound->isChecked());
+    if (CheckSound->isChecked() == desk_.library->settingsRecord().soundOn()) return;
+    desk_.library->settingsRecord().setSoundOn(CheckSound->isChecked());
     desk_.sounds.setEnabled(CheckSound->isChecked());
 }
 
@@ -291,7 +287,7 @@ void THead1::FormActivate() {
         // code typed into it replaces the stored one.
         RDBEdit7->clear();
         QString path = have ? r.text(QStringLiteral("PathName1")) : QString();
-        if (path.isEmpty()) path = TDM::defaultDataPath();
+        if (path.isEmpty()) path = desk_.libraryPlace.defaultFolder();
         RDBEdit8->setText(path);
         DBEdit1->setText(have ? r.text(QStringLiteral("PathName3")) : QString());
         // The 日書連MARC password is never shown nor kept in HM.db3 (see below).
@@ -391,7 +387,7 @@ void THead1::RDBEdit7Exit() { accessCodeOk(); }
 void THead1::RDBEdit8Exit() { dataPathOk(); }
 
 bool THead1::storeRecord() {
-    store::Params values;
+    core::Params values;
     struct NumberField {
         QLineEdit* edit;
         const char* column;
@@ -429,10 +425,10 @@ bool THead1::storeRecord() {
         if (changed(f.edit)) values.insert(QLatin1String(f.column), f.edit->text());
     // A typed code (four digits, checked above) is kept only as its slow hash.
     const bool newCode = changed(RDBEdit7) && !RDBEdit7->text().isEmpty();
-    if (newCode) values.insert(QStringLiteral("PM5"), AccessCodes::deskCodeValue(RDBEdit7->text()));
     if (marcPasswordInClear_) values.insert(QStringLiteral("PathName4"), QVariant());
     storeMarcPassword();
     desk_.library->settingsRecord().write(values);
+    if (newCode) desk_.library->settingsRecord().setDeskCode(RDBEdit7->text());
     // The typed code does not stay in the window once it is stored.
     if (newCode) RDBEdit7->clear();
     for (auto it = stored_.begin(); it != stored_.end(); ++it) it.value() = it.key()->text();
@@ -484,15 +480,15 @@ void THead1::Button2Click() {
             accept();
             return;
         }
-        if (!QFile::exists(path + TDM::dbFileName())) {
+        if (!QFile::exists(path + desk_.libraryPlace.fileName)) {
             if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
                                  ui::MsgKind::Warning))
                 return;
             // What the question promises: the folder is there for the
             // library database when the main window opens it, and only
             // this answer lets the desk create the library there.
-            CreateFolderLevels(path);
-            desk_.dm.permitNewLibrary(path);
+            desk_.libraryPlace.createFolders(path);
+            desk_.libraryPlace.permitNew(path);
         }
         // Only a window that closes hands its path to the desk: after "いいえ"
         // the desk stays where it was.

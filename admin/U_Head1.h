@@ -51,7 +51,7 @@ public:
     QLabel* MarcNote = nullptr;      // says whether it is kept there
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
-    // データベース: the SQLite file (Panel3) or a PostgreSQL server.
+    // データベース: the library file (Panel3) or a database server.
     TDatabaseChoice* DatabaseChoice = nullptr;
 
     static QString embargoFieldCaption() { return QStringLiteral("新着図書の貸出禁止日数"); }

@@ -10,10 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "store/Faults.h"
-#include "store/HeadRecord.h"
 #include "ui/DeskServices.h"
-#include "store/Mylib.h"
 #include "ui/GuardDoing.h"
 
 TSetPathName::TSetPathName(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
@@ -32,7 +29,7 @@ TSetPathName::TSetPathName(DeskServices& desk, QWidget* parent) : QDialog(parent
     Label3 = new QLabel(QStringLiteral("¥¥ネットワーク論理パス名¥Kivobook¥"), this);
 #else
     // The examples in this system's own separator.
-    Label4 = new QLabel(TDM::defaultDataPath(), this);
+    Label4 = new QLabel(desk_.libraryPlace.defaultFolder(), this);
     Label3 = new QLabel(QStringLiteral("/mnt/ネットワーク論理パス名/Kivobook/"), this);
 #endif
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -89,7 +86,7 @@ void TSetPathName::Button1Click() {
         desk_.settings.dataPath = path;
         // Folders that cannot be made are no error here: the connection
         // step reports the path when it fails.
-        CreateFolderLevels(path);
+        desk_.libraryPlace.createFolders(path);
         desk_.library->settingsRecord().write({{QStringLiteral("PathName1"), path}});
         accept();
     });
@@ -99,13 +96,13 @@ bool TSetPathName::newLibraryAgreed(const QString& path) {
     QString folder = path;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QDir::separator();
-    if (folder.isEmpty() || QFileInfo::exists(folder + TDM::dbFileName())) return true;
-    if (!desk_.modal.ask(this, store::faults::createHereQuestion() + QLatin1Char('\n') + folder + TDM::dbFileName(),
+    if (folder.isEmpty() || QFileInfo::exists(folder + desk_.libraryPlace.fileName)) return true;
+    if (!desk_.modal.ask(this, desk_.libraryPlace.createHereQuestion + QLatin1Char('\n') + folder + desk_.libraryPlace.fileName,
                          ui::MsgKind::Warning)) {
         DBEdit1->setFocus();
         return false;
     }
-    desk_.dm.permitNewLibrary(folder);
+    desk_.libraryPlace.permitNew(folder);
     return true;
 }
 

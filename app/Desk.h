@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+#include "store/U_DM.h"
+#include "store/U_MakeTable.h"
 #include "ui/DeskServices.h"
 
 class TMain2;
@@ -27,6 +29,13 @@ public:
     // workFolder: where HM.db3 and NDC.CSV live; the current directory when empty.
     explicit Desk(const QString& workFolder = QString());
     ~Desk();
+
+    // The data module (both SQLite files) and the schema form: the
+    // composition root's own. Windows reach the library through `library`
+    // and the library file's place through `libraryPlace`; the program's
+    // own windows (app/) and the tests use these directly.
+    TDM dm{settings, [this] { return clock.today(); }};
+    TMakeTable makeTable{dm};
 
     // Created by createWindows(), in the program's order.
     std::unique_ptr<TMain2> main;
@@ -49,4 +58,13 @@ public:
     // The desk's Japanese face for every window (IPAex Gothic, Noto Sans
     // CJK JP as fallback). Call after the QApplication exists.
     static void applyFont();
+
+private:
+    // Connects the data module and the log's file to the services (the
+    // schema form's messages, libraryPlace, core's log) before the
+    // constructor chooses the engine (app/DeskWiring.cpp).
+    struct Wiring {
+        explicit Wiring(Desk& desk);
+    };
+    Wiring wiring_{*this};
 };

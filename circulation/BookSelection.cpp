@@ -8,7 +8,7 @@
 #include "circulation/LendingTab.h"
 #include "core/WorkValues.h"
 #include "reservations/U_Fgyoumu1_W2.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 

@@ -6,7 +6,7 @@
 #include "circulation/LendingTab.h"
 #include "circulation/U_Name_Search.h"
 #include "core/WorkValues.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/DeskServices.h"
 
 namespace {

@@ -107,7 +107,7 @@ void LendingTab::Button1Click() {
         {
             // The database refused: the librarian simply commits again,
             // told why when the desk knows (a full disk, a share gone).
-            const QString fault = desk_.dm.takeFaultMessage();
+            const QString fault = desk_.library->takeFaultMessage();
             desk_.modal.info(this, fault.isEmpty() ? FailedText : fault);
         }
         Edit4->setFocus();

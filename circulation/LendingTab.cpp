@@ -292,7 +292,7 @@ QWidget* LendingTab::scanBox() const { return Edit3->text().isEmpty() ? Edit3 : 
 int LendingTab::confirmation() const { return RadioGroup6->itemIndex(); }
 void LendingTab::setConfirmation(int index) { RadioGroup6->setItemIndex(index); }
 
-void LendingTab::showLoans(const store::Rows& rows) {
+void LendingTab::showLoans(const core::Rows& rows) {
     LabelOverdue->clearLine();
     DBGrid3->setRows(rows);
 }
@@ -303,7 +303,7 @@ void LendingTab::clearLoans() {
 
 void LendingTab::showOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
-    const store::Rows rows = circulation_.outstandingLoans(nameId);
+    const core::Rows rows = circulation_.outstandingLoans(nameId);
     showLoans(rows);
     LabelOverdue->showFor(nameId);
     emit loansShown(rows);

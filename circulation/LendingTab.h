@@ -86,7 +86,7 @@ public:
     void setConfirmation(int index);
 
     // The user's outstanding loans (DBGrid3).
-    void showLoans(const store::Rows& rows);
+    void showLoans(const core::Rows& rows);
     void clearLoans();
 
     // ---- Handlers ----------------------------------------------------------
@@ -109,7 +109,7 @@ signals:
     void returnsRequested();
     // A user's outstanding loans are shown (DBGrid3); the returns tab shows
     // them too.
-    void loansShown(const store::Rows& rows);
+    void loansShown(const core::Rows& rows);
     void loansCleared();
 
 protected:

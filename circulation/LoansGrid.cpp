@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-#include "store/Clock.h"
+#include "core/Clock.h"
 #include "ui/ResultGrid.h"
 
 namespace circulation {
@@ -20,7 +20,7 @@ ui::ResultGrid* makeLoansGrid(const QString& name, const Clock& clock, QWidget* 
     title.field = QStringLiteral("syomei2");
     title.caption = QStringLiteral("書　　名");
     title.width = 216;
-    title.calc = [](const store::Row& r) { return r.text(QStringLiteral("syomei2")).left(60); };
+    title.calc = [](const core::Row& r) { return r.text(QStringLiteral("syomei2")).left(60); };
     ui::GridColumn due;
     due.field = QStringLiteral("henkyakuyotei");
     due.caption = QStringLiteral("返却予定日");
@@ -32,7 +32,7 @@ ui::ResultGrid* makeLoansGrid(const QString& name, const Clock& clock, QWidget* 
     // overdue colour of the first (earliest) loan.
     grid->view()->setSelectionMode(QAbstractItemView::NoSelection);
 
-    grid->setRowColour([&clock](const store::Row& r) -> std::optional<ui::RowColours> {
+    grid->setRowColour([&clock](const core::Row& r) -> std::optional<ui::RowColours> {
         if (!r.has(QStringLiteral("henkyakuyotei"))) return std::nullopt;
         const QDateTime dueAt = r.dateTime(QStringLiteral("henkyakuyotei"));
         if (!dueAt.isValid()) return std::nullopt;

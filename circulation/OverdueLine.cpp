@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "store/Log.h"
+#include "core/Log.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -24,7 +24,7 @@ void OverdueLine::showFor(const QString& nameId) {
     try {
         n = desk_.library->overdue().overdueCount(nameId, desk_.clock.today());
     } catch (const std::exception& e) {
-        store::log::write(QStringLiteral("DB"),
+        core::log::write(QStringLiteral("DB"),
                           QStringLiteral("延滞冊数を数えられませんでした: ") + QString::fromLocal8Bit(e.what()));
         return;
     }

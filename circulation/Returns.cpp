@@ -13,7 +13,7 @@
 #include "circulation/U_kakunin.h"
 #include "core/WorkValues.h"
 #include "reservations/U_Fgyoumu1_W2.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -87,7 +87,7 @@ void ReturnsTab::Edit5KeyPress() {
         Edit5->clear();
         return;
     case core::TakeBack::Failed: {
-        const QString fault = desk_.dm.takeFaultMessage();
+        const QString fault = desk_.library->takeFaultMessage();
         desk_.modal.info(this, fault.isEmpty() ? WriteFailedText : fault);
     }
         Edit2->clear();
@@ -115,7 +115,7 @@ void ReturnsTab::Edit5KeyPress() {
         confirmation_->showMessage(cancel ? CancelledText : ReturnedText, QColor(Qt::yellow), this);
 
     if (!cancel) {
-        const store::Rows remaining = circulation_.outstandingLoans(done.nameId);
+        const core::Rows remaining = circulation_.outstandingLoans(done.nameId);
         showLoans(remaining);
         emit loansShown(remaining);
         work_.loanCount = remaining.size();
@@ -136,7 +136,7 @@ void ReturnsTab::clearBorrowerLoans() {
     // 未返図書の確認 belonged to the previous borrower.
     clearLoans();
     Edit23->clear();
-    emit loansShown(store::Rows());
+    emit loansShown(core::Rows());
 }
 
 void ReturnsTab::clearBookDetails() {

@@ -105,7 +105,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
         confirmation_->showMessage(renewedText(done.loan->dueDate), QColor(Qt::yellow), this);
 
     // The borrower's loans with the new due date; the count is unchanged.
-    const store::Rows remaining = circulation_.outstandingLoans(done.loan->nameId);
+    const core::Rows remaining = circulation_.outstandingLoans(done.loan->nameId);
     showLoans(remaining);
     emit loansShown(remaining);
     work_.loanCount = remaining.size();

@@ -204,7 +204,7 @@ QWidget* ReturnsTab::scanBox() const { return window()->focusWidget() == Edit20 
 int ReturnsTab::confirmation() const { return RadioGroup7->itemIndex(); }
 void ReturnsTab::setConfirmation(int index) { RadioGroup7->setItemIndex(index); }
 
-void ReturnsTab::showLoans(const store::Rows& rows) { DBGrid4->setRows(rows); }
+void ReturnsTab::showLoans(const core::Rows& rows) { DBGrid4->setRows(rows); }
 void ReturnsTab::clearLoans() { DBGrid4->clear(); }
 
 void ReturnsTab::clearDetails() {

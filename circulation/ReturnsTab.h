@@ -63,7 +63,7 @@ public:
     void setConfirmation(int index);
 
     // The borrower's remaining loans (DBGrid4).
-    void showLoans(const store::Rows& rows);
+    void showLoans(const core::Rows& rows);
     void clearLoans();
 
     // ---- Handlers ----------------------------------------------------------
@@ -85,7 +85,7 @@ signals:
     // Enter in the borrower count (Edit23).
     void loanCountEntered();
     // After a return: the borrower's remaining loans, shown on both tabs.
-    void loansShown(const store::Rows& rows);
+    void loansShown(const core::Rows& rows);
     // The database refused a return or cancellation.
     void takeBackFailed();
 

@@ -20,9 +20,7 @@
 #include "printing/Prints.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
-#include "store/DeskAddresses.h"
-#include "store/Log.h"
-#include "store/SoundSetting.h"
+#include "core/Log.h"
 #include "ui/Controls.h"
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
@@ -53,7 +51,7 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     setWindowState(windowState() | Qt::WindowMaximized);
     resize(1024, 740);
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    guideFile = DeskAddresses::installedGuideFile();
+    guideFile = desk_.installedGuide;
 
     // ---- header panel ----
     Panel1 = new QWidget(this);
@@ -229,7 +227,7 @@ QWidget* TFgyoumu1::scanBox() const {
 
 int TFgyoumu1::openOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
-    const store::Rows rows = circulation_.outstandingLoans(nameId);
+    const core::Rows rows = circulation_.outstandingLoans(nameId);
     TabSheet1->showLoans(rows);
     TabSheet2->showLoans(rows);
     return rows.size();
@@ -343,7 +341,7 @@ void TFgyoumu1::FormShow() {
         const core::DeskOptions options = circulation_.readDeskOptions();
         TabSheet1->setConfirmation(options.confirmLending == 1 ? 1 : 0);
         TabSheet2->setConfirmation(options.confirmReturn == 1 ? 1 : 0);
-        desk_.sounds.setEnabled(SoundSetting::read(desk_.dm.FDConnectionHM));
+        desk_.sounds.setEnabled(desk_.library->settingsRecord().soundOn());
 
         // The work list starts empty at every opening.
         circulation_.createWorkList();
@@ -415,7 +413,7 @@ void TFgyoumu1::Panel12Click() {
     if (openUrl && openUrl(url)) return;
     // Nothing opened it: say so, and where the guide is.
     const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    store::log::write(QStringLiteral("案内"), QStringLiteral("案内を開けませんでした: ") + where);
+    core::log::write(QStringLiteral("案内"), QStringLiteral("案内を開けませんでした: ") + where);
     desk_.modal.info(this, (url.isLocalFile() ? QStringLiteral("案内のPDFを開くプログラムがありません。")
                                               : QStringLiteral("案内のページを開けませんでした。")) +
                                QStringLiteral("\n") + where);

@@ -15,7 +15,6 @@
 #include "core/ListSort.h"
 #include "core/WorkValues.h"
 #include "core/Records.h"
-#include "store/Sql.h"
 #include "ui/DateBox.h"
 
 class DeskServices;

@@ -62,7 +62,7 @@ TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent
     number.caption = QStringLiteral("利用者番号");
     number.width = 100;
     // The user number shown follows the desk's user-number scheme.
-    number.calc = [this](const store::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
+    number.calc = [this](const core::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
     ui::GridColumn name;
     name.field = QStringLiteral("Name");
     name.caption = QStringLiteral("氏名");
@@ -88,7 +88,7 @@ TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent
 }
 
 QString TName_Search::selectedNameId() const {
-    const store::Row* r = XDBGrid1->current();
+    const core::Row* r = XDBGrid1->current();
     return r ? r->text(QStringLiteral("Name_ID")) : QString();
 }
 

@@ -19,7 +19,7 @@
 
 #include "core/Library.h"
 #include "core/WorkValues.h"
-#include "store/Clock.h"
+#include "core/Clock.h"
 #include "store/RunSettings.h"
 
 namespace core {

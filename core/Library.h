@@ -1,5 +1,5 @@
-// The library as the desk sees it, whatever holds it (the SQLite file, a
-// PostgreSQL server): one object per desk, made by the composition root
+// The library as the desk sees it, whatever holds it (the library file, a
+// database server): one object per desk, made by the composition root
 // with the engine the settings record names, giving the desk's operations
 // grouped by record kind. No engine type, no SQL text and no connection
 // appears here; a failure reaches core as core::LibraryError.
@@ -62,6 +62,12 @@ public:
 
     // The school year's figures (貸出統計): core/Statistics.h.
     virtual Statistics& statistics() = 0;
+
+    // The desk's own text for the latest failure it recognised (the file
+    // out of reach, a full disk, a damaged file), once; empty otherwise, and
+    // the window shows its own message. An engine that recognises none
+    // keeps the default.
+    virtual QString takeFaultMessage() { return QString(); }
 };
 
 }  // namespace core

@@ -22,7 +22,7 @@ public:
     Kind kind() const { return kind_; }
     bool isBusy() const { return kind_ == Busy; }
     QString message() const { return message_; }      // the engine's own text
-    int code() const { return code_; }               // the engine's own code (SQLite's extended code)
+    int code() const { return code_; }               // the engine's own code (the file's extended result code, the server's SQLSTATE)
     QString statement() const { return statement_; }  // the failing statement, when known
 
 private:

@@ -20,7 +20,7 @@ void ListSort::titleClicked(const QString& field) {
 
 namespace {
 
-QVariant sortValue(const store::Row& row, const QString& field, int userScheme) {
+QVariant sortValue(const core::Row& row, const QString& field, int userScheme) {
     if (field == ListSort::UserNumberField)
         return userNumber(userScheme, row.text(QStringLiteral("seito_No")), row.text(QStringLiteral("NAME_ID")));
     const int i = row.indexOf(field);
@@ -50,23 +50,23 @@ int compare(const QVariant& a, const QVariant& b) {
 
 }  // namespace
 
-store::Rows ListSort::apply(const store::Rows& rows, int userScheme) const {
+core::Rows ListSort::apply(const core::Rows& rows, int userScheme) const {
     const QStringList parts = setting_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return rows;
     const QString field = parts.first();
     const bool descending = parts.size() > 1 && parts.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
 
-    QVector<QPair<QVariant, store::Row>> keyed;
+    QVector<QPair<QVariant, core::Row>> keyed;
     keyed.reserve(rows.size());
-    for (const store::Row& r : rows) keyed.append({sortValue(r, field, userScheme), r});
+    for (const core::Row& r : rows) keyed.append({sortValue(r, field, userScheme), r});
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& x, const auto& y) {
         const int c = compare(x.first, y.first);
         return descending ? c > 0 : c < 0;
     });
-    QVector<store::Row> sorted;
+    QVector<core::Row> sorted;
     sorted.reserve(keyed.size());
     for (const auto& k : keyed) sorted.append(k.second);
-    return store::Rows(rows.columns(), sorted);
+    return core::Rows(rows.columns(), sorted);
 }
 
 }  // namespace core

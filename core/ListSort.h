@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "store/Row.h"
+#include "core/Rows.h"
 
 namespace core {
 
@@ -25,7 +25,7 @@ public:
     // The rows in the order of the setting; rows that compare equal keep
     // the order the query gave them. userScheme decides the calculated
     // user number.
-    store::Rows apply(const store::Rows& rows, int userScheme) const;
+    core::Rows apply(const core::Rows& rows, int userScheme) const;
 
 private:
     QString setting_;

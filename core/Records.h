@@ -1,7 +1,8 @@
 // The records the desk works with, as values: what the library's engines
 // give core and what core gives the windows. A list shown in a grid or
-// printed as a report stays a list of rows (store::Rows, read by the desk's
-// NULL rules), since its columns are the grid's and the report's own.
+// printed as a report stays a list of rows (core::Rows, core/Rows.h, read
+// by the desk's NULL rules), since its columns are the grid's and the
+// report's own.
 #pragma once
 
 #include <QDate>
@@ -9,12 +10,9 @@
 #include <QList>
 #include <QString>
 
-#include "store/Row.h"
+#include "core/Rows.h"
 
 namespace core {
-
-using Row = store::Row;
-using Rows = store::Rows;
 
 // A user (Name): the fixed number NAME_ID, the operational number
 // seito_No, the name and the count of books not returned.

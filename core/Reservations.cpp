@@ -1,7 +1,7 @@
 #include "core/Reservations.h"
 
-#include "store/EntryRules.h"
-#include "store/IsbnKey.h"
+#include "core/EntryRules.h"
+#include "core/IsbnKey.h"
 
 namespace core {
 

@@ -13,7 +13,7 @@
 
 #include "core/Library.h"
 #include "core/ReservationList.h"
-#include "store/Clock.h"
+#include "core/Clock.h"
 #include "store/RunSettings.h"
 
 namespace core {

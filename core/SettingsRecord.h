@@ -17,9 +17,14 @@ public:
     virtual QString text(const QString& column) = 0;
     // Writes the values (keyed by column name); makes the record when there
     // is none.
-    virtual void write(const store::Params& values) = 0;
+    virtual void write(const Params& values) = 0;
     // The loan period and limit; none when there is no record yet.
     virtual std::optional<LoanRules> loanRules() = 0;
+    // The workstation's "音を鳴らす" (初期設定): true unless it was turned off.
+    virtual bool soundOn() = 0;
+    virtual void setSoundOn(bool on) = 0;
+    // The desk's own access code (four digits), kept only as a slow hash.
+    virtual void setDeskCode(const QString& code) = 0;
 };
 
 }  // namespace core

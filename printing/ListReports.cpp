@@ -27,7 +27,7 @@ QString unlessZero(const QString& v) {
 
 }  // namespace
 
-report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts) {
+report::Report dailyList(const core::Rows& rows, const DailyListTexts& texts) {
     report::Report r;
     r.title = texts.memo_title.trimmed();
     r.marginsMm = QMarginsF(15, 10, 15, 10);
@@ -53,7 +53,7 @@ report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts) {
     for (const auto& c : columns) heads.cell(c.x, c.w, QString::fromUtf8(c.text), Face::MSMincho, 9, centre);
     r.pageHeader = heads;
 
-    for (const store::Row& row : rows) {
+    for (const core::Row& row : rows) {
         report::Band b;
         b.heightMm = 5;
         b.cell(0, 35, row.text(QStringLiteral("seito_No")) + QLatin1Char(' ') + row.text(QStringLiteral("name")),
@@ -82,7 +82,7 @@ report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts) {
     return r;
 }
 
-report::Report reservationList(const QVector<store::Row>& rows, const QString& meisyou) {
+report::Report reservationList(const QVector<core::Row>& rows, const QString& meisyou) {
     report::Report r;
     r.title = QStringLiteral("予約者一覧表");
     r.marginsMm = QMarginsF(20, 10, 10, 10);
@@ -105,7 +105,7 @@ report::Report reservationList(const QVector<store::Row>& rows, const QString& m
         heads.cell(c.x, c.w, QString::fromUtf8(c.text), Face::Meiryo, 8, centre, report::AllSides, Thick);
     r.header = heads;
 
-    for (const store::Row& row : rows) {
+    for (const core::Row& row : rows) {
         report::Band b;
         b.heightMm = 5;
         b.cell(0, 15, report::bookNumber(row.text(QStringLiteral("Book_ID"))), Face::MSMincho, 8, centre);

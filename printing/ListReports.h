@@ -16,9 +16,9 @@ struct DailyListTexts {
 };
 
 // rows: the daily list statement's rows in their order.
-report::Report dailyList(const store::Rows& rows, const DailyListTexts& texts);
+report::Report dailyList(const core::Rows& rows, const DailyListTexts& texts);
 
 // rows: the reservation list as the tab shows it, in its order.
-report::Report reservationList(const QVector<store::Row>& rows, const QString& meisyou);
+report::Report reservationList(const QVector<core::Row>& rows, const QString& meisyou);
 
 }  // namespace printing

@@ -8,13 +8,13 @@ using report::Face;
 
 namespace {
 
-QString userNumberOf(const store::Row& r, int scheme) {
+QString userNumberOf(const core::Row& r, int scheme) {
     return core::userNumber(scheme, r.text(QStringLiteral("Seito_No")), r.text(QStringLiteral("Name_ID")));
 }
 
 }  // namespace
 
-report::Report reserverList(const store::Rows& rows, int current, int userScheme) {
+report::Report reserverList(const core::Rows& rows, int current, int userScheme) {
     report::Report r;
     r.title = QStringLiteral("図書の予約者一覧");
     r.marginsMm = QMarginsF(20, 10, 20, 10);
@@ -43,7 +43,7 @@ report::Report reserverList(const store::Rows& rows, int current, int userScheme
     heads.cell(95, 70, QStringLiteral("メ　　モ"), Face::Meiryo, 9, centre);
     r.pageHeader = heads;
 
-    for (const store::Row& row : rows) {
+    for (const core::Row& row : rows) {
         report::Band b;
         b.heightMm = 6;
         b.cell(0, 40, report::shortDateTime(row.text(QStringLiteral("yoyakuDTime"))), Face::MSMincho, 9, centre);
@@ -60,7 +60,7 @@ report::Report reserverList(const store::Rows& rows, int current, int userScheme
     return r;
 }
 
-report::Report reservationNotice(const store::Row& row, int userScheme, bool printTitle) {
+report::Report reservationNotice(const core::Row& row, int userScheme, bool printTitle) {
     report::Report r;
     r.title = QStringLiteral("予約図書の連絡");
     r.marginsMm = QMarginsF(10, 10, 10, 10);

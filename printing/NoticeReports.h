@@ -11,10 +11,10 @@ namespace printing {
 // rows: the window's query, oldest first; current: the row selected in the
 // list, whose title heads the page (-1: none). userScheme decides the
 // column 利用者番号.
-report::Report reserverList(const store::Rows& rows, int current, int userScheme);
+report::Report reserverList(const core::Rows& rows, int current, int userScheme);
 
 // row: the reservation selected in the list. printTitle false ("しない")
 // leaves the title out of the upper copy only.
-report::Report reservationNotice(const store::Row& row, int userScheme, bool printTitle);
+report::Report reservationNotice(const core::Row& row, int userScheme, bool printTitle);
 
 }  // namespace printing

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "printing/PageView.h"
-#include "store/Log.h"
+#include "core/Log.h"
 #include "ui/Modal.h"
 
 namespace {
@@ -124,7 +124,7 @@ void TPreview::PrintClick() {
     fitToReport(printer_, report_);
     const bool printed = report::paint(report_, &printer_) && printer_.printerState() != QPrinter::Error;
     if (!printed) {
-        store::log::write(QStringLiteral("印刷"), QStringLiteral("%1 を印刷できませんでした（プリンター %2）")
+        core::log::write(QStringLiteral("印刷"), QStringLiteral("%1 を印刷できませんでした（プリンター %2）")
                                                      .arg(report_.title, printer_.printerName()));
         modal_.error(this, QStringLiteral("印刷できませんでした。\nプリンター「%1」の状態を確認してください。")
                                .arg(printer_.printerName().isEmpty() ? printer_.outputFileName()
@@ -149,7 +149,7 @@ void TPreview::SavePdfClick() {
         !modal_.ask(this, QStringLiteral("%1 は既にあります。\n上書きしますか？").arg(QFileInfo(file).fileName())))
         return;
     if (!report::savePdf(report_, file)) {
-        store::log::write(QStringLiteral("印刷"), QStringLiteral("PDFを保存できませんでした: ") + file);
+        core::log::write(QStringLiteral("印刷"), QStringLiteral("PDFを保存できませんでした: ") + file);
         modal_.error(this, QStringLiteral("PDFファイルを保存できませんでした。\n%1").arg(file));
     } else {
         pdfFile_ = file;

@@ -48,11 +48,11 @@ static QString libraryName(DeskServices& desk) { return desk.library->settingsRe
 
 void printControlSheet(DeskServices& desk, QWidget* parent) { preview(desk, parent, controlSheet()); }
 
-void printReserverList(DeskServices& desk, QWidget* parent, const store::Rows& rows, int current) {
+void printReserverList(DeskServices& desk, QWidget* parent, const core::Rows& rows, int current) {
     preview(desk, parent, reserverList(rows, current, desk.settings.userScheme));
 }
 
-void printReservationNotice(DeskServices& desk, QWidget* parent, const store::Row* row, bool printTitle) {
+void printReservationNotice(DeskServices& desk, QWidget* parent, const core::Row* row, bool printTitle) {
     if (!row) return;
     preview(desk, parent, reservationNotice(*row, desk.settings.userScheme, printTitle));
 }
@@ -83,7 +83,7 @@ void printDailyList(DeskServices& desk, TSetRenge1& range, QWidget* parent, core
 }
 
 void printReservationList(DeskServices& desk, QWidget* parent, const ui::ResultGrid& grid) {
-    QVector<store::Row> shown;
+    QVector<core::Row> shown;
     for (int r = 0; r < grid.rowCount(); ++r)
         if (grid.isRowShown(r)) shown << grid.rows().at(r);
     report::Report report;

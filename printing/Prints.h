@@ -31,11 +31,11 @@ void printControlSheet(DeskServices& desk, QWidget* parent);
 
 // リスト印刷 of the reservation notice: the rows of its list and the row
 // selected in it.
-void printReserverList(DeskServices& desk, QWidget* parent, const store::Rows& rows, int current);
+void printReserverList(DeskServices& desk, QWidget* parent, const core::Rows& rows, int current);
 
 // 予約表の印刷 of the reservation notice: the selected reservation; nothing
 // without one. printTitle is its option 書名の印刷.
-void printReservationNotice(DeskServices& desk, QWidget* parent, const store::Row* row, bool printTitle);
+void printReservationNotice(DeskServices& desk, QWidget* parent, const core::Row* row, bool printTitle);
 
 // 貸出日報印刷 and 返却日報印刷 (Button3, Button4 of the circulation
 // window): asks for the range in TSetRenge1; Cancel prints nothing.

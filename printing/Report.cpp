@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "store/Row.h"
+#include "core/Rows.h"
 #include "ui/Barcode.h"
 
 namespace report {
@@ -389,12 +389,12 @@ bool savePdf(const Report& report, const QString& file) {
 // ---- printed values --------------------------------------------------------------
 
 QString shortDate(const QString& stored) {
-    const QDate d = store::Row::asDate(QVariant(stored));
+    const QDate d = core::Row::asDate(QVariant(stored));
     return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : stored;
 }
 
 QString shortDateTime(const QString& stored) {
-    const QDateTime dt = store::Row::asDateTime(QVariant(stored));
+    const QDateTime dt = core::Row::asDateTime(QVariant(stored));
     if (!dt.isValid()) return stored;
     // A value without a time of day prints as its date alone.
     if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy/MM/dd"));

@@ -18,7 +18,7 @@
 #include "core/DailyLists.h"
 #include "printing/Prints.h"
 #include "reports/OverdueReports.h"
-#include "store/Log.h"
+#include "core/Log.h"
 #include "ui/DeskServices.h"
 #include "ui/ExportGridToExcel.h"
 #include "ui/Guard.h"
@@ -80,7 +80,7 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const QString dateFormat = QStringLiteral("yyyy/MM/dd");
     ui::GridColumn cls{ClassField, QStringLiteral("クラス"), 110};
-    cls.calc = [](const store::Row& r) { return r.text(QStringLiteral("SYOZOKU")); };
+    cls.calc = [](const core::Row& r) { return r.text(QStringLiteral("SYOZOKU")); };
     ui::GridColumn index{IndexField, QString()};
     index.visible = false;
     DBGrid1->setColumns({cls,
@@ -194,17 +194,17 @@ void TOverdue::showRows() {
                                    QStringLiteral("henkyakuyotei"), QStringLiteral("entai"), QStringLiteral("kaisuu"),
                                    QStringLiteral("saisyu")};
     const auto shared = QSharedPointer<const QStringList>::create(names);
-    QVector<store::Row> rows;
+    QVector<core::Row> rows;
     rows.reserve(list_.rows.size());
     for (int i = 0; i < list_.rows.size(); ++i) {
         const core::OverdueRow& o = list_.rows.at(i);
         // Classes sort by their code, pupils without one last.
         const qint64 classOrder = o.classCode ? *o.classCode : std::numeric_limits<qint64>::max();
-        rows.push_back(store::Row(shared, {qint64(i), classOrder, o.className, o.nameId, o.userNumber, o.name,
+        rows.push_back(core::Row(shared, {qint64(i), classOrder, o.className, o.nameId, o.userNumber, o.name,
                                            o.bookId, o.title, dateValue(o.lent), dateValue(o.due),
                                            qint64(o.daysOverdue), qint64(o.reminders), dateValue(o.lastReminder)}));
     }
-    DBGrid1->setRows(sort_.apply(store::Rows(names, rows), desk_.settings.userScheme));
+    DBGrid1->setRows(sort_.apply(core::Rows(names, rows), desk_.settings.userScheme));
     countShown();
 }
 
@@ -268,7 +268,7 @@ void TOverdue::Button3Click() {
         recorded = ui::guardDoing(desk_.modal, this, QStringLiteral("督促の記録ができませんでした。"), [&] {
             desk_.library->overdue().recordReminders(loans, print.baseDate);
         });
-        if (!recorded) store::log::write(QStringLiteral("DB"), QStringLiteral("督促の記録ができませんでした（%1件）").arg(loans.size()));
+        if (!recorded) core::log::write(QStringLiteral("DB"), QStringLiteral("督促の記録ができませんでした（%1件）").arg(loans.size()));
     };
     printing::preview(desk_, this, reports::reminderSlips(rows, print), record);
     if (recorded) showList(list_.query);

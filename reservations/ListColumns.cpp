@@ -12,7 +12,7 @@ ui::GridColumn reservedAt() {
 
 ui::GridColumn userNumber(DeskServices& desk) {
     ui::GridColumn c{core::ListSort::UserNumberField, QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
-    c.calc = [&desk](const store::Row& r) { return core::userNumber(desk.settings.userScheme, r); };
+    c.calc = [&desk](const core::Row& r) { return core::userNumber(desk.settings.userScheme, r); };
     return c;
 }
 

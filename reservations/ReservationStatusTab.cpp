@@ -12,7 +12,7 @@
 #include "ui/Controls.h"
 #include "printing/Prints.h"
 #include "reservations/ListColumns.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/ExportGridToExcel.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
@@ -102,7 +102,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1->setFooterColumn(0);
     XDBGrid1->setFilterRow(true);
     XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
-    XDBGrid1->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
+    XDBGrid1->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
         return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
@@ -261,9 +261,9 @@ void ReservationStatusTab::Button10Click() {
 }
 
 void ReservationStatusTab::Button5Click() {
-    const store::Row* current = XDBGrid1->current();
+    const core::Row* current = XDBGrid1->current();
     if (!current) return;
-    const store::Row row = *current;
+    const core::Row row = *current;
     const bool yes =
         desk_.modal.ask(this, QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。"), ui::MsgKind::Warning);
     reopenAfter([&] {

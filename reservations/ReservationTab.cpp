@@ -14,7 +14,7 @@
 #include "reservations/ListColumns.h"
 #include "ui/Widgets.h"
 #include "core/WorkValues.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/Guard.h"
 #include "ui/ResultGrid.h"
 
@@ -55,7 +55,7 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
                          reservations::columns::reserver(), reservations::columns::memo()});
     DBGrid5->setFooterColumn(0);
     DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
-    DBGrid5->setOnEdit([this](const store::Row& r, const QString&, const QString& value) {
+    DBGrid5->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
         return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;

@@ -81,7 +81,7 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
     LibxGrid1->setObjectName(QStringLiteral("LibxGrid1"));
     ui::GridColumn when{QStringLiteral("yoyakuDTime"), QStringLiteral("予約日時"), 160, Qt::AlignCenter};
     ui::GridColumn number{QString(), QStringLiteral("利用者番号"), 90, Qt::AlignCenter};
-    number.calc = [this](const store::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
+    number.calc = [this](const core::Row& r) { return core::userNumber(desk_.settings.userScheme, r); };
     ui::GridColumn name{QStringLiteral("NAME"), QStringLiteral("氏名"), 180};
     ui::GridColumn memo{QStringLiteral("Memo"), QStringLiteral("メモ")};
     LibxGrid1->setColumns({when, number, name, memo});
@@ -148,6 +148,6 @@ void TFgyoumu1_W2::hideEvent(QHideEvent* e) {
 }
 
 void TFgyoumu1_W2::showCurrentTitle() {
-    const store::Row* r = LibxGrid1->current();
+    const core::Row* r = LibxGrid1->current();
     DBText1->setText(r ? r->text(QStringLiteral("syomei2")) : QString());
 }

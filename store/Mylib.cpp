@@ -46,9 +46,3 @@ bool CreateFolderLevels(const QString& path) {
     }
     return created;
 }
-
-QString CutText(const QString& text, int length) {
-    QString t = text.left(qMax(0, length));
-    if (!t.isEmpty() && t.back().isHighSurrogate()) t.chop(1);
-    return t;
-}

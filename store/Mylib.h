@@ -1,4 +1,4 @@
-// Small text and file routines shared by several units.
+// Small text and file routines shared by several units of the files.
 #pragma once
 
 #include <QString>
@@ -15,8 +15,3 @@ void SplitCsvLine(const QString& line, QStringList& pieces);
 // passed over. True when at least one folder was created.
 bool CreateFolderLevels(const QString& path);
 
-// The first `length` characters (UTF-16 code units, as the columns count
-// them) of a text, one fewer when the cut would split a surrogate pair: a
-// character outside the BMP (an emoji, 𠮷) is kept whole or left out,
-// never stored as half a character.
-QString CutText(const QString& text, int length);

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVector>
 #include <stdexcept>
+#include <string>
 
 namespace store {
 
@@ -26,7 +27,13 @@ public:
     // The desk's own text for a failure it recognises (a share gone, a full
     // disk, a damaged file), put in place of SQLite's by the connection's
     // failure hook; sqliteMessage() keeps SQLite's.
-    void setMessage(const QString& text) { message_ = text; }
+    void setMessage(const QString& text) {
+        message_ = text;
+        what_ = text.toStdString();
+    }
+    // message() in UTF-8, so that a layer that knows no store type (ui::guard
+    // catching std::exception) shows the same text.
+    const char* what() const noexcept override { return what_.c_str(); }
     // Set once the connection's failure hook has seen this error.
     bool reported = false;
     QString statement() const { return statement_; }  // the failing statement, when known
@@ -35,6 +42,7 @@ public:
 
 private:
     QString message_;
+    std::string what_;
     QString sqliteMessage_;
     int code_;
     QString statement_;
@@ -82,6 +90,12 @@ public:
     static QDate asDate(const QVariant& v);
     static QDateTime asDateTime(const QVariant& v);
 
+    // The column names this row shares with the rest of its list, and its
+    // values taken out (the row is empty afterwards): for handing a list
+    // on to another row type without copying a value.
+    const QSharedPointer<const QStringList>& sharedNames() const { return names_; }
+    QVector<QVariant> takeValues() { return std::move(values_); }
+
 private:
     QSharedPointer<const QStringList> names_;
     QVector<QVariant> values_;
@@ -102,6 +116,10 @@ public:
     const Row& last() const { return rows_.last(); }
     QVector<Row>::const_iterator begin() const { return rows_.begin(); }
     QVector<Row>::const_iterator end() const { return rows_.end(); }
+
+    // The columns and the rows taken out (the list is empty afterwards).
+    QStringList takeColumns() { return std::move(columns_); }
+    QVector<Row> takeRows() { return std::move(rows_); }
 
 private:
     QStringList columns_;

@@ -15,6 +15,7 @@ namespace store {
 DbError::DbError(const QString& message, int code, const QString& statement, int extended)
     : std::runtime_error(message.toStdString()),
       message_(message),
+      what_(message.toStdString()),
       sqliteMessage_(message),
       code_(code),
       statement_(statement),

@@ -18,7 +18,7 @@ using store::DbError;
 using store::Params;
 using store::Rows;
 
-TDM::TDM(RunSettings& s, Clock& c) : settings(s), clock(c) { watchConnections(); }
+TDM::TDM(RunSettings& s, std::function<QDate()> t) : settings(s), today(std::move(t)) { watchConnections(); }
 
 QString TDM::defaultDataPath() {
 #ifdef Q_OS_WIN
@@ -99,16 +99,6 @@ bool TDM::DropTable(const QString& TBLname) {
     }
 }
 
-bool TDM::insertCodeRow(const QString& table, qint64 id, const QString& name) {
-    static const QStringList allowed{QStringLiteral("HKN"), QStringLiteral("ZAIGEN"), QStringLiteral("UKEIRE")};
-    const QString t = table.toUpper();
-    if (!allowed.contains(t)) throw DbError(QStringLiteral("no such code table: %1").arg(table));
-    if (FDConnectionMain.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toLongLong() >= 20) return false;
-    FDConnectionMain.execute(QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:id, :name)").arg(t),
-                             {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
-    return true;
-}
-
 // ---------------------------------------------------------------- safety
 
 void TDM::watchConnections() {
@@ -179,8 +169,8 @@ bool TDM::checkLibrary() {
 }
 
 QString TDM::dailyCare() {
-    const QDate today = clock.today();
-    const bool copied = QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(today));
+    const QDate day = today();
+    const bool copied = QFileInfo::exists(backup::folderOf(settings.dataPath) + backup::fileNameFor(day));
     // Two PCs whose locks do not reach each other damage the file between
     // two starts of one day: on such a file system every start checks.
     if (copied && store::filesystem::networkKind(settings.dataPath).isEmpty()) return QString();
@@ -195,7 +185,7 @@ QString TDM::dailyCare() {
         return store::faults::text(store::faults::Kind::Damaged, libraryFile(), backup::latest(settings.dataPath));
     if (copied) return QString();
     try {
-        const QString written = backup::daily(FDConnectionMain, settings.dataPath, today);
+        const QString written = backup::daily(FDConnectionMain, settings.dataPath, day);
         if (!written.isEmpty()) store::log::write(QStringLiteral("バックアップ"), written);
     } catch (const DbError& e) {
         // A failed copy does not stop the counter; the log says why.

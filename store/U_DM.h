@@ -3,18 +3,19 @@
 // (engines/sqlite); the data module keeps no result between two calls.
 #pragma once
 
+#include <QDate>
 #include <functional>
 
-#include "store/Clock.h"
 #include "store/RunSettings.h"
 #include "store/Sql.h"
 
 class TDM {
 public:
-    TDM(RunSettings& settings, Clock& clock);
+    // today: the desk's today (its clock), for the day's first check and copy.
+    TDM(RunSettings& settings, std::function<QDate()> today);
 
     RunSettings& settings;
-    Clock& clock;
+    std::function<QDate()> today;
 
     store::Connection FDConnectionHM;    // HM.db3 in the working folder
     store::Connection FDConnectionMain;  // <data path>KivoData.db3
@@ -45,10 +46,6 @@ public:
 
     // DROP TABLE on the workstation connection; false on any failure.
     bool DropTable(const QString& TBLname);
-
-    // Inserts into HKN, ZAIGEN or UKEIRE only while the table holds fewer
-    // than 20 rows; true when a row was written.
-    bool insertCodeRow(const QString& table, qint64 id, const QString& name);
 
     // ---- Keeping the library safe -------------------------------------------
     //

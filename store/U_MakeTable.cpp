@@ -277,7 +277,7 @@ void TMakeTable::MakeHead() {
 
     // A settings record without an organisation name counts as new.
     if (HeadRecord::isNew(hm)) {
-        const QDate today = dm_.clock.today();
+        const QDate today = dm_.today();
         const int nendo = today < QDate(today.year(), 4, 1) ? today.year() - 1 : today.year();
         HeadRecord::write(hm, {{QStringLiteral("PM1"), qint64(5)},
                                // No code of its own: the default code applies.
@@ -417,7 +417,7 @@ void TMakeTable::seed() {
     };
     for (const Seed& s : seeds) {
         if (count(lib, QStringLiteral("SELECT COUNT(*) FROM ") + S(s.table)) != 0) continue;
-        for (int i = 0; i < 3; ++i) dm_.insertCodeRow(S(s.table), i + 1, S(s.names[i]));
+        for (int i = 0; i < 3; ++i) insertCodeRow(S(s.table), i + 1, S(s.names[i]));
     }
     t.commit();
 }
@@ -528,4 +528,15 @@ double TMakeTable::ndcNumber(const QString& piece) {
     const double d = piece.trimmed().toDouble(&ok);
     if (!ok) throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(piece));
     return d;
+}
+
+bool TMakeTable::insertCodeRow(const QString& table, qint64 id, const QString& name) {
+    static const QStringList allowed{QStringLiteral("HKN"), QStringLiteral("ZAIGEN"), QStringLiteral("UKEIRE")};
+    const QString t = table.toUpper();
+    if (!allowed.contains(t)) throw DbError(QStringLiteral("no such code table: %1").arg(table));
+    store::Connection& lib = dm_.FDConnectionMain;
+    if (lib.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t).toLongLong() >= 20) return false;
+    lib.execute(QStringLiteral("INSERT INTO %1 (%1_ID, %1) VALUES (:id, :name)").arg(t),
+                {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+    return true;
 }

@@ -46,6 +46,10 @@ public:
     // The NDC class number of a line's first piece; DbError when it is none.
     static double ndcNumber(const QString& piece);
 
+    // Inserts into the code table HKN, ZAIGEN or UKEIRE of the library only
+    // while it holds fewer than 20 rows; true when a row was written.
+    bool insertCodeRow(const QString& table, qint64 id, const QString& name);
+
 private:
     void seed();
     void upgrade();

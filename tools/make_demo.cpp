@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "store/HeadRecord.h"
-#include "store/Clock.h"
-#include "store/IsbnKey.h"
+#include "core/Clock.h"
+#include "core/IsbnKey.h"
 #include "store/RunSettings.h"
 #include "store/U_DM.h"
 #include "store/U_MakeTable.h"
@@ -665,7 +665,7 @@ int main(int argc, char** argv) {
 
         RunSettings settings;
         Clock clock;
-        TDM dm(settings, clock);
+        TDM dm(settings, [&clock] { return clock.today(); });
         TMakeTable makeTable(dm);
         makeTable.showMessage = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
         settings.workFolder = work;

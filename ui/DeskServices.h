@@ -1,5 +1,5 @@
 // The services every window of the desk uses: run-time settings, the
-// clock, the modal seam, the data module, the schema form and the library. The program's
+// clock, the modal seam, the library and the place of its file. The program's
 // composition root (app/Desk) is one; a test builds its own over temporary
 // folders. Windows take this and never the composition root, so no window
 // depends on the program that owns it.
@@ -12,10 +12,8 @@
 #include "core/Library.h"
 #include "core/ServerSettings.h"
 
-#include "store/Clock.h"
+#include "core/Clock.h"
 #include "store/RunSettings.h"
-#include "store/U_DM.h"
-#include "store/U_MakeTable.h"
 #include "ui/Modal.h"
 #include "ui/ScanInput.h"
 #include "ui/Sounds.h"
@@ -34,12 +32,28 @@ public:
     // filter) and the counter's sounds.
     ui::ScanInput scans;
     ui::Sounds sounds;
-    TDM dm;
-    TMakeTable makeTable;
     // The library's operations, through the engine the composition root
     // chose (app/Desk).
     std::unique_ptr<core::Library> library;
     // The connection test of a database server (初期設定), through the
     // engine the composition root knows; empty in a desk without one.
     std::function<core::ServerProbe(const core::ServerSettings&)> probeServer;
+
+    // Where the library file lives, for 初期設定 and the data path dialog:
+    // the folder offered when none is set, the file's name, the question
+    // before a new library is made in a folder, and making one there once
+    // the librarian agreed (the folder levels, then the permission to create
+    // the file at the next open). The composition root fills it from the
+    // data module; the windows never see the data module itself.
+    struct LibraryPlace {
+        std::function<QString()> defaultFolder;
+        QString fileName;
+        QString createHereQuestion;
+        std::function<bool(const QString& folder)> createFolders;
+        std::function<void(const QString& folder)> permitNew;
+    } libraryPlace;
+
+    // The desk guide installed beside the program (案内 of the circulation
+    // window), filled by the composition root.
+    QString installedGuide;
 };

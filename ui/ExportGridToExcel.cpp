@@ -11,7 +11,7 @@
 #include <QVector>
 #include <xlsxwriter.h>
 
-#include "store/Log.h"
+#include "core/Log.h"
 #include "ui/Modal.h"
 #include "ui/ResultGrid.h"
 
@@ -79,7 +79,7 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
     if (!sheet) {
         if (book) workbook_close(book);
         if (!path.isEmpty()) QFile::remove(path);
-        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした（%2）")
+        core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした（%2）")
                                                      .arg(listName, path.isEmpty() ? documentsFolder() : path));
         modal.info(&grid, CannotStart);
         return QString();
@@ -103,7 +103,7 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
         for (int i = 0; i < columns.size(); ++i) {
             const QByteArray text = grid.displayText(r, columns.at(i)).toUtf8();
             if (worksheet_write_string(sheet, sheetRow, lxw_col_t(i), text.constData(), nullptr) != LXW_NO_ERROR) {
-                const store::Row& record = grid.rows().at(r);
+                const core::Row& record = grid.rows().at(r);
                 modal.info(&grid, QStringLiteral("エラー発生　レコードID ") + (record.size() > 0 ? record.text(0) : QString()));
                 break;
             }
@@ -122,13 +122,13 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
     // program to take it, leaves nothing behind.
     if (workbook_close(book) != LXW_NO_ERROR) {
         QFile::remove(path);
-        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした").arg(path));
+        core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした").arg(path));
         modal.info(&grid, CannotStart);
         return QString();
     }
     if (!open || !open(path)) {
         // The workbook is whole: it stays, and the librarian is told where.
-        store::log::write(QStringLiteral("出力"), QStringLiteral("%1 を開くプログラムがありません").arg(path));
+        core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を開くプログラムがありません").arg(path));
         modal.info(&grid, CannotStart + QStringLiteral("\nファイルは %1 に保存しました。").arg(QDir::toNativeSeparators(path)));
         return QString();
     }

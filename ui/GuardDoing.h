@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "core/LibraryError.h"
-#include "store/Row.h"
 #include "ui/Modal.h"
 
 namespace ui {
@@ -15,8 +14,6 @@ bool guardDoing(Modal& modal, QWidget* parent, const QString& what, Body&& body)
     try {
         body();
         return true;
-    } catch (const store::DbError& e) {
-        modal.error(parent, what + QLatin1Char('\n') + e.message());
     } catch (const core::LibraryError& e) {
         modal.error(parent, what + QLatin1Char('\n') + e.message());
     } catch (const std::exception& e) {

@@ -11,21 +11,21 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "store/Mylib.h"
+#include "core/Text.h"
 
 namespace ui {
 
 namespace {
 
 QString formatted(const QVariant& v, const QString& format) {
-    if (format.isEmpty() || v.isNull()) return store::Row::asText(v);
+    if (format.isEmpty() || v.isNull()) return core::Row::asText(v);
     if (format.startsWith(QLatin1String("yyyy"))) {
-        const QDate d = store::Row::asDate(v);
-        return d.isValid() ? d.toString(format) : store::Row::asText(v);
+        const QDate d = core::Row::asDate(v);
+        return d.isValid() ? d.toString(format) : core::Row::asText(v);
     }
     bool ok = false;
-    qint64 n = store::Row::asText(v).toLongLong(&ok);
-    if (!ok) return store::Row::asText(v);
+    qint64 n = core::Row::asText(v).toLongLong(&ok);
+    if (!ok) return core::Row::asText(v);
     return QStringLiteral("%1").arg(n, format.size(), 10, QLatin1Char('0'));
 }
 
@@ -56,7 +56,7 @@ void ResultModel::setColumns(QVector<GridColumn> columns) {
     endResetModel();
 }
 
-void ResultModel::setRows(const store::Rows& rows) {
+void ResultModel::setRows(const core::Rows& rows) {
     beginResetModel();
     rows_ = rows;
     edits_ = QVector<QVector<QVariant>>(rows_.size(), QVector<QVariant>(columns_.size()));
@@ -66,7 +66,7 @@ void ResultModel::setRows(const store::Rows& rows) {
 QString ResultModel::displayText(int row, int column) const {
     if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_.size()) return QString();
     const GridColumn& c = columns_.at(column);
-    const store::Row& r = rows_.at(row);
+    const core::Row& r = rows_.at(row);
     if (c.calc) return c.calc(r);
     const QVariant edited = edits_.value(row).value(column);
     if (edited.isValid()) return edited.toString();
@@ -181,7 +181,7 @@ void ResultGrid::setColumnVisible(int i, bool visible) {
 
 bool ResultGrid::isColumnVisible(int i) const { return !view_->isColumnHidden(i); }
 
-void ResultGrid::setRows(const store::Rows& rows) {
+void ResultGrid::setRows(const core::Rows& rows) {
     model_->setRows(rows);
     for (int i = 0; i < model_->columns().size(); ++i) view_->setColumnHidden(i, !model_->columns().at(i).visible);
     open_ = true;
@@ -195,7 +195,7 @@ int ResultGrid::firstVisible() const {
 }
 
 void ResultGrid::clear() {
-    model_->setRows(store::Rows());
+    model_->setRows(core::Rows());
     open_ = false;
     updateFooter();
 }
@@ -297,7 +297,7 @@ void ResultGrid::setCurrentRow(int row) {
     if (row >= 0 && row < model_->rowCount()) view_->setCurrentIndex(model_->index(row, firstVisible()));
 }
 
-const store::Row* ResultGrid::current() const {
+const core::Row* ResultGrid::current() const {
     int r = currentRow();
     return r < 0 ? nullptr : &model_->rows().at(r);
 }
@@ -306,11 +306,11 @@ QVariant ResultGrid::cellBackground(int row, int column) const {
     return model_->data(model_->index(row, column), Qt::BackgroundRole);
 }
 
-void ResultGrid::setRowColour(std::function<std::optional<RowColours>(const store::Row&)> rule) {
+void ResultGrid::setRowColour(std::function<std::optional<RowColours>(const core::Row&)> rule) {
     model_->rowColour = std::move(rule);
 }
 
-void ResultGrid::setOnEdit(std::function<bool(const store::Row&, const QString&, const QString&)> write) {
+void ResultGrid::setOnEdit(std::function<bool(const core::Row&, const QString&, const QString&)> write) {
     model_->onEdit = std::move(write);
 }
 

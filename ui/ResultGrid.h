@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "store/Row.h"
+#include "core/Rows.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,7 +37,7 @@ struct GridColumn {
     bool visible = true;
     bool editable = false;
     int maxLength = 0;                                 // for the editable column
-    std::function<QString(const store::Row&)> calc;   // calculated display text
+    std::function<QString(const core::Row&)> calc;   // calculated display text
 };
 
 struct RowColours {
@@ -52,14 +52,14 @@ public:
 
     void setColumns(QVector<GridColumn> columns);
     QVector<GridColumn>& columns() { return columns_; }
-    void setRows(const store::Rows& rows);
-    const store::Rows& rows() const { return rows_; }
+    void setRows(const core::Rows& rows);
+    const core::Rows& rows() const { return rows_; }
     QString displayText(int row, int column) const;
 
-    std::function<std::optional<RowColours>(const store::Row&)> rowColour;
+    std::function<std::optional<RowColours>(const core::Row&)> rowColour;
     // Writes an edit back; returns false (after telling the user) when it
     // could not be stored. Must not throw.
-    std::function<bool(const store::Row&, const QString& field, const QString& value)> onEdit;
+    std::function<bool(const core::Row&, const QString& field, const QString& value)> onEdit;
 
     // A table: the rows and columns are the top level's; no cell has children.
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_.size(); }
@@ -73,7 +73,7 @@ public:
 
 private:
     QVector<GridColumn> columns_;
-    store::Rows rows_;
+    core::Rows rows_;
     QVector<QVector<QVariant>> edits_;  // values written back, by row and column
 };
 
@@ -90,20 +90,20 @@ public:
     bool isColumnVisible(int i) const;
 
     // Opening shows the rows; closing empties the grid.
-    void setRows(const store::Rows& rows);
+    void setRows(const core::Rows& rows);
     void clear();
     bool isOpen() const { return open_; }
-    const store::Rows& rows() const { return model_->rows(); }
+    const core::Rows& rows() const { return model_->rows(); }
     int rowCount() const { return model_->rowCount(); }
 
     int currentRow() const;
     void setCurrentRow(int row);
-    const store::Row* current() const;
+    const core::Row* current() const;
     QString displayText(int row, int column) const { return model_->displayText(row, column); }
     QVariant cellBackground(int row, int column) const;
 
-    void setRowColour(std::function<std::optional<RowColours>(const store::Row&)> rule);
-    void setOnEdit(std::function<bool(const store::Row&, const QString&, const QString&)> write);
+    void setRowColour(std::function<std::optional<RowColours>(const core::Row&)> rule);
+    void setOnEdit(std::function<bool(const core::Row&, const QString&, const QString&)> write);
     void setFooterColumn(int column);  // shows the row count under the grid; -1 hides it
     QString footerText() const;
     void setReadOnly(bool readOnly);

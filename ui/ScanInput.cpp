@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "store/Log.h"
+#include "core/Log.h"
 
 namespace ui {
 
@@ -233,7 +233,7 @@ void ScanInput::readWhileOpen(ScanRule rule, const QString& text) {
 
 void ScanInput::refuse(const Scan& scan) {
     const QString text = textOf(scan);
-    store::log::write(QStringLiteral("scan"), QStringLiteral("refused while a message was open: %1").arg(text));
+    core::log::write(QStringLiteral("scan"), QStringLiteral("refused while a message was open: %1").arg(text));
     if (refused) refused(text);
 }
 
@@ -291,7 +291,7 @@ QWidget* ScanInput::targetBox(const Scan& scan) const {
 void ScanInput::deliver(const Scan& scan) {
     QWidget* box = targetBox(scan);
     if (!box) {
-        store::log::write(QStringLiteral("scan"), QStringLiteral("no window to take the scan %1").arg(textOf(scan)));
+        core::log::write(QStringLiteral("scan"), QStringLiteral("no window to take the scan %1").arg(textOf(scan)));
         return;
     }
     if (box->window()->focusWidget() != box && box->focusPolicy() != Qt::NoFocus) box->setFocus(Qt::OtherFocusReason);

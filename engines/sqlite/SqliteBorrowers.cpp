@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteBorrowers.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
@@ -43,8 +45,8 @@ std::optional<core::Borrower> SqliteBorrowers::byNameId(const QString& nameId) {
 
 core::Rows SqliteBorrowers::searchNames(const QString& text) {
     return translated([&] {
-        return dm_.FDConnectionMain.query(NameSearchSql,
-                                          {{QStringLiteral("PM1"), QStringLiteral("%") + text + QStringLiteral("%")}});
+        return toCore(dm_.FDConnectionMain.query(NameSearchSql,
+                                                 {{QStringLiteral("PM1"), QStringLiteral("%") + text + QStringLiteral("%")}}));
     });
 }
 

@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteDailyLists.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
@@ -33,7 +35,7 @@ core::DailyList SqliteDailyLists::read(core::DailyKind kind, const QDate& from, 
         const store::Params range{{QStringLiteral("PM1"), from}, {QStringLiteral("PM2"), to}};
         core::DailyList list;
         list.people = store::Row::asText(dm_.FDConnectionMain.scalar(peopleCountSql(kind), range));
-        list.rows = dm_.FDConnectionMain.query(listSql(kind), range);
+        list.rows = toCore(dm_.FDConnectionMain.query(listSql(kind), range));
         return list;
     });
 }

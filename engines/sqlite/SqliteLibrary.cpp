@@ -81,6 +81,8 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
 
 SqliteLibrary::~SqliteLibrary() = default;
 
+QString SqliteLibrary::takeFaultMessage() { return dm_.takeFaultMessage(); }
+
 std::unique_ptr<core::WriteSession> SqliteLibrary::beginWrite(WriteStart start) {
     return std::make_unique<SqliteWriteSession>(dm_.FDConnectionMain, start == WriteStart::Probed);
 }

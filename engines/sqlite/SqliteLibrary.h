@@ -47,6 +47,8 @@ public:
     explicit SqliteLibrary(TDM& dm);
     ~SqliteLibrary() override;
 
+    QString takeFaultMessage() override;
+
     // The write probe (Probed), then BEGIN IMMEDIATE on the library file;
     // ROLLBACK unless committed.
     std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;

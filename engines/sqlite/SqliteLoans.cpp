@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteLoans.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
@@ -55,7 +57,7 @@ std::optional<core::Loan> SqliteLoans::openLoan(qint64 bookId) {
 }
 
 core::Rows SqliteLoans::outstanding(const QString& nameId) {
-    return translated([&] { return dm_.FDConnectionMain.query(OutstandingSql, {{QStringLiteral("PM1"), nameId}}); });
+    return translated([&] { return toCore(dm_.FDConnectionMain.query(OutstandingSql, {{QStringLiteral("PM1"), nameId}})); });
 }
 
 void SqliteLoans::lend(const core::NewLoan& loan) {

@@ -3,7 +3,7 @@
 #include "engines/sqlite/SqliteReservations.h"
 
 #include "engines/sqlite/SqliteLibrary.h"
-#include "store/IsbnKey.h"
+#include "core/IsbnKey.h"
 #include "store/Log.h"
 #include "store/U_DM.h"
 

@@ -1,7 +1,9 @@
 #include "engines/sqlite/SqliteReservations.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
-#include "store/IsbnKey.h"
+#include "core/IsbnKey.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -189,7 +191,7 @@ core::Rows SqliteReservations::list(const core::ReservationQuery& q) {
     if (q.kind == core::ReservationQuery::ByUser) params = {{QStringLiteral("PM1"), q.digits}};
     if (q.kind == core::ReservationQuery::ByBook)
         params = {{QStringLiteral("PM1"), q.bookId}, {QStringLiteral("PM2"), q.isbnKey}};
-    return translated([&] { return dm_.FDConnectionMain.query(listSql(q), params); });
+    return translated([&] { return toCore(dm_.FDConnectionMain.query(listSql(q), params)); });
 }
 
 void SqliteReservations::storeMemo(qint64 bookId, qint64 number, const QString& memo) {
@@ -202,7 +204,8 @@ void SqliteReservations::storeMemo(qint64 bookId, qint64 number, const QString& 
 
 core::Rows SqliteReservations::waitingList(qint64 bookId, const QString& isbnKey) {
     return translated([&] {
-        return dm_.FDConnectionMain.query(NoticeSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM2"), isbnKey}});
+        return toCore(
+            dm_.FDConnectionMain.query(NoticeSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM2"), isbnKey}}));
     });
 }
 

@@ -1,7 +1,11 @@
 #include "engines/sqlite/SqliteSettingsRecord.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
+#include "store/AccessCodes.h"
 #include "store/HeadRecord.h"
+#include "store/SoundSetting.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -11,7 +15,7 @@ namespace engines::sqlite {
 
 std::optional<core::Row> SqliteSettingsRecord::read(const QStringList& columns) {
     return translated([&]() -> std::optional<core::Row> {
-        const store::Rows head = HeadRecord::read(dm_.FDConnectionHM, columns);
+        core::Rows head = toCore(HeadRecord::read(dm_.FDConnectionHM, columns));
         if (head.isEmpty()) return std::nullopt;
         return head.first();
     });
@@ -21,7 +25,7 @@ QString SqliteSettingsRecord::text(const QString& column) {
     return translated([&] { return HeadRecord::text(dm_.FDConnectionHM, column); });
 }
 
-void SqliteSettingsRecord::write(const store::Params& values) {
+void SqliteSettingsRecord::write(const core::Params& values) {
     translated([&] { HeadRecord::write(dm_.FDConnectionHM, values); });
 }
 
@@ -29,6 +33,18 @@ std::optional<core::LoanRules> SqliteSettingsRecord::loanRules() {
     const std::optional<core::Row> head = read({QStringLiteral("PM1"), QStringLiteral("kashisuu")});
     if (!head) return std::nullopt;
     return core::LoanRules{int(head->integer(QStringLiteral("PM1"))), int(head->integer(QStringLiteral("kashisuu")))};
+}
+
+bool SqliteSettingsRecord::soundOn() {
+    return translated([&] { return SoundSetting::read(dm_.FDConnectionHM); });
+}
+
+void SqliteSettingsRecord::setSoundOn(bool on) {
+    translated([&] { SoundSetting::write(dm_.FDConnectionHM, on); });
+}
+
+void SqliteSettingsRecord::setDeskCode(const QString& code) {
+    translated([&] { HeadRecord::write(dm_.FDConnectionHM, {{QStringLiteral("PM5"), AccessCodes::deskCodeValue(code)}}); });
 }
 
 }  // namespace engines::sqlite

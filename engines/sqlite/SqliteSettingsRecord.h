@@ -13,8 +13,11 @@ public:
 
     std::optional<core::Row> read(const QStringList& columns) override;
     QString text(const QString& column) override;
-    void write(const store::Params& values) override;
+    void write(const core::Params& values) override;
     std::optional<core::LoanRules> loanRules() override;
+    bool soundOn() override;
+    void setSoundOn(bool on) override;
+    void setDeskCode(const QString& code) override;
 
 private:
     TDM& dm_;

@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteWorkList.h"
 
+#include "engines/RowsFromStore.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
@@ -34,12 +36,12 @@ void SqliteWorkList::create() {
 }
 
 core::Rows SqliteWorkList::rows() {
-    return translated([&] { return dm_.FDConnectionHM.query(RowsSql); });
+    return translated([&] { return toCore(dm_.FDConnectionHM.query(RowsSql)); });
 }
 
 QList<core::PickedBook> SqliteWorkList::picked() {
     QList<core::PickedBook> out;
-    for (const store::Row& r : rows())
+    for (const core::Row& r : rows())
         out.push_back({r.integer(QStringLiteral("BOOK_ID")), r.text(QStringLiteral("syomei"))});
     return out;
 }

@@ -570,7 +570,7 @@ void tst_returns::renewalOutcomes() {
         for (auto* grid : {child<ui::ResultGrid>(f.r(), "DBGrid4"), child<ui::ResultGrid>(f.w().lendingTab(), "DBGrid3")}) {
             QCOMPARE(grid->rowCount(), 3);
             bool seen = false;
-            for (const store::Row& r : grid->rows())
+            for (const core::Row& r : grid->rows())
                 if (r.integer(QStringLiteral("book_ID")) == 43) {
                     seen = true;
                     QCOMPARE(r.text(QStringLiteral("henkyakuyotei")), QStringLiteral("2025-06-24"));

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/Borrowers.h"
+#include "engines/RowsFromStore.h"
 #include "support/Engines.h"
 
 namespace {
@@ -154,7 +155,7 @@ void tst_libraryGroups::userNumber() {
     Finders f;
     f.t.desk->settings.userScheme = scheme;
     QCOMPARE(f.core.circulation.returnDetails(123, "000123").userNumber, shown);
-    const core::Rows rows = f.t.lib().query("SELECT * FROM name WHERE NAME_ID='000123'");
+    const core::Rows rows = engines::toCore(f.t.lib().query("SELECT * FROM name WHERE NAME_ID='000123'"));
     QCOMPARE(core::userNumber(scheme, rows.first()), shown);
     QCOMPARE(core::userNumber(scheme, "10102", "000123"), shown);
 }

@@ -209,7 +209,7 @@ void tst_renewals::renewedOnce() {
     auto daily = [&](core::DailyKind kind) {
         const core::DailyList l = d.a.desk->library->dailyLists().read(kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
         QStringList out{l.people};
-        for (const store::Row& r : l.rows) out << r.text(QStringLiteral("Book_ID"));
+        for (const core::Row& r : l.rows) out << r.text(QStringLiteral("Book_ID"));
         return out;
     };
     const QStringList lendingList = daily(core::DailyKind::Lending);

@@ -22,7 +22,7 @@
 #include "core/Reservations.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "support/Find.h"
 #include "support/TestDesk.h"
 

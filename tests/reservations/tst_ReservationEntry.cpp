@@ -11,7 +11,7 @@
 
 #include "ReservationFixture.h"
 #include "core/WorkValues.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "core/ReservationList.h"
 #include "reservations/ReservationTab.h"
 #include "ui/ResultGrid.h"

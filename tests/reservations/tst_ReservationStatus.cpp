@@ -17,7 +17,7 @@
 #include "core/WorkValues.h"
 #include "reservations/ReservationStatusTab.h"
 #include "reservations/ReservationTab.h"
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 #include "ui/ResultGrid.h"
 
 namespace {

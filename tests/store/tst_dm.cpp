@@ -184,10 +184,10 @@ void tst_dm::codeTablesHoldTwenty() {
     QFETCH(QString, table);
     TestDesk t;
     t.openLibrary();
-    TDM& dm = t.desk->dm;
-    for (int id = 4; id <= 19; ++id) QVERIFY(dm.insertCodeRow(table, id, QString("code %1").arg(id)));
-    QVERIFY(dm.insertCodeRow(table, 20, "twentieth"));
-    QVERIFY(!dm.insertCodeRow(table, 21, "twenty-first"));
+    TMakeTable& make = t.desk->makeTable;
+    for (int id = 4; id <= 19; ++id) QVERIFY(make.insertCodeRow(table, id, QString("code %1").arg(id)));
+    QVERIFY(make.insertCodeRow(table, 20, "twentieth"));
+    QVERIFY(!make.insertCodeRow(table, 21, "twenty-first"));
     QCOMPARE(t.lib().scalar("SELECT COUNT(*) FROM " + table).toInt(), 20);
     QVERIFY(t.script.messages.isEmpty());
 }

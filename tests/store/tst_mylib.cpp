@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "store/IsbnKey.h"
+#include "core/IsbnKey.h"
 #include "store/Mylib.h"
 
 class tst_mylib : public QObject {

@@ -42,7 +42,7 @@ struct Export {
         ui::GridColumn number = column("yoyaku_No", "予約番号", 0);
         number.visible = false;
         ui::GridColumn user = column("", "利用者番号", 90);
-        user.calc = [](const store::Row& r) { return r.text(QStringLiteral("seito_No")); };
+        user.calc = [](const core::Row& r) { return r.text(QStringLiteral("seito_No")); };
         grid.setColumns({column("Book_ID", "図書番号", 80, "0000000"), column("syomei2", "書名", 240), number,
                          column("henkyakuyotei", "返却予定日", 100, "yyyy/MM/dd"), user, column("Memo", "メモ", 200)});
         grid.resize(900, 300);
@@ -52,9 +52,9 @@ struct Export {
     void setRows(const QVector<QVector<QVariant>>& values) {
         auto names = QSharedPointer<const QStringList>::create(
             QStringList{"Book_ID", "syomei2", "yoyaku_No", "henkyakuyotei", "seito_No", "Memo"});
-        QVector<store::Row> rows;
-        for (const auto& v : values) rows << store::Row(names, v);
-        grid.setRows(store::Rows(*names, rows));
+        QVector<core::Row> rows;
+        for (const auto& v : values) rows << core::Row(names, v);
+        grid.setRows(core::Rows(*names, rows));
     }
     void setThreeRows() {
         setRows({{123, QStringLiteral("吾輩は猫である"), 1, QStringLiteral("2026-12-20"), QStringLiteral("10101"),

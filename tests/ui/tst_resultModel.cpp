@@ -9,23 +9,23 @@
 
 namespace {
 
-store::Rows rows(int n) {
+core::Rows rows(int n) {
     const QStringList columns{QStringLiteral("Book_ID"), QStringLiteral("syomei2"), QStringLiteral("henkyakuyotei"),
                               QStringLiteral("Memo")};
     auto names = QSharedPointer<const QStringList>::create(columns);
-    QVector<store::Row> out;
+    QVector<core::Row> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(store::Row(names, {qint64(40 + i), QStringLiteral("本%1").arg(i),
+        out.push_back(core::Row(names, {qint64(40 + i), QStringLiteral("本%1").arg(i),
                                          i % 2 ? QVariant() : QVariant(QStringLiteral("2025-06-1%1").arg(i)),
                                          QVariant()}));
-    return store::Rows(columns, out);
+    return core::Rows(columns, out);
 }
 
 QVector<ui::GridColumn> columns() {
     ui::GridColumn id(QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter,
                       QStringLiteral("0000000"));
     ui::GridColumn title(QStringLiteral("syomei2"), QStringLiteral("書名"));
-    title.calc = [](const store::Row& r) { return r.text(QStringLiteral("syomei2")).left(1); };
+    title.calc = [](const core::Row& r) { return r.text(QStringLiteral("syomei2")).left(1); };
     ui::GridColumn due(QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter,
                        QStringLiteral("yyyy/MM/dd"));
     ui::GridColumn memo(QStringLiteral("Memo"), QStringLiteral("メモ"));
@@ -46,11 +46,11 @@ void tst_resultModel::modelStaysConsistent() {
     ui::ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QStringList written;
-    model.onEdit = [&](const store::Row& r, const QString& field, const QString& value) {
+    model.onEdit = [&](const core::Row& r, const QString& field, const QString& value) {
         written << QStringLiteral("%1 %2 %3").arg(r.integer(QStringLiteral("Book_ID"))).arg(field, value);
         return value != QLatin1String("refused");
     };
-    model.rowColour = [](const store::Row& r) -> std::optional<ui::RowColours> {
+    model.rowColour = [](const core::Row& r) -> std::optional<ui::RowColours> {
         if (r.text(QStringLiteral("henkyakuyotei")).isEmpty()) return std::nullopt;
         return ui::RowColours{QColor(0xFF, 0x80, 0x80), QColor(Qt::black)};
     };
@@ -76,7 +76,7 @@ void tst_resultModel::modelStaysConsistent() {
     model.setRows(rows(2));
     model.setRows(rows(7));
     QCOMPARE(model.rowCount(), 7);
-    model.setRows(store::Rows());
+    model.setRows(core::Rows());
     QCOMPARE(model.rowCount(), 0);
     model.setRows(rows(3));
     auto memoFirst = columns();

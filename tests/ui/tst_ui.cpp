@@ -14,11 +14,11 @@
 
 namespace {
 
-store::Rows titles(const QStringList& names) {
+core::Rows titles(const QStringList& names) {
     auto columns = QSharedPointer<const QStringList>::create(QStringList{"ID", "Title", "Memo"});
-    QVector<store::Row> rows;
-    for (int i = 0; i < names.size(); ++i) rows << store::Row(columns, {qint64(i + 1), names.at(i), QString()});
-    return store::Rows({"ID", "Title", "Memo"}, rows);
+    QVector<core::Row> rows;
+    for (int i = 0; i < names.size(); ++i) rows << core::Row(columns, {qint64(i + 1), names.at(i), QString()});
+    return core::Rows({"ID", "Title", "Memo"}, rows);
 }
 
 ui::GridColumn column(const QString& field, const QString& caption) {
@@ -38,7 +38,7 @@ struct Grid {
         grid.setColumns({column("ID", "番号"), column("Title", "書名"), memo});
         grid.setFooterColumn(0);
         grid.setFilterRow(true);
-        grid.setOnEdit([this](const store::Row&, const QString&, const QString& value) {
+        grid.setOnEdit([this](const core::Row&, const QString&, const QString& value) {
             written << value;
             return true;
         });

@@ -123,7 +123,7 @@ QString refusalText(core::Refusal r) {
 class Desk {
 public:
     Desk(const QString& work, const QString& data, quint64 seed)
-        : rng_(seed), dm_(settings_, clock_), library_(dm_), circ_(library_, settings_, clock_), res_(library_, settings_, clock_) {
+        : rng_(seed), dm_(settings_, [this] { return clock_.today(); }), library_(dm_), circ_(library_, settings_, clock_), res_(library_, settings_, clock_) {
         settings_.workFolder = work;
         dm_.DataModuleCreate();
         TMakeTable make(dm_);
@@ -667,7 +667,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(data);
         RunSettings settings;
         Clock clock;
-        TDM dm(settings, clock);
+        TDM dm(settings, [&clock] { return clock.today(); });
         settings.workFolder = base + QStringLiteral("/maker/");
         QDir().mkpath(settings.workFolder);
         dm.DataModuleCreate();

@@ -1,4 +1,4 @@
-#include "store/EntryRules.h"
+#include "core/EntryRules.h"
 
 namespace entry {
 
