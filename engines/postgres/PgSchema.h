@@ -28,7 +28,7 @@ struct PgColumn {
 struct PgTable {
     QString name;  // as the desk spells it
     QVector<PgColumn> columns;
-    QStringList key;        // primary key columns
+    QStringList key;        // primary key columns; none for the desk's record tables
     QString identity;       // a column numbered by the server (kashibo.AutoID)
     const PgColumn* column(const QString& name) const;  // nullptr when absent
     QStringList columnNames() const;

@@ -1,16 +1,17 @@
 #include "engines/sqlite/SqliteOptions.h"
 
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/DeskAddresses.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
 
+using namespace engines::sql;
+
 namespace {
 
-const QString SharedOptionsSql = QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2");
-const QString StoreFixedDueSql = QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2");
-const QString RegN1Sql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID");
 // The library-wide embargo; the row is made when it does not exist yet.
 const QString StoreEmbargoSql = QStringLiteral(
     "INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
