@@ -28,29 +28,22 @@ using namespace engines::sql;
 // among them, and a lending commit over several books would take them in
 // an order that can deadlock against a return. Single statements outside a
 // session (a memo, a reminder) need no lock: each is atomic on its own.
+// Both starts wait for the lock as long as the busy timeout (lock_timeout)
+// and then fail with Busy (55P03), as the file's probe and BEGIN IMMEDIATE
+// wait for the file's busy timeout: the lending commit gives up where it
+// gives up on the file, with the same outcome and message, and a return
+// that meets a renewal waits for it instead of failing.
 const char* const WriteLockSql = "SELECT pg_advisory_xact_lock(hashtext('kivodesk library write'))";
-const char* const TryWriteLockSql = "SELECT pg_try_advisory_xact_lock(hashtext('kivodesk library write'))";
 
 namespace {
 
 const QString Key = QStringLiteral("PM1");
 
-// Takes the library's write lock in the open transaction: at once or
-// Busy (probe), or waiting for the busy timeout (lock_timeout, then Busy).
-void lockForWrite(Connection& c, bool probe) {
-    if (!probe) {
-        c.execute(QString::fromLatin1(WriteLockSql));
-        return;
-    }
-    if (c.scalar(QString::fromLatin1(TryWriteLockSql)).toLongLong() == 0)
-        throw core::LibraryError(core::LibraryError::Busy,
-                                 QStringLiteral("Another desk holds the library's write lock"), packSqlState("55P03"),
-                                 QString::fromLatin1(TryWriteLockSql));
-}
+void lockForWrite(Connection& c) { c.execute(QString::fromLatin1(WriteLockSql)); }
 
 class PgWriteSession : public core::WriteSession {
 public:
-    PgWriteSession(Connection& c, bool probe) : tx_(std::make_unique<Transaction>(c)) { lockForWrite(c, probe); }
+    explicit PgWriteSession(Connection& c) : tx_(std::make_unique<Transaction>(c)) { lockForWrite(c); }
     void commit() override { tx_->commit(); }
     void rollback() override { tx_->rollback(); }
 
@@ -369,7 +362,7 @@ public:
     store::Rows openLoan(qint64 bookId) override { return c_.query(RenewalOpenLoanSql, {{QStringLiteral("book"), bookId}}); }
     void begin() override {
         tx_ = std::make_unique<Transaction>(c_);
-        lockForWrite(c_, true);
+        lockForWrite(c_);
     }
     QStringList reservers(qint64 bookId) override {
         const store::Rows isbn = c_.query(RenewalBookIsbnSql, {{QStringLiteral("book"), bookId}});
@@ -582,8 +575,8 @@ PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
 
 PgLibrary::~PgLibrary() = default;
 
-std::unique_ptr<core::WriteSession> PgLibrary::beginWrite(WriteStart start) {
-    return std::make_unique<PgWriteSession>(conn_, start == WriteStart::Probed);
+std::unique_ptr<core::WriteSession> PgLibrary::beginWrite(WriteStart) {
+    return std::make_unique<PgWriteSession>(conn_);
 }
 
 core::Borrowers& PgLibrary::borrowers() { return *borrowers_; }

@@ -27,9 +27,9 @@ class PgOverdue;
 class PgStatistics;
 
 // The transaction-level advisory lock that stands for the file's write
-// lock (see beginWrite in PgLibrary.cpp).
+// lock (see PgLibrary.cpp): another program holding it keeps every desk's
+// writes waiting, as a write transaction on the file does.
 extern const char* const WriteLockSql;
-extern const char* const TryWriteLockSql;
 
 class PgLibrary : public core::Library {
 public:
@@ -39,9 +39,9 @@ public:
 
     Connection& connection() { return conn_; }
 
-    // A server transaction holding the library's write lock; Probed fails
-    // at once (Busy) while another desk holds it. Rolls back unless
-    // committed.
+    // A server transaction holding the library's write lock, waiting for
+    // another desk's for the busy timeout and then failing Busy (Plain and
+    // Probed alike, as on the file). Rolls back unless committed.
     std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;
 
     core::Borrowers& borrowers() override;
