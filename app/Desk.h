@@ -9,6 +9,8 @@
 
 #include "ui/DeskServices.h"
 
+class LibraryChoice;
+
 class TMain2;
 class TFgyoumu1;
 class TFgyoumu1_W2;
@@ -46,7 +48,14 @@ public:
     // windows, all hidden.
     void create();
 
+    // The library the settings record names (DeskServices::chooseLibrary).
+    void applyLibraryKind();
+
     // The desk's Japanese face for every window (IPAex Gothic, Noto Sans
     // CJK JP as fallback). Call after the QApplication exists.
     static void applyFont();
+
+private:
+    LibraryChoice* choice_ = nullptr;  // the library windows hold, owned by DeskServices::library
+    QString serverPlace_;              // the server's address once on a server
 };

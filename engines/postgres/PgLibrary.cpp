@@ -283,7 +283,8 @@ class PgDailyLists : public core::DailyLists {
 public:
     explicit PgDailyLists(Connection& c) : c_(c) {}
     // Days are dates on the server: the range compares them directly, and
-    // the indexes on kashidashibi and henkyakubi answer it.
+    // the indexes on kashidashibi and henkyakubi answer it. Rows equal in
+    // the list's order come in the ledger's order, as the file gives them.
     core::DailyList read(core::DailyKind kind, const QDate& from, const QDate& to) override {
         const QString day = kind == core::DailyKind::Lending ? QStringLiteral("kashidashibi") : QStringLiteral("henkyakubi");
         const store::Params range{{Key, from}, {QStringLiteral("PM2"), to}};
@@ -294,7 +295,8 @@ public:
             QStringLiteral("Select Name.name_ID, Name.seito_No, Name.name, BOOK.syomei2, Book.NDC_ID, kashibo.* From kashibo"
                            " Left Join Book On kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID"
                            " where kashibo.%1>=:PM1 and kashibo.%1<=:PM2"
-                           " Order By Name.Seito_No COLLATE \"C\" NULLS FIRST, kashibo.henkyakubi NULLS FIRST")
+                           " Order By Name.Seito_No COLLATE \"C\" NULLS FIRST, kashibo.henkyakubi NULLS FIRST,"
+                           " kashibo.AutoID")
                 .arg(day),
             range);
         return list;
@@ -323,6 +325,11 @@ public:
     core::DeskOptions desk() override { return desk_.desk(); }
     void storeDesk(const core::DeskOptions& options) override { desk_.storeDesk(options); }
     QString guideAddress() override { return desk_.guideAddress(); }
+    // The library's master code, as `kivo-library move` brought it over.
+    QString libraryCodeHash() override {
+        if (!c_.hasTable(QStringLiteral("AccessCode"))) return QString();
+        return store::Row::asText(c_.scalar(QStringLiteral("SELECT Hash FROM AccessCode WHERE ID=1")));
+    }
 
     std::optional<qint64> embargoDays() override {
         const store::Rows reg = c_.query(RegN1Sql, {{QStringLiteral("ID"), qint64(2)}});

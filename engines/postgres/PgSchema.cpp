@@ -101,6 +101,8 @@ QVector<PgTable> makeTables() {
                  {},
                  {}};
     v << PgTable{QStringLiteral("tokusoku"), {col("AutoID", T::Integer), col("tokusokubi", T::Day)}, {}, {}};
+    // The library's master code, as its slow hash.
+    v << PgTable{QStringLiteral("AccessCode"), {col("ID", T::Integer), col("Hash", T::Text)}, {QStringLiteral("ID")}, {}};
     return v;
 }
 
@@ -177,6 +179,15 @@ QStringList missingTables(Connection& c) {
     for (const PgTable& t : tables())
         if (!present.contains(t.name.toLower())) missing << t.name;
     return missing;
+}
+
+int keyLength(Connection& c) {
+    return count(c, QStringLiteral("SELECT COUNT(*) FROM Reg WHERE ID=2 AND N3=13")) ? 13 : 12;
+}
+
+int openLibrary(Connection& c, const QString& workFolder) {
+    if (missingTables(c).isEmpty()) return keyLength(c);
+    return prepare(c, workFolder);
 }
 
 void syncIdentity(Connection& c) {

@@ -3,6 +3,7 @@
 #include "engines/shared/LibrarySql.h"
 #include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
+#include "store/AccessCodes.h"
 #include "store/DeskAddresses.h"
 #include "store/U_DM.h"
 
@@ -81,6 +82,10 @@ std::optional<int> SqliteOptions::userScheme() {
         if (reg.isEmpty()) return std::nullopt;
         return int(reg.first().integer(0));
     });
+}
+
+QString SqliteOptions::libraryCodeHash() {
+    return translated([&] { return AccessCodes::libraryCodeHash(dm_.FDConnectionMain); });
 }
 
 QString SqliteOptions::guideAddress() {
