@@ -133,6 +133,7 @@ private slots:
     void startsOnTheServerWithoutTheFile();
     void serverThatDoesNotAnswerKeepsSettingsOpen();
     void settingsTurnTheDeskToTheServer();
+    void settingsTurnTheDeskBackToTheFile();
     void twoDesksLendOneBook();
     void twoDesksLendToOneBorrower();
     void serverStoppedInTheMiddleOfACommit();
@@ -251,6 +252,33 @@ void tst_serverDesk::settingsTurnTheDeskToTheServer() {
     QVERIFY(!t.libraryFileExists());
     QCOMPARE(t.desk->library->loans().openLoan(44)->nameId, QStringLiteral("000123"));
     QVERIFY(!t.workstationFile().contains(Secret));
+}
+
+void tst_serverDesk::settingsTurnTheDeskBackToTheFile() {
+    // A desk on the server whose data folder still holds the file: 初期設定
+    // chooses the file again, and the desk works on it at once.
+    testpg::Database db(testengines::cluster());
+    WindowDesk t;
+    t.openLibrary();
+    t.lib().execute(QString::fromUtf8(Seeds));
+    t.hm().execute(QStringLiteral("UPDATE Head SET meisyou='テスト', PM5=1234, PM2=3, HostName=:h, portNo=5432,"
+                                  " DataBaseName=:d, UserName='postgres'"),
+                   {{QStringLiteral("h"), testengines::cluster().folder()}, {QStringLiteral("d"), db.name()}});
+    t.lib().close();
+    t.main().FormActivate();
+    QVERIFY(t.desk->settings.onServer());
+    QVERIFY(!t.desk->library->books().find(44));  // the server's library is empty
+
+    t.script.onWindowNamed[QStringLiteral("Head1")] = [&](QDialog* w) {
+        w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"))->KindFile->click();
+        static_cast<THead1*>(w)->Button2->click();
+    };
+    t.main().Button1Click();
+    QVERIFY(!t.desk->settings.onServer());
+    QCOMPARE(t.hm().scalar(QStringLiteral("SELECT PM2 FROM Head")).toInt(), 0);
+    QCOMPARE(t.desk->library->books().find(44)->title, QStringLiteral("スイミー"));
+    QCOMPARE(t.lib().database(), t.dataFolder() + QStringLiteral("KivoData.db3"));
+    QVERIFY(t.main().Button2->isEnabled());
 }
 
 void tst_serverDesk::twoDesksLendOneBook() {
