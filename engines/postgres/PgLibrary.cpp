@@ -166,8 +166,11 @@ QString reservedOf(const QString& book) {
 
 const QString RefreshCopySql =
     QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
-// Every copy of a title has an ISBN that begins with the title's key.
-const QString RefreshTitleSql = QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE starts_with(ISBN, :key) AND %2=:key")
+// Every copy of a title has an ISBN that begins with the title's key, so
+// the range in byte order finds them on the index book_isbn_c without
+// reading the catalogue, whatever collation the database has.
+const QString RefreshTitleSql =
+    QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE (ISBN COLLATE \"C\")>=:key AND (ISBN COLLATE \"C\")<:keyEnd AND %2=:key")
                                     .arg(reservedOf(QStringLiteral("Book")), KeyOfBook.arg(QString()));
 const QString RefreshAllSql = QStringLiteral("UPDATE Book SET yoyakuF=%1").arg(reservedOf(QStringLiteral("Book")));
 
@@ -236,7 +239,9 @@ public:
         if (key.isEmpty())
             c_.execute(RefreshCopySql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
         else
-            c_.execute(RefreshTitleSql, {{QStringLiteral("key"), key}, {QStringLiteral("len"), len}});
+            c_.execute(RefreshTitleSql, {{QStringLiteral("key"), key},
+                                         {QStringLiteral("keyEnd"), key + QString::fromUcs4(U"\U0010FFFF")},
+                                         {QStringLiteral("len"), len}});
     }
     void refreshAllFlags(int isbnKeyLength) override {
         c_.execute(RefreshAllSql, {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});

@@ -127,6 +127,7 @@ const char* const Indexes =
     "CREATE INDEX IF NOT EXISTS book_key1 ON Book (key1);\n"
     "CREATE INDEX IF NOT EXISTS book_key2 ON Book (key2);\n"
     "CREATE INDEX IF NOT EXISTS book_isbn ON Book (ISBN);\n"
+    "CREATE INDEX IF NOT EXISTS book_isbn_c ON Book ((ISBN COLLATE \"C\"));\n"
     "CREATE INDEX IF NOT EXISTS name_seito_no ON Name (seito_No);\n"
     "CREATE INDEX IF NOT EXISTS kashibo_isbn_id ON kashibo (ISBN_ID);\n"
     "CREATE INDEX IF NOT EXISTS kashibo_book_id_kashiflg ON kashibo (BOOK_ID, kashiFlg);\n"
