@@ -495,11 +495,13 @@ void THead1::Button2Click() {
         desk_.settings.dataPath = path;
 
         // The path with its separator and the database kind; a record that
-        // holds both already is left as it is.
+        // holds both already is left as it is. A desk on a server that is
+        // given its file again gets the file's kind.
+        const qint64 kind = desk_.settings.onServer() ? 0 : desk_.settings.dbKind;
         core::SettingsRecord& record = desk_.library->settingsRecord();
         const std::optional<core::Row> now = record.read({QStringLiteral("PathName1"), QStringLiteral("PM2")});
-        if (!now || now->text(0) != path || now->isNull(QStringLiteral("PM2")) || now->integer(1) != desk_.settings.dbKind)
-            record.write({{QStringLiteral("PathName1"), path}, {QStringLiteral("PM2"), qint64(desk_.settings.dbKind)}});
+        if (!now || now->text(0) != path || now->isNull(QStringLiteral("PM2")) || now->integer(1) != kind)
+            record.write({{QStringLiteral("PathName1"), path}, {QStringLiteral("PM2"), kind}});
         RDBEdit8->setText(path);
         stored_.insert(RDBEdit8, path);
         accept();

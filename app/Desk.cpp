@@ -10,7 +10,16 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_Name_Search.h"
 #include "circulation/U_kakunin.h"
+#include "app/LibraryChoice.h"
+#include "engines/postgres/PgLibrary.h"
 #include "engines/postgres/PgProbe.h"
+#include "engines/postgres/PgSchema.h"
+#include "core/Log.h"
+#include "store/DeskAddresses.h"
+#include "store/Faults.h"
+#include "store/HeadRecord.h"
+#include "store/Log.h"
+#include "store/Mylib.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
@@ -20,13 +29,61 @@
 #include "ui/Guard.h"
 
 Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
-    // The engine the settings record names (Head.PM2) is chosen here: 3, a
-    // PostgreSQL server, takes engines/postgres once its library implements
-    // core::Library; until then every kind opens the SQLite file.
-    library = std::make_unique<engines::sqlite::SqliteLibrary>(dm);
+    // The data module and the log's file as the services give them to the
+    // windows: the schema form's messages, the library file's place, the
+    // installed guide, core's log lines.
+    makeTable.showMessage = [this](const QString& text) { modal.info(nullptr, text); };
+    libraryPlace.defaultFolder = [] { return TDM::defaultDataPath(); };
+    libraryPlace.fileName = TDM::dbFileName();
+    libraryPlace.createHereQuestion = store::faults::createHereQuestion();
+    libraryPlace.createFolders = [](const QString& folder) { return CreateFolderLevels(folder); };
+    libraryPlace.permitNew = [this](const QString& folder) { dm.permitNewLibrary(folder); };
+    installedGuide = DeskAddresses::installedGuideFile();
+    core::log::setWriter([](const QString& category, const QString& text) { store::log::write(category, text); });
+
+    // The engine the settings record names (Head.PM2) is chosen here, and
+    // nowhere else: the SQLite file until the record is read at start-up,
+    // then the kind it names (applyLibraryKind).
+    auto choice = std::make_unique<LibraryChoice>(std::make_unique<engines::sqlite::SqliteLibrary>(dm));
+    choice_ = choice.get();
+    library = std::move(choice);
+    chooseLibrary = [this] { applyLibraryKind(); };
+    libraryShown = [this] { return settings.onServer() ? serverPlace_ : dm.libraryFile(); };
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
     probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
+}
+
+void Desk::applyLibraryKind() {
+    const store::Rows head = HeadRecord::read(dm.FDConnectionHM, {QStringLiteral("PM2"), QStringLiteral("HostName"),
+                                                                  QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
+                                                                  QStringLiteral("UserName")});
+    const store::Row r = head.isEmpty() ? store::Row() : head.first();
+    const bool server = !head.isEmpty() && r.integer(QStringLiteral("PM2")) == RunSettings::ServerKind;
+    if (!server) {
+        settings.dbKind = 0;
+        if (!dynamic_cast<engines::sqlite::SqliteLibrary*>(&choice_->engine()))
+            choice_->use(std::make_unique<engines::sqlite::SqliteLibrary>(dm));
+        return;
+    }
+    // No password: libpq reads it from its password file (pgpass in the
+    // working folder when only its owner may read it, or the user's own).
+    engines::postgres::ServerAddress a;
+    a.host = r.text(QStringLiteral("HostName"));
+    a.port = int(r.integer(QStringLiteral("portNo")));
+    a.database = r.text(QStringLiteral("DataBaseName"));
+    a.user = r.text(QStringLiteral("UserName"));
+    engines::postgres::applyWorkFolderPassFile(a, settings.workFolder);
+    auto engine = std::make_unique<engines::postgres::PgLibrary>(dm, a);
+    // The server's counterpart of the file's schema step: tables, indexes,
+    // the option rows, the seeds of a new library, when any is missing.
+    const int keyLength = engines::postgres::schema::openLibrary(engine->connection(), settings.workFolder);
+    // The library file is not the library any more: nothing opens it.
+    dm.FDConnectionMain.close();
+    settings.isbnKeyLength = keyLength;
+    settings.dbKind = RunSettings::ServerKind;
+    serverPlace_ = a.describe();
+    choice_->use(std::move(engine));
 }
 
 Desk::~Desk() {

@@ -11,6 +11,8 @@
 #include "store/U_MakeTable.h"
 #include "ui/DeskServices.h"
 
+class LibraryChoice;
+
 class TMain2;
 class TFgyoumu1;
 class TFgyoumu1_W2;
@@ -55,16 +57,14 @@ public:
     // windows, all hidden.
     void create();
 
+    // The library the settings record names (DeskServices::chooseLibrary).
+    void applyLibraryKind();
+
     // The desk's Japanese face for every window (IPAex Gothic, Noto Sans
     // CJK JP as fallback). Call after the QApplication exists.
     static void applyFont();
 
 private:
-    // Connects the data module and the log's file to the services (the
-    // schema form's messages, libraryPlace, core's log) before the
-    // constructor chooses the engine (app/DeskWiring.cpp).
-    struct Wiring {
-        explicit Wiring(Desk& desk);
-    };
-    Wiring wiring_{*this};
+    LibraryChoice* choice_ = nullptr;  // the library windows hold, owned by DeskServices::library
+    QString serverPlace_;              // the server's address once on a server
 };

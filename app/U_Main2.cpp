@@ -17,6 +17,7 @@
 #include "app/Desk.h"
 #include "app/U_PassChk.h"
 #include "app/VersionUpdate.h"
+#include "engines/postgres/PgConnection.h"
 #include "store/AccessCodes.h"
 #include "store/FileSystem.h"
 #include "store/HeadRecord.h"
@@ -267,6 +268,11 @@ void TMain2::startupSequence() {
         return;
     }
 
+    if (s.onServer()) {
+        startOnServer();
+        return;
+    }
+
     const auto prepareLibrary = [&] {
         return QStringLiteral("データファイル %1 を準備できませんでしたので、終了します。").arg(dm.libraryFile());
     };
@@ -297,9 +303,36 @@ void TMain2::startupSequence() {
     // main window's work begin.
     started_ = true;
     Button1->setEnabled(true);
-    Button2->setEnabled(true);
-    BtnOverdue->setEnabled(true);
-    BtnStatistics->setEnabled(true);
+    setWorkEnabled(true);
+}
+
+void TMain2::setWorkEnabled(bool enabled) {
+    Button2->setEnabled(enabled);
+    BtnOverdue->setEnabled(enabled);
+    BtnStatistics->setEnabled(enabled);
+}
+
+void TMain2::startOnServer() {
+    // The file's own steps (the data path dialog for a missing file, the
+    // day's check and copy, the note on a network folder) have no part
+    // here: the server's administrator backs the library up. A server that
+    // does not answer is named, and 初期設定 stays open to mend its address,
+    // as the data path dialog stays open for a missing file.
+    bool ready = false;
+    try {
+        SetPath();
+        readUserScheme();
+        ready = true;
+    } catch (const core::LibraryError& e) {
+        const QString text = e.message().startsWith(engines::postgres::cannotConnectLine())
+                                 ? e.message()
+                                 : QStringLiteral("データベースサーバーの図書データを準備できませんでした。\n") + e.message();
+        desk_.modal.error(this, text);
+    }
+    NetworkNote->setVisible(false);
+    started_ = true;
+    Button1->setEnabled(true);
+    setWorkEnabled(ready);
 }
 
 void TMain2::showWhereTheLibraryLives() {
@@ -316,6 +349,13 @@ void TMain2::readUserScheme() {
 
 void TMain2::SetPath() {
     TDM& dm = desk_.dm;
+    // The kind the settings record names now: at start-up, and after
+    // 初期設定 may have changed it.
+    if (desk_.chooseLibrary) desk_.chooseLibrary();
+    if (desk_.settings.onServer()) {
+        Edit1->setText(desk_.libraryShown ? desk_.libraryShown() : QString());
+        return;
+    }
     desk_.settings.dataPath = desk_.library->settingsRecord().text(QStringLiteral("PathName1"));
     Edit1->setText(desk_.settings.dataPath);
     // The data path ends with the separator: the file name is simply appended.
@@ -330,14 +370,15 @@ bool TMain2::masterCodeAccepted() {
     // A library with a master code of its own lets only who knows it change
     // the settings, whatever this desk's folder holds (a fresh folder gets
     // no way around it).
-    if (!AccessCodes::hasLibraryCode(desk_.dm.FDConnectionMain)) return true;
+    const QString stored = desk_.library->options().libraryCodeHash();
+    if (stored.isEmpty()) return true;
     QInputDialog ask(this);
     ask.setObjectName(QStringLiteral("MasterCode"));
     ask.setWindowTitle(QStringLiteral("初期設定"));
     ask.setLabelText(QStringLiteral("マスターコードを入れてください。"));
     ask.setTextEchoMode(QLineEdit::Password);
     if (desk_.modal.exec(&ask) != QDialog::Accepted) return false;
-    if (AccessCodes::isLibraryCode(desk_.dm.FDConnectionMain, ask.textValue())) return true;
+    if (!ask.textValue().isEmpty() && AccessCodes::matchesSlowHash(stored, ask.textValue())) return true;
     store::log::write(QStringLiteral("コード"), QStringLiteral("初期設定: マスターコードが違います"));
     desk_.modal.info(this, QStringLiteral("マスターコードが違います。"));
     return false;
@@ -351,10 +392,23 @@ void TMain2::Button1Click() {
     ui::guardDoing(desk_.modal, this, QStringLiteral("データフォルダのデータファイルを準備できませんでした。"), [&] {
         desk_.head1->Flg = 1;
         desk_.modal.exec(desk_.head1.get());
-        if (!desk_.settings.dataPath.isEmpty())
-            SetPath();
-        else
+        if (desk_.settings.dataPath.isEmpty()) {
             endProgram();
+            return;
+        }
+        try {
+            SetPath();
+        } catch (const core::LibraryError&) {
+            // A server named in 初期設定 that does not answer: no work
+            // until it does (or the file is chosen again).
+            if (desk_.settings.onServer() ||
+                HeadRecord::text(desk_.dm.FDConnectionHM, QStringLiteral("PM2")).trimmed() ==
+                    QString::number(RunSettings::ServerKind))
+                setWorkEnabled(false);
+            throw;
+        }
+        if (desk_.settings.onServer()) readUserScheme();
+        setWorkEnabled(true);
     });
 }
 

@@ -66,6 +66,10 @@ public:
     bool masterCodeAccepted();
     // The note of a library on a network file system, and its log line.
     void showWhereTheLibraryLives();
+    // The rest of the start-up when the library is on a server.
+    void startOnServer();
+    // Lending, overdue and statistics: usable once a library is open.
+    void setWorkEnabled(bool enabled);
 
     // Ends the program: the main window closes (the application quits when
     // its last window closes). programEnded() tells it afterwards.

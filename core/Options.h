@@ -26,6 +26,9 @@ public:
     // Reg row 10 N1: the user-number scheme every desk of the library
     // uses; none when the row is missing.
     virtual std::optional<int> userScheme() = 0;
+    // The library's master code (table AccessCode) as its stored slow
+    // hash; empty when the library has none.
+    virtual QString libraryCodeHash() = 0;
     // The web address of the desk guide (Regist row 51 S4); empty when
     // not set.
     virtual QString guideAddress() = 0;

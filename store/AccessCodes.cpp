@@ -127,6 +127,8 @@ QString libraryHash(store::Connection& library) {
 
 bool hasLibraryCode(store::Connection& library) { return !libraryHash(library).isEmpty(); }
 
+QString libraryCodeHash(store::Connection& library) { return libraryHash(library); }
+
 bool isLibraryCode(store::Connection& library, const QString& entered) {
     return !entered.isEmpty() && matchesSlowHash(libraryHash(library), entered);
 }

@@ -50,6 +50,8 @@ QString hashCode(const QString& salt, const QString& code);
 // hash): nothing of it is built into the program, and a desk started in an
 // empty folder meets the same code as every other desk of the library.
 bool hasLibraryCode(store::Connection& library);
+// The stored hash itself; empty when the library has no code.
+QString libraryCodeHash(store::Connection& library);
 bool isLibraryCode(store::Connection& library, const QString& entered);
 // Replaces it (kivo-library reset-code, by whoever may write the library).
 void setLibraryCode(store::Connection& library, const QString& code);

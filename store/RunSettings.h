@@ -22,7 +22,9 @@ struct RunSettings {
     QString dataPath;          // folder of KivoData.db3, ending in the separator
     int userScheme = 0;        // as stored; read it through scheme()
     int isbnKeyLength = 12;    // 12 or 13
-    int dbKind = 0;            // always 0, the SQLite file
+    int dbKind = 0;            // Head.PM2 as applied: ServerKind (3) a PostgreSQL server, 0 the SQLite file
+    static constexpr int ServerKind = 3;
+    bool onServer() const { return dbKind == ServerKind; }
     bool quitRequest = false;  // set by the data path dialog's cancel button
 
     UserScheme scheme() const { return userSchemeOf(userScheme); }

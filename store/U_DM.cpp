@@ -53,7 +53,17 @@ bool TDM::SetDatabase() {
             settings.dataPath = defaultDataPath();
             HeadRecord::setText(FDConnectionHM, QStringLiteral("PathName1"), settings.dataPath);
         }
-        settings.dbKind = 0;
+        // A library on a PostgreSQL server (Head.PM2 = 3) has no file to
+        // open: the composition root's engine connects to it.
+        settings.dbKind = HeadRecord::text(FDConnectionHM, QStringLiteral("PM2")).trimmed() ==
+                                  QString::number(RunSettings::ServerKind)
+                              ? RunSettings::ServerKind
+                              : 0;
+        if (settings.onServer()) {
+            FDConnectionMain.close();
+            store::log::write(QStringLiteral("起動"), QStringLiteral("図書データはデータベースサーバーにあります"));
+            return first;
+        }
         try {
             FDConnectionMain.setDatabase(libraryFile());
             FDConnectionMain.open();

@@ -56,4 +56,14 @@ public:
     // The desk guide installed beside the program (案内 of the circulation
     // window), filled by the composition root.
     QString installedGuide;
+    // Applies the kind of library the settings record names (Head.PM2;
+    // settings.dbKind follows): the SQLite file, or a PostgreSQL server at
+    // the record's address, connected and made ready by the engine's schema
+    // step. Throws core::LibraryError (the Japanese first line above the
+    // server's text) when the server does not answer; the desk then stays
+    // on the engine it had. Filled by the composition root.
+    std::function<void()> chooseLibrary;
+    // Where the library is, for the main window: the file, or the server's
+    // address (never a password).
+    std::function<QString()> libraryShown;
 };

@@ -28,7 +28,7 @@ struct PgColumn {
 struct PgTable {
     QString name;  // as the desk spells it
     QVector<PgColumn> columns;
-    QStringList key;        // primary key columns
+    QStringList key;        // primary key columns; none for the desk's record tables
     QString identity;       // a column numbered by the server (kashibo.AutoID)
     const PgColumn* column(const QString& name) const;  // nullptr when absent
     QStringList columnNames() const;
@@ -55,6 +55,16 @@ QStringList missingTables(Connection& c);
 // file's schema step does; one transaction. Returns the ISBN key length
 // (12 or 13).
 int prepare(Connection& c, const QString& workFolder);
+
+// The ISBN key length the library uses: 13 when Reg row 2 N3 says so,
+// else 12.
+int keyLength(Connection& c);
+
+// A desk's start on the server: a library whose tables are all there is
+// only read (the desk's user has no right to create anything, and
+// PostgreSQL checks that right even for CREATE ... IF NOT EXISTS); one that
+// lacks a table gets prepare(). Returns the ISBN key length.
+int openLibrary(Connection& c, const QString& workFolder);
 
 // Moves the identity sequence of kashibo past its highest AutoID, after
 // rows came in with their own numbers.

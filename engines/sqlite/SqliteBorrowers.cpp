@@ -1,18 +1,17 @@
 #include "engines/sqlite/SqliteBorrowers.h"
 
 #include "engines/RowsFromStore.h"
-
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
 
-namespace {
+using engines::shared::borrowerOf;
+using namespace engines::sql;
 
-// The operational number compares as the number the system always wrote
-// unquoted (bySeitoNumber) or as the stored text (bySeitoNo).
-const QString BySeitoNoSql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
-const QString ByNameIdSql = QStringLiteral("SELECT * FROM name WHERE name_ID=:PM1");
+namespace {
 
 const QString NameSearchSql = QStringLiteral(
     "Select Name_ID, seito_No, Name, Tel from Name"
@@ -21,13 +20,6 @@ const QString NameSearchSql = QStringLiteral(
 
 // The books the borrower holds now. A count never set counts as 0.
 const QString HeldSql = QStringLiteral("SELECT IFNULL(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1");
-
-std::optional<core::Borrower> borrowerOf(const store::Rows& rows) {
-    if (rows.isEmpty()) return std::nullopt;
-    const store::Row& r = rows.first();
-    return core::Borrower{r.text(QStringLiteral("name_ID")), r.text(QStringLiteral("seito_No")),
-                          r.text(QStringLiteral("name")), int(r.integer(QStringLiteral("mihenkyakuSU")))};
-}
 
 }  // namespace
 

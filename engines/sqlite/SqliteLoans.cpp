@@ -1,11 +1,14 @@
 #include "engines/sqlite/SqliteLoans.h"
 
 #include "engines/RowsFromStore.h"
-
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
+
+using namespace engines::sql;
 
 namespace {
 
@@ -26,13 +29,6 @@ const QString LendSql = QStringLiteral(
     "Update Book Set kashidashiF = 1 Where Book_ID=:Book_ID;\n"
     "Update Name Set mihenkyakuSU = IFNULL(mihenkyakuSU,0) +1 Where Name_ID=:Name_ID;");
 
-const QString ReturnSql = QStringLiteral(
-    "UPDATE book SET kashidashiF=0 WHERE book_ID=:book_ID; "
-    "UPDATE name SET mihenkyakusu=mihenkyakusu-1 WHERE name_ID=:name_ID AND mihenkyakusu>0; "
-    "UPDATE kashibo SET kashiFLG='', henkyakubi=:henkyakubi WHERE kashiFlg='1' AND book_ID=:book_ID; ");
-const QString CancelSql = QStringLiteral(
-    "UPDATE book SET kashidashiF=0 WHERE book_ID=:book_ID; "
-    "UPDATE name SET mihenkyakusu=mihenkyakusu-1 WHERE name_ID=:name_ID AND mihenkyakusu>0; ");
 const QString DeleteLoanSql = QStringLiteral(
     "Delete From kashibo"
     " Where BOOK_ID=:PM1 and kashiFlg=1");
@@ -43,16 +39,7 @@ std::optional<core::Loan> SqliteLoans::openLoan(qint64 bookId) {
     return translated([&]() -> std::optional<core::Loan> {
         const store::Rows rows = dm_.FDConnectionMain.query(OpenLoanSql, {{QStringLiteral("PM1"), bookId}});
         if (rows.isEmpty()) return std::nullopt;
-        const store::Row& r = rows.first();
-        core::Loan l;
-        l.bookId = r.integer(QStringLiteral("BOOK_ID"));
-        l.nameId = r.text(QStringLiteral("NAME_ID"));
-        l.seitoNo = r.text(QStringLiteral("seitoNo"));
-        l.lentText = r.text(QStringLiteral("kashidashibi"));
-        l.dueText = r.text(QStringLiteral("henkyakuyotei"));
-        l.lent = r.dateTime(QStringLiteral("kashidashibi"));
-        l.due = r.dateTime(QStringLiteral("henkyakuyotei"));
-        return l;
+        return engines::shared::loanOf(rows.first());
     });
 }
 

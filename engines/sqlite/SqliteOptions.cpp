@@ -1,16 +1,18 @@
 #include "engines/sqlite/SqliteOptions.h"
 
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
+#include "store/AccessCodes.h"
 #include "store/DeskAddresses.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
 
+using namespace engines::sql;
+
 namespace {
 
-const QString SharedOptionsSql = QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2");
-const QString StoreFixedDueSql = QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2");
-const QString RegN1Sql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID");
 // The library-wide embargo; the row is made when it does not exist yet.
 const QString StoreEmbargoSql = QStringLiteral(
     "INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
@@ -80,6 +82,10 @@ std::optional<int> SqliteOptions::userScheme() {
         if (reg.isEmpty()) return std::nullopt;
         return int(reg.first().integer(0));
     });
+}
+
+QString SqliteOptions::libraryCodeHash() {
+    return translated([&] { return AccessCodes::libraryCodeHash(dm_.FDConnectionMain); });
 }
 
 QString SqliteOptions::guideAddress() {

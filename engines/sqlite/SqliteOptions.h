@@ -19,6 +19,7 @@ public:
     void storeEmbargoDays(std::optional<qint64> days) override;
     std::optional<int> userScheme() override;
     QString guideAddress() override;
+    QString libraryCodeHash() override;
 
 private:
     TDM& dm_;

@@ -1,9 +1,13 @@
 #include "engines/sqlite/SqliteOverdue.h"
 
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/Sql.h"
 
 namespace engines::sqlite {
+
+using namespace engines::sql;
 
 namespace {
 
@@ -18,8 +22,6 @@ const QString CreateTablesSql = QStringLiteral(
     ");\n"
     "CREATE INDEX IF NOT EXISTS tokusoku_AutoID ON tokusoku (AutoID, tokusokubi);\n"
     "CREATE INDEX IF NOT EXISTS kashibo_open_due ON kashibo (henkyakuyotei) WHERE kashiFlg='1';\n");
-
-const QString ClassesSql = QStringLiteral("SELECT SYOZOKU_ID, SYOZOKU FROM SYOZOKU ORDER BY SYOZOKU_ID");
 
 // :before is the day after the last due date listed, so that a due date
 // stored with a time of day compares as its day. :cls NULL: every class.
@@ -37,12 +39,6 @@ const QString ListSql = QStringLiteral(
     " ORDER BY s.SYOZOKU_ID IS NULL, s.SYOZOKU_ID, CAST(n.seito_No AS INTEGER), n.seito_No,"
     "          k.henkyakuyotei, k.NAME_ID, k.BOOK_ID");
 
-const QString RecordSql = QStringLiteral("INSERT INTO tokusoku (AutoID, tokusokubi) VALUES (:AutoID, :day)");
-
-const QString CountSql = QStringLiteral(
-    "SELECT COUNT(*) FROM kashibo"
-    " WHERE NAME_ID = :NAME_ID AND kashiFlg='1' AND henkyakuyotei < :today");
-
 }  // namespace
 
 SqliteOverdue::SqliteOverdue(store::Connection& library) : lib_(library) {}
@@ -59,36 +55,11 @@ QVector<core::ClassEntry> SqliteOverdue::classes() {
 
 core::OverdueList SqliteOverdue::list(const core::OverdueQuery& query) {
     return translated([&] {
-        core::OverdueList list;
-        list.query = query;
         const store::Params p{
             {QStringLiteral("before"), query.baseDate.addDays(1 - query.minDays)},
             {QStringLiteral("cls"), query.classCode ? QVariant(*query.classCode) : QVariant()},
         };
-        const store::Rows rows = lib_.query(ListSql, p);
-        list.rows.reserve(rows.size());
-        for (const store::Row& r : rows) {
-            core::OverdueRow o;
-            o.loanId = r.integer(0);
-            if (!r.value(1).isNull()) {
-                o.classCode = r.integer(1);
-                o.className = r.text(2);
-            } else {
-                o.className = core::NoClassName;
-            }
-            o.nameId = r.text(3);
-            o.userNumber = r.text(4);
-            o.name = r.text(5);
-            o.bookId = r.integer(6);
-            o.title = r.text(7);
-            o.lent = store::Row::asDate(r.value(8));
-            o.due = store::Row::asDate(r.value(9));
-            o.daysOverdue = o.due.isValid() ? int(o.due.daysTo(query.baseDate)) : 0;
-            o.reminders = int(r.integer(10));
-            o.lastReminder = store::Row::asDate(r.value(11));
-            list.rows.push_back(o);
-        }
-        return list;
+        return engines::shared::overdueListFrom(query, lib_.query(ListSql, p));
     });
 }
 
@@ -96,14 +67,14 @@ void SqliteOverdue::recordReminders(const QVector<qint64>& loanIds, const QDate&
     if (loanIds.isEmpty()) return;
     translated([&] {
         store::Transaction t(lib_);
-        for (qint64 id : loanIds) lib_.execute(RecordSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
+        for (qint64 id : loanIds) lib_.execute(RecordReminderSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
         t.commit();
     });
 }
 
 int SqliteOverdue::overdueCount(const QString& nameId, const QDate& today) {
     return translated([&] {
-        return int(lib_.scalar(CountSql, {{QStringLiteral("NAME_ID"), nameId}, {QStringLiteral("today"), today}}).toLongLong());
+        return int(lib_.scalar(OverdueCountSql, {{QStringLiteral("NAME_ID"), nameId}, {QStringLiteral("today"), today}}).toLongLong());
     });
 }
 

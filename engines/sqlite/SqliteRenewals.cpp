@@ -2,12 +2,16 @@
 
 #include "engines/sqlite/SqliteReservations.h"
 
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "core/IsbnKey.h"
 #include "store/Log.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
+
+using namespace engines::sql;
 
 namespace {
 
@@ -22,34 +26,65 @@ const QString CreateTablesSql = QStringLiteral(
     ");\n"
     "CREATE INDEX IF NOT EXISTS enchou_AutoID ON enchou (AutoID);\n");
 
-const QString OpenLoanSql = QStringLiteral(
-    "SELECT AutoID, BOOK_ID, NAME_ID, kashidashibi, henkyakuyotei FROM kashibo"
-    " WHERE kashiFlg='1' AND BOOK_ID=:book ORDER BY AutoID LIMIT 1");
-const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:book");
-const QString RenewalsSql = QStringLiteral("SELECT COUNT(*) FROM enchou WHERE AutoID=:id");
-
 // Fails at once, before anything is written, while another desk holds the
 // library's write lock. Nothing reads Reg.A1.
 const QString WriteProbeSql = QStringLiteral("UPDATE reg SET A1='A' WHERE ID=1");
-
-const QString RenewSql = QStringLiteral(
-    "UPDATE kashibo SET henkyakuyotei=:due WHERE AutoID=:id AND kashiFlg='1';"
-    "INSERT INTO enchou (AutoID, enchoubi, moto_yotei) VALUES (:id, :today, :old);");
 
 const QString LimitSql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID");
 const QString StoreLimitSql = QStringLiteral(
     "INSERT OR IGNORE INTO Reg (ID) VALUES (:ID);"
     "UPDATE Reg SET N1=:N1 WHERE ID=:ID");
 
-core::RenewalLoan loanOf(const store::Row& r) {
-    core::RenewalLoan l;
-    l.autoId = r.integer(QStringLiteral("AutoID"));
-    l.bookId = r.integer(QStringLiteral("BOOK_ID"));
-    l.nameId = r.text(QStringLiteral("NAME_ID"));
-    l.lendingDate = r.date(QStringLiteral("kashidashibi"));
-    l.dueDate = r.date(QStringLiteral("henkyakuyotei"));
-    return l;
-}
+// The renewal's statements on the file. BEGIN IMMEDIATE after the probe:
+// the desk holds the write lock from its first read.
+class FileSteps : public engines::shared::RenewalSteps {
+public:
+    FileSteps(TDM& dm) : dm_(dm), lib_(dm.FDConnectionMain) {}
+    store::Rows openLoan(qint64 bookId) override {
+        return lib_.query(RenewalOpenLoanSql, {{QStringLiteral("book"), bookId}});
+    }
+    void begin() override {
+        lib_.execute(WriteProbeSql);
+        tx_ = std::make_unique<store::Transaction>(lib_);
+    }
+    QStringList reservers(qint64 bookId) override {
+        const store::Rows isbn = lib_.query(RenewalBookIsbnSql, {{QStringLiteral("book"), bookId}});
+        const QString key =
+            isbn.isEmpty() ? QString() : isbnKey(isbn.first().text(QStringLiteral("ISBN")), dm_.settings.isbnKeyLength);
+        return SqliteReservations(dm_).waiting(bookId, key);
+    }
+    int renewals(qint64 autoId) override {
+        return int(lib_.scalar(RenewalsSql, {{QStringLiteral("id"), autoId}}).toLongLong());
+    }
+    std::optional<qint64> storedLimit() override {
+        const store::Rows stored = lib_.query(LimitSql, {{QStringLiteral("ID"), SqliteRenewals::LimitRow}});
+        if (stored.isEmpty() || stored.first().isNull(QStringLiteral("N1"))) return std::nullopt;
+        return stored.first().integer(QStringLiteral("N1"));
+    }
+    void write(qint64 autoId, const QDate& due, const QDate& today, const QVariant& oldDue) override {
+        lib_.execute(RenewSql, {{QStringLiteral("id"), autoId},
+                                {QStringLiteral("due"), due},
+                                {QStringLiteral("today"), today},
+                                {QStringLiteral("old"), oldDue}});
+    }
+    void commit() override {
+        tx_->commit();
+        tx_.reset();
+    }
+    void rollback() noexcept override {
+        try {
+            if (tx_) tx_->rollback();
+            tx_.reset();
+            lib_.rollback();
+        } catch (...) {
+        }
+    }
+
+private:
+    TDM& dm_;
+    store::Connection& lib_;
+    std::unique_ptr<store::Transaction> tx_;
+};
 
 }  // namespace
 
@@ -73,77 +108,8 @@ void SqliteRenewals::setLimit(int times) {
 }
 
 core::RenewalOutcome SqliteRenewals::renew(const core::RenewalRequest& request) {
-    core::RenewalOutcome out;
-    store::Connection& lib = dm_.FDConnectionMain;
-    const store::Params book{{QStringLiteral("book"), request.bookId}};
-
-    // A book that is not out takes no write lock.
-    const store::Rows seen = lib.query(OpenLoanSql, book);
-    if (seen.isEmpty()) {
-        out.result = core::RenewalOutcome::NotOnLoan;
-        return out;
-    }
-    out.loan = loanOf(seen.first());
-    if (request.beforeWrite) request.beforeWrite();
-
-    try {
-        lib.execute(WriteProbeSql);
-        // BEGIN IMMEDIATE: what is checked below cannot change before the
-        // write; another desk's return waits for this one or fails busy.
-        store::Transaction tx(lib);
-        const store::Rows open = lib.query(OpenLoanSql, book);
-        if (open.isEmpty()) {
-            out.result = core::RenewalOutcome::NoLongerOnLoan;
-            out.loan.reset();
-            return out;
-        }
-        core::RenewalLoan loan = loanOf(open.first());
-
-        core::RenewalFacts facts;
-        facts.onLoan = true;
-        facts.borrower = loan.nameId;
-        // The reservations of the copy and of its title, by the rule of the
-        // reserved flags and the lending checks.
-        const store::Rows isbn = lib.query(BookIsbnSql, book);
-        const QString key =
-            isbn.isEmpty() ? QString() : isbnKey(isbn.first().text(QStringLiteral("ISBN")), dm_.settings.isbnKeyLength);
-        facts.reservers << SqliteReservations(dm_).waiting(request.bookId, key);
-        facts.renewals = int(lib.scalar(RenewalsSql, {{QStringLiteral("id"), loan.autoId}}).toLongLong());
-        loan.renewals = facts.renewals;
-        const store::Rows stored = lib.query(LimitSql, {{QStringLiteral("ID"), LimitRow}});
-        facts.limit = core::renewalLimitFrom(stored.isEmpty() || stored.first().isNull(QStringLiteral("N1"))
-                                                 ? std::nullopt
-                                                 : std::optional<qint64>(stored.first().integer(QStringLiteral("N1"))));
-
-        out.result = core::judgeRenewal(facts);
-        if (out.result != core::RenewalOutcome::Renewed) {
-            // Let the other desks go on before the librarian reads this.
-            tx.rollback();
-            out.loan = loan;
-            return out;
-        }
-
-        const QDate due = core::renewedDueDate(request.today, request.loanPeriod, request.fixedDueDate, loan.dueDate);
-        const QVariant old = open.first().value(QStringLiteral("henkyakuyotei"));
-        lib.execute(RenewSql, {{QStringLiteral("id"), loan.autoId},
-                               {QStringLiteral("due"), due},
-                               {QStringLiteral("today"), request.today},
-                               {QStringLiteral("old"), old}});
-        tx.commit();
-        out.previousDueDate = loan.dueDate;
-        loan.dueDate = due;
-        loan.renewals += 1;
-        out.loan = loan;
-    } catch (const store::DbError& e) {
-        try {
-            lib.rollback();
-        } catch (const store::DbError&) {
-        }
-        store::log::write(QStringLiteral("DB"),
-                          QStringLiteral("延長 %1: %2").arg(request.bookId).arg(e.message()));
-        out.result = core::RenewalOutcome::Failed;
-    }
-    return out;
+    FileSteps steps(dm_);
+    return engines::shared::renewWith(steps, request);
 }
 
 }  // namespace engines::sqlite

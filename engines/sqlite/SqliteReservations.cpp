@@ -1,12 +1,15 @@
 #include "engines/sqlite/SqliteReservations.h"
 
 #include "engines/RowsFromStore.h"
-
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "core/IsbnKey.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
+
+using namespace engines::sql;
 
 namespace {
 
@@ -16,34 +19,6 @@ const QString WaitingSql = QStringLiteral(
     "Select yoyakuDTime, Book_ID,Name_ID From yoyaku"
     " where Book_ID=:PM1 or (ISBN_ID=:PM2 AND (ISBN_ID<>'' AND ISBN_ID is NOT NULL) )"
     " Order By YoyakuDTime");
-
-const QString NumbersSql = QStringLiteral("Select * From yoyaku where Book_ID=:PM1 Order By Book_ID,yoyaku_No ");
-
-const QString InsertSql = QStringLiteral(
-    "INSERT INTO yoyaku (yoyaku_No, Book_ID, Name_ID, Seito_No, Name, yoyakubi, "
-    "yoyakuDTime, ISBN_ID) VALUES (:No, :Book, :NameId, :SeitoNo, :Name, :Day, "
-    ":DTime, :Key)");
-
-// The borrower's own reservations of the title are fulfilled by the loan.
-const QString DeleteOwnSql = QStringLiteral(
-    "Delete From yoyaku\n"
-    " Where (Book_ID=:PM1 or (ISBN_ID is Not Null and ISBN_ID<>'' and ISBN_ID=:PM2)) and Name_ID=:PM3;");
-
-const QString DeleteSql = QStringLiteral(
-    "Delete From yoyaku Where Book_ID=:PM1 and Name_ID=:PM3;"
-    "Delete From yoyaku Where Book_ID is null;"
-    "Delete From yoyaku Where name_ID is null;");
-
-const QString AdjustSql = QStringLiteral(
-    "UPDATE yoyaku SET Seito_No = (SELECT n.seito_No FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID), "
-    "Name = (SELECT n.NAME FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID) "
-    "WHERE EXISTS (SELECT 1 FROM Name n WHERE n.NAME_ID = yoyaku.Name_ID);"
-    "UPDATE yoyaku SET ISBN_ID = (SELECT b.ISBN FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID) "
-    "WHERE EXISTS (SELECT 1 FROM Book b WHERE b.BOOK_ID = yoyaku.Book_ID);");
-
-const QString CleanUpSql = QStringLiteral(
-    "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
-    "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
 
 // ---- the reserved flags ----
 
@@ -57,7 +32,6 @@ QString reservedOf(const QString& book) {
         .arg(book, KeyOfBook.arg(book + QLatin1Char('.')));
 }
 
-const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 const QString RefreshCopySql =
     QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
 // Every copy of a title has an ISBN that begins with the title's key, so
@@ -79,8 +53,6 @@ const QString ListSql = QStringLiteral(
 const QString ByBookWhere =
     QStringLiteral(" where yoyaku.Book_ID = :PM1 or (yoyaku.ISBN_ID <> '' and yoyaku.ISBN_ID=:PM2) ");
 const QString ByTimeOrder = QStringLiteral(" Order By yoyakuDTime");
-
-const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3");
 
 // The waiting list of the reservation notice.
 const QString NoticeSql = QStringLiteral(
@@ -112,7 +84,7 @@ qint64 SqliteReservations::lastNumber(qint64 bookId) {
 
 void SqliteReservations::add(const core::NewReservation& r, qint64 number, const QDateTime& at) {
     translated([&] {
-        dm_.FDConnectionMain.execute(InsertSql, {{QStringLiteral("No"), number},
+        dm_.FDConnectionMain.execute(InsertReservationSql, {{QStringLiteral("No"), number},
                                                  {QStringLiteral("Book"), r.bookId},
                                                  {QStringLiteral("NameId"), r.nameId},
                                                  {QStringLiteral("SeitoNo"), r.seitoNo},
@@ -133,7 +105,7 @@ void SqliteReservations::removeOwn(qint64 bookId, const QString& isbnKey, const 
 
 void SqliteReservations::remove(qint64 bookId, const QString& nameId) {
     translated([&] {
-        dm_.FDConnectionMain.execute(DeleteSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
+        dm_.FDConnectionMain.execute(DeleteReservationSql, {{QStringLiteral("PM1"), bookId}, {QStringLiteral("PM3"), nameId}});
     });
 }
 

@@ -1,8 +1,6 @@
 #include "engines/sqlite/SqliteStatistics.h"
 
-#include <QHash>
-#include <QMap>
-
+#include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 
@@ -71,17 +69,6 @@ const char* const kTopSql =
     " ORDER BY g.loans DESC, title, COALESCE(g.isbn, ''), COALESCE(g.present, g.lent)"
     " LIMIT :top";
 
-// A class code as the key of a map: NULL (no class) apart from every code.
-struct ClassKey {
-    bool none = true;
-    qint64 code = 0;
-};
-ClassKey classKey(const store::Row& r, int column) {
-    const QVariant v = r.value(column);
-    if (v.isNull()) return {};
-    return {false, r.integer(column)};
-}
-
 }  // namespace
 
 SqliteStatistics::SqliteStatistics(TDM& dm) : dm_(dm) {}
@@ -117,86 +104,7 @@ core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
             throw;
         }
 
-        core::YearFigures f;
-        f.year = year;
-
-        // The class lines: every code that has users or loans, by code;
-        // then no class; then users no longer registered.
-        QMap<qint64, core::ClassLine> byCode;
-        core::ClassLine none;
-        none.kind = core::ClassLine::NoClass;
-        none.name = QStringLiteral("（所属なし）");
-        core::ClassLine gone;
-        gone.kind = core::ClassLine::Unregistered;
-        gone.name = QStringLiteral("（登録のない利用者）");
-        auto lineOf = [&](const ClassKey& k) -> core::ClassLine& {
-            if (k.none) return none;
-            core::ClassLine& c = byCode[k.code];
-            c.kind = core::ClassLine::Class;
-            c.code = k.code;
-            return c;
-        };
-
-        for (int m = 0; m <= 9; ++m) {
-            core::NdcLine n;
-            n.mainClass = m;
-            f.ndc << n;
-        }
-        core::NdcLine noNdc;
-        f.ndc << noNdc;
-
-        for (const store::Row& r : classLoans) {
-            const int month = int(r.integer(2));
-            core::ClassLine& c = r.integer(0) ? gone : lineOf(classKey(r, 1));
-            if (month == 0) {
-                c.borrowers = r.integer(3);
-                continue;
-            }
-            if (month < 1 || month > 12) continue;  // DATE() gave no date: not in the range anyway
-            c.loans[core::SchoolYear::monthIndex(month)] += r.integer(3);
-        }
-        for (const store::Row& r : ndcLoans) {
-            const int month = int(r.integer(1));
-            if (month < 1 || month > 12) continue;
-            const qint64 ndc = r.integer(0);
-            f.ndc[ndc >= 0 && ndc <= 9 ? int(ndc) : 10].loans[core::SchoolYear::monthIndex(month)] += r.integer(2);
-        }
-        for (const store::Row& r : users) lineOf(classKey(r, 0)).users = r.integer(1);
-
-        QHash<qint64, QString> names;
-        for (const store::Row& r : classNames) names.insert(r.integer(0), r.text(1));
-        for (auto it = byCode.begin(); it != byCode.end(); ++it) {
-            const auto found = names.constFind(it.key());
-            it->name = found != names.constEnd() && !found->trimmed().isEmpty()
-                           ? found->trimmed()
-                           : QStringLiteral("（所属コード %1）").arg(it.key());
-            f.classes << *it;
-        }
-        if (none.users > 0 || none.total() > 0) f.classes << none;
-        if (gone.total() > 0) f.classes << gone;
-
-        for (const store::Row& r : ndcNames) {
-            const qint64 m = r.integer(0);
-            if (m >= 0 && m <= 9) f.ndc[int(m)].name = r.text(1).trimmed();
-        }
-
-        int rank = 0;
-        qint64 previous = -1;
-        for (int i = 0; i < top.size(); ++i) {
-            const store::Row& r = top.at(i);
-            core::TopTitle t;
-            t.isbnKey = r.text(0);
-            t.bookId = r.integer(1);
-            t.copies = r.integer(2);
-            t.loans = r.integer(3);
-            t.title = r.text(4);
-            t.registered = r.integer(5) != 0;
-            if (t.loans != previous) rank = i + 1;
-            previous = t.loans;
-            t.rank = rank;
-            f.top << t;
-        }
-        return f;
+        return engines::shared::yearFiguresFrom(year, {classLoans, ndcLoans, users, classNames, ndcNames, top});
     });
 }
 

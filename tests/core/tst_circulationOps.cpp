@@ -7,8 +7,9 @@
 
 namespace {
 
-// A desk over the library and a second desk over the same library file,
-// each with its own workstation database and work list.
+// A desk over the library and a second desk over the same library (the
+// file, or its database on the server), each with its own workstation
+// database and work list.
 struct TwoDesks {
     TestDesk a;
     TestDesk b;
@@ -34,7 +35,7 @@ struct TwoDesks {
         deskB.createWorkList();
     }
 
-    qint64 number(const QString& sql) { return a.lib().scalar(sql).toLongLong(); }
+    qint64 number(const QString& sql) { return coreA.scalar(sql).toLongLong(); }
     qint64 openLoans(qint64 book) {
         return number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=%1").arg(book));
     }
@@ -90,9 +91,9 @@ void tst_circulationOps::lendOutcomes() {
     QCOMPARE(d.number(QStringLiteral("SELECT kashidashiF FROM Book WHERE BOOK_ID=43")), qint64(lent ? 1 : 0));
     QCOMPARE(d.notReturned("004567"), qint64(lent ? 1 : 0));
     QCOMPARE(d.openLoans(42), qint64(1));
-    QVERIFY(!d.a.lib().inTransaction());
+    QVERIFY(!d.coreA.inTransaction());
     if (lent) {
-        const store::Row row = d.a.lib().query(QStringLiteral("SELECT * FROM kashibo WHERE BOOK_ID=43")).first();
+        const store::Row row = d.coreA.query(QStringLiteral("SELECT * FROM kashibo WHERE BOOK_ID=43")).first();
         QCOMPARE(row.text("NAME_ID"), QStringLiteral("004567"));
         QCOMPARE(row.text("seitoNo"), QStringLiteral("12345"));
         QCOMPARE(row.text("kashidashibi"), QStringLiteral("2025-06-10"));
@@ -119,11 +120,11 @@ void tst_circulationOps::lendFailsWhileAnotherDeskWrites() {
     // the librarian commits again once it is free.
     TwoDesks d;
     d.deskA.pick(43, QStringLiteral("ぐりとぐら"));
-    d.a.lib().setBusyTimeout(50);
+    d.coreA.setBusyTimeout(50);
     {
-        store::Transaction other(d.b.lib());
+        const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
         QCOMPARE(d.deskA.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Failed);
-        QVERIFY(!d.a.lib().inTransaction());
+        QVERIFY(!d.coreA.inTransaction());
     }
     QCOMPARE(d.openLoans(43), qint64(0));
     QCOMPARE(d.deskA.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Lent);
@@ -139,9 +140,9 @@ void tst_circulationOps::takeBackOutcomes() {
 
     // Refused by the database while another desk writes: the open loan
     // stays as it was.
-    d.a.lib().setBusyTimeout(50);
+    d.coreA.setBusyTimeout(50);
     {
-        store::Transaction other(d.b.lib());
+        const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
         const core::TakeBack failed = d.deskA.takeBack(42, false);
         QCOMPARE(failed.result, core::TakeBack::Failed);
         QVERIFY(failed.loanSeen);

@@ -101,9 +101,9 @@ void tst_libraryGroups::storageName() {
     QCOMPARE(f.lib.books().storageName(2).value_or(QString()), QString::fromUtf8("書庫１"));
     QVERIFY(!f.lib.books().storageName(9));
     // A book without a storage location has no code: no name is looked up.
-    f.t.lib().execute("UPDATE Book SET HKN_ID=NULL WHERE BOOK_ID=123");
+    f.core.execute("UPDATE Book SET HKN_ID=NULL WHERE BOOK_ID=123");
     QCOMPARE(f.core.circulation.returnDetails(123, "000123").storage, QString());
-    f.t.lib().execute("UPDATE Book SET HKN_ID=2 WHERE BOOK_ID=123");
+    f.core.execute("UPDATE Book SET HKN_ID=2 WHERE BOOK_ID=123");
     QCOMPARE(f.core.circulation.returnDetails(123, "000123").storage, QString::fromUtf8("書庫１"));
 }
 
@@ -116,7 +116,7 @@ void tst_libraryGroups::openLoan() {
     QCOMPARE(loan->dueText, QStringLiteral("2025-06-06"));
     QVERIFY(!f.lib.loans().openLoan(200));  // returned: no open loan
     QVERIFY(!f.lib.loans().openLoan(124));
-    f.t.lib().execute("UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-10' WHERE BOOK_ID=123");
+    f.core.execute("UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-10' WHERE BOOK_ID=123");
     QVERIFY(!f.lib.loans().openLoan(123));  // read again, nothing is kept
 }
 
@@ -155,7 +155,7 @@ void tst_libraryGroups::userNumber() {
     Finders f;
     f.t.desk->settings.userScheme = scheme;
     QCOMPARE(f.core.circulation.returnDetails(123, "000123").userNumber, shown);
-    const core::Rows rows = engines::toCore(f.t.lib().query("SELECT * FROM name WHERE NAME_ID='000123'"));
+    const core::Rows rows = engines::toCore(f.core.query("SELECT * FROM name WHERE NAME_ID='000123'"));
     QCOMPARE(core::userNumber(scheme, rows.first()), shown);
     QCOMPARE(core::userNumber(scheme, "10102", "000123"), shown);
 }

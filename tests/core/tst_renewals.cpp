@@ -10,19 +10,21 @@
 #include "core/DailyLists.h"
 #include "core/Library.h"
 #include "core/Renewal.h"
-#include "support/TestDesk.h"
+#include "support/Engines.h"
 
 namespace {
 
 const QDate Today(2025, 6, 10);
 constexpr int Period = 14;
 
-// Two desks over one library file. 山田 (000123) holds 42 and 43, both lent
+// Two desks over one library (the file, or its database on the server). 山田 (000123) holds 42 and 43, both lent
 // on 2025-06-03 and due 2025-06-17; 45 is another copy of 43's title, on
 // the shelf; 佐藤 (004567) holds nothing.
 struct TwoDesks {
     TestDesk a;
     TestDesk b;
+    CoreDesk coreA{a};
+    CoreDesk coreB{b};
 
     explicit TwoDesks(int keyLength = 13) {
         a.openLibrary(4);
@@ -39,10 +41,13 @@ struct TwoDesks {
             "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg, ISBN_ID) VALUES "
             "(42, '000123', '01234', '2025-06-17', '2025-06-03', '1', '9784033280103'),"
             "(43, '000123', '01234', '2025-06-17', '2025-06-03', '1', '9784834000825')"));
+        // Both desks reach the library before any test acts.
+        coreA.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo"));
+        coreB.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo"));
     }
 
-    core::Renewals& renewalsA() { return a.desk->library->renewals(); }
-    core::Renewals& renewalsB() { return b.desk->library->renewals(); }
+    core::Renewals& renewalsA() { return coreA.library->renewals(); }
+    core::Renewals& renewalsB() { return coreB.library->renewals(); }
 
     static core::RenewalRequest request(qint64 book, const QDate& fixed = QDate()) {
         core::RenewalRequest r;
@@ -53,8 +58,8 @@ struct TwoDesks {
         return r;
     }
 
-    qint64 number(const QString& sql) { return a.lib().scalar(sql).toLongLong(); }
-    QString text(const QString& sql) { return a.lib().scalar(sql).toString(); }
+    qint64 number(const QString& sql) { return coreA.scalar(sql).toLongLong(); }
+    QString text(const QString& sql) { return coreA.scalar(sql).toString(); }
     qint64 held(const char* nameId) {
         return number(QStringLiteral("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='%1'").arg(QLatin1String(nameId)));
     }
@@ -68,7 +73,7 @@ struct TwoDesks {
     QString snapshot() {
         QString out;
         for (const char* table : {"kashibo", "enchou", "Book", "Name", "yoyaku"})
-            for (const store::Row& r : a.lib().query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)))) {
+            for (const store::Row& r : coreA.query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)))) {
                 for (int i = 0; i < r.size(); ++i) out += r.text(i) + QLatin1Char('|');
                 out += QLatin1Char('\n');
             }
@@ -186,6 +191,7 @@ void tst_renewals::limitFromStored() {
 // ---------------------------------------------------------------- the engine
 
 void tst_renewals::schemaMakesTheRecordTable() {
+    if (onServer()) QSKIP("the file's own schema step and query plan");
     TwoDesks d;
     QStringList columns;
     for (const store::Row& r : d.a.lib().query(QStringLiteral("SELECT name FROM pragma_table_info('enchou') ORDER BY cid")))
@@ -207,7 +213,7 @@ void tst_renewals::renewedOnce() {
     // The daily lists of the month: a renewal is neither a lending nor a
     // return.
     auto daily = [&](core::DailyKind kind) {
-        const core::DailyList l = d.a.desk->library->dailyLists().read(kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
+        const core::DailyList l = d.coreA.library->dailyLists().read(kind, QDate(2025, 6, 1), QDate(2025, 6, 30));
         QStringList out{l.people};
         for (const core::Row& r : l.rows) out << r.text(QStringLiteral("Book_ID"));
         return out;
@@ -226,14 +232,14 @@ void tst_renewals::renewedOnce() {
     QCOMPARE(out.previousDueDate, QDate(2025, 6, 17));
 
     // One ledger row, still open, its lending date kept, the new due date.
-    const store::Rows rows = d.a.lib().query(QStringLiteral("SELECT * FROM kashibo WHERE BOOK_ID=43"));
+    const store::Rows rows = d.coreA.query(QStringLiteral("SELECT * FROM kashibo WHERE BOOK_ID=43"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text("kashiFlg"), QStringLiteral("1"));
     QCOMPARE(rows.first().text("kashidashibi"), QStringLiteral("2025-06-03"));
     QCOMPARE(rows.first().text("henkyakuyotei"), QStringLiteral("2025-06-24"));
     QCOMPARE(rows.first().text("henkyakubi"), QString());
     // The record of the renewal.
-    const store::Rows record = d.a.lib().query(QStringLiteral("SELECT * FROM enchou"));
+    const store::Rows record = d.coreA.query(QStringLiteral("SELECT * FROM enchou"));
     QCOMPARE(record.size(), 1);
     QCOMPARE(record.first().integer("AutoID"), rows.first().integer("AutoID"));
     QCOMPARE(record.first().text("enchoubi"), QStringLiteral("2025-06-10"));
@@ -269,7 +275,7 @@ void tst_renewals::secondRenewalWithinTheLimit() {
     QCOMPARE(second.loan->dueDate, QDate(2025, 7, 1));
     QCOMPARE(second.loan->renewals, 2);
     QStringList replaced;
-    for (const store::Row& r : d.a.lib().query(QStringLiteral("SELECT enchoubi, moto_yotei FROM enchou ORDER BY rowid")))
+    for (const store::Row& r : d.coreA.query(QStringLiteral("SELECT enchoubi, moto_yotei FROM enchou ORDER BY enchoubi, moto_yotei")))
         replaced << r.text(0) + QLatin1Char('>') + r.text(1);
     QCOMPARE(replaced, (QStringList{QStringLiteral("2025-06-10>2025-06-17"), QStringLiteral("2025-06-17>2025-06-24")}));
     QCOMPARE(d.renewalsA().renew(later).result, core::RenewalOutcome::OverLimit);
@@ -299,9 +305,9 @@ void tst_renewals::reservations() {
     QFETCH(core::RenewalOutcome::Result, expected);
     TwoDesks d(keyLength);
     if (!reservations.isEmpty()) {
-        d.a.lib().execute(QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID) VALUES ") +
-                          reservations);
-        d.a.lib().execute(QStringLiteral("UPDATE yoyaku SET yoyakuDTime='2025-06-01 10:00:00'"));
+        d.coreA.execute(QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID) VALUES ") +
+                        reservations);
+        d.coreA.execute(QStringLiteral("UPDATE yoyaku SET yoyakuDTime='2025-06-01 10:00:00'"));
     }
     const QString before = d.snapshot();
     const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
@@ -344,7 +350,7 @@ void tst_renewals::limitIsTheLibrarys() {
     QCOMPARE(d.snapshot(), before);
     d.renewalsA().setLimit(15);
     QCOMPARE(d.renewalsB().limit(), 9);
-    d.a.lib().execute(QStringLiteral("UPDATE Reg SET N1=NULL WHERE ID=20"));
+    d.coreA.execute(QStringLiteral("UPDATE Reg SET N1=NULL WHERE ID=20"));
     QCOMPARE(d.renewalsB().limit(), 1);
 }
 
@@ -357,17 +363,17 @@ void tst_renewals::fixedDueDate() {
 
 void tst_renewals::busyLibraryWritesNothing() {
     TwoDesks d;
-    d.a.lib().setBusyTimeout(50);
+    d.coreA.setBusyTimeout(50);
     const QString before = d.snapshot();
     {
-        store::Transaction other(d.b.lib());
+        const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
         const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
         QCOMPARE(out.result, core::RenewalOutcome::Failed);
         // The loan as found is still there for the desk to show.
         QVERIFY(out.loan);
         QCOMPARE(out.loan->dueDate, QDate(2025, 6, 17));
     }
-    QVERIFY(!d.a.lib().inTransaction());
+    QVERIFY(!d.coreA.inTransaction());
     QCOMPARE(d.snapshot(), before);
     // Once the other desk is done, the same renewal goes through.
     QCOMPARE(d.renewalsA().renew(TwoDesks::request(43)).result, core::RenewalOutcome::Renewed);
@@ -377,7 +383,7 @@ void tst_renewals::returnWinsTheRace() {
     // Desk A has found the open loan; desk B takes the book back before A
     // writes. A renews nothing, and the return stands as B wrote it.
     TwoDesks d;
-    core::Circulation deskB(*d.b.desk->library, d.b.desk->settings, d.b.desk->clock);
+    core::Circulation& deskB = d.coreB.circulation;
     core::TakeBack returned;
     core::RenewalRequest r = TwoDesks::request(43);
     r.beforeWrite = [&] { returned = deskB.takeBack(43, false); };
@@ -396,7 +402,7 @@ void tst_renewals::renewalWinsTheRace() {
     // Desk A has found the loan to take back; desk B renews it first. The
     // return closes the renewed row; the record of the renewal stays.
     TwoDesks d;
-    core::Circulation deskA(*d.a.desk->library, d.a.desk->settings, d.a.desk->clock);
+    core::Circulation& deskA = d.coreA.circulation;
     core::RenewalOutcome renewed;
     const core::TakeBack returned =
         deskA.takeBack(43, false, [&] { renewed = d.renewalsB().renew(TwoDesks::request(43)); });
@@ -415,10 +421,10 @@ void tst_renewals::renewalAndReturnAtTheSameTime() {
     // book at the same moment, many times over: whichever goes first, the
     // ledger ends in one of the two consistent states.
     TwoDesks d;
-    core::Circulation deskB(*d.b.desk->library, d.b.desk->settings, d.b.desk->clock);
+    core::Circulation& deskB = d.coreB.circulation;
     int renewedFirst = 0, returnedFirst = 0;
     for (int round = 0; round < 20; ++round) {
-        d.a.lib().execute(QStringLiteral(
+        d.coreA.execute(QStringLiteral(
             "UPDATE kashibo SET kashiFlg='1', henkyakubi=NULL, henkyakuyotei='2025-06-17' WHERE BOOK_ID=43;"
             "UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=43; UPDATE Name SET mihenkyakuSU=2 WHERE NAME_ID='000123';"
             "DELETE FROM enchou;"));

@@ -46,11 +46,11 @@ struct Library {
     // The flags of 11, 12, 13 and 21 as a text such as "1110".
     QString flags() {
         QString s;
-        for (const store::Row& r : t.lib().query(QStringLiteral("SELECT yoyakuF FROM Book ORDER BY BOOK_ID")))
+        for (const store::Row& r : core.query(QStringLiteral("SELECT yoyakuF FROM Book ORDER BY BOOK_ID")))
             s += QString::number(r.integer(0));
         return s;
     }
-    int reservations() { return t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt(); }
+    int reservations() { return core.scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt(); }
 };
 
 }  // namespace
@@ -93,12 +93,18 @@ void tst_reservedFlags::writesAreWholeOrAbsent() {
     QVERIFY(l.reserve(11, "000001"));
     // The flags cannot be written (as when the desk stops or the share goes
     // away between the statements): the reservation row goes with them.
-    l.t.lib().execute(QStringLiteral(
-        "CREATE TRIGGER no_flags BEFORE UPDATE OF yoyakuF ON Book BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    if (onServer())
+        l.core.execute(QStringLiteral(
+            "CREATE FUNCTION no_flags() RETURNS trigger LANGUAGE plpgsql AS $$"
+            " BEGIN RAISE EXCEPTION 'disk I/O error'; END $$;"
+            "CREATE TRIGGER no_flags BEFORE UPDATE OF yoyakuF ON Book FOR EACH ROW EXECUTE FUNCTION no_flags()"));
+    else
+        l.core.execute(QStringLiteral(
+            "CREATE TRIGGER no_flags BEFORE UPDATE OF yoyakuF ON Book BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     QVERIFY(!l.reserve(21, "000002"));
     QCOMPARE(l.reservations(), 1);
     QVERIFY_THROWS_EXCEPTION(core::LibraryError, l.res.remove(11, "000001", "9784834000825"));
-    QVERIFY(!l.t.lib().inTransaction());
+    QVERIFY(!l.core.inTransaction());
     QCOMPARE(l.reservations(), 1);
     QCOMPARE(l.flags(), QStringLiteral("1110"));
 }

@@ -68,7 +68,10 @@ private slots:
         f.setDatabase(file);
         pg::Connection s(db.address());
         for (const pg::PgTable& t : pg::schema::tables()) {
-            const qint64 n = f.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.name).toLongLong();
+            // A table the file lacks (the desk's own records of an older
+            // file) arrives empty.
+            const qint64 n =
+                f.hasTable(t.name) ? f.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.name).toLongLong() : 0;
             QCOMPARE(s.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.name).toLongLong(), n);
             QVERIFY2(moved.out.contains(QStringLiteral("%1: %2 / %2").arg(t.name).arg(n)), qPrintable(t.name));
         }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgCopy.h"
 #include "store/Sql.h"
 
 namespace kivolibrary {
@@ -31,12 +32,6 @@ inline std::unique_ptr<engines::postgres::Connection> openServer(const QString& 
     return c;
 }
 
-inline QStringList fileColumns(store::Connection& file, const QString& table) {
-    QStringList names;
-    for (const store::Row& r : file.query(QStringLiteral("SELECT name FROM pragma_table_info(:t) ORDER BY cid"),
-                                          {{QStringLiteral("t"), table}}))
-        names << r.text(0);
-    return names;
-}
+using engines::postgres::fileColumns;
 
 }  // namespace kivolibrary

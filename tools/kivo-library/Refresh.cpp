@@ -6,7 +6,7 @@
 // Book.yoyakuF and Name.mihenkyakuSU are never copied from the file.
 #include "Commands.h"
 #include "Common.h"
-#include "Values.h"
+#include "engines/postgres/PgValues.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,6 +17,10 @@
 namespace kivolibrary {
 
 namespace pg = engines::postgres;
+using pg::BadValue;
+using pg::canonical;
+using pg::shown;
+using pg::toServer;
 
 namespace {
 

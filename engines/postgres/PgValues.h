@@ -10,7 +10,7 @@
 
 #include "engines/postgres/PgSchema.h"
 
-namespace kivolibrary {
+namespace engines::postgres {
 
 struct BadValue : std::runtime_error {
     explicit BadValue(const QString& why) : std::runtime_error(why.toStdString()), text(why) {}
@@ -18,11 +18,11 @@ struct BadValue : std::runtime_error {
 };
 
 // The value to bind for the column; throws BadValue.
-QVariant toServer(const engines::postgres::PgColumn& column, const QVariant& fileValue);
+QVariant toServer(const PgColumn& column, const QVariant& fileValue);
 // One text per value, equal exactly when the server holds the same value:
 // what refresh-catalogue compares.
-QString canonical(const engines::postgres::PgColumn& column, const QVariant& serverValue);
+QString canonical(const PgColumn& column, const QVariant& serverValue);
 // A value shown in a report line: 「text」 or NULL.
 QString shown(const QVariant& v);
 
-}  // namespace kivolibrary
+}  // namespace engines::postgres

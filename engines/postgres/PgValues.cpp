@@ -1,10 +1,9 @@
-#include "Values.h"
+#include "engines/postgres/PgValues.h"
 
 #include "store/Sql.h"
 
-namespace kivolibrary {
+namespace engines::postgres {
 
-using engines::postgres::PgColumn;
 using store::Row;
 
 namespace {
@@ -69,4 +68,4 @@ QString shown(const QVariant& v) {
     return QStringLiteral("「%1」").arg(Row::asText(v));
 }
 
-}  // namespace kivolibrary
+}  // namespace engines::postgres

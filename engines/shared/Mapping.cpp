@@ -1,0 +1,255 @@
+#include "engines/shared/Mapping.h"
+
+#include <QHash>
+#include <QMap>
+
+#include "core/LibraryError.h"
+#include "store/Log.h"
+
+namespace engines::shared {
+
+std::optional<core::Borrower> borrowerOf(const store::Rows& rows) {
+    if (rows.isEmpty()) return std::nullopt;
+    const store::Row& r = rows.first();
+    return core::Borrower{r.text(QStringLiteral("name_ID")), r.text(QStringLiteral("seito_No")),
+                          r.text(QStringLiteral("name")), int(r.integer(QStringLiteral("mihenkyakuSU")))};
+}
+
+core::Book bookOf(const store::Row& r) {
+    core::Book b;
+    b.bookId = r.integer(QStringLiteral("Book_ID"));
+    b.isbn = r.text(QStringLiteral("ISBN"));
+    b.title = r.text(QStringLiteral("syomei2"));
+    b.callNumber = r.text(QStringLiteral("seikyu"));
+    b.storageCode = r.text(QStringLiteral("HKN_ID"));
+    b.registered = r.dateTime(QStringLiteral("tourokubi"));
+    b.barred = r.boolean(QStringLiteral("kintaiF"));
+    b.discarded = r.boolean(QStringLiteral("haikiF"));
+    b.onLoan = r.boolean(QStringLiteral("kashidashiF"));
+    return b;
+}
+
+core::Loan loanOf(const store::Row& r) {
+    core::Loan l;
+    l.bookId = r.integer(QStringLiteral("BOOK_ID"));
+    l.nameId = r.text(QStringLiteral("NAME_ID"));
+    l.seitoNo = r.text(QStringLiteral("seitoNo"));
+    l.lentText = r.text(QStringLiteral("kashidashibi"));
+    l.dueText = r.text(QStringLiteral("henkyakuyotei"));
+    l.lent = r.dateTime(QStringLiteral("kashidashibi"));
+    l.due = r.dateTime(QStringLiteral("henkyakuyotei"));
+    return l;
+}
+
+core::RenewalLoan renewalLoanOf(const store::Row& r) {
+    core::RenewalLoan l;
+    l.autoId = r.integer(QStringLiteral("AutoID"));
+    l.bookId = r.integer(QStringLiteral("BOOK_ID"));
+    l.nameId = r.text(QStringLiteral("NAME_ID"));
+    l.lendingDate = r.date(QStringLiteral("kashidashibi"));
+    l.dueDate = r.date(QStringLiteral("henkyakuyotei"));
+    return l;
+}
+
+core::OverdueList overdueListFrom(const core::OverdueQuery& query, const store::Rows& rows) {
+    core::OverdueList list;
+    list.query = query;
+    list.rows.reserve(rows.size());
+    for (const store::Row& r : rows) {
+        core::OverdueRow o;
+        o.loanId = r.integer(0);
+        if (!r.value(1).isNull()) {
+            o.classCode = r.integer(1);
+            o.className = r.text(2);
+        } else {
+            o.className = core::NoClassName;
+        }
+        o.nameId = r.text(3);
+        o.userNumber = r.text(4);
+        o.name = r.text(5);
+        o.bookId = r.integer(6);
+        o.title = r.text(7);
+        o.lent = store::Row::asDate(r.value(8));
+        o.due = store::Row::asDate(r.value(9));
+        o.daysOverdue = o.due.isValid() ? int(o.due.daysTo(query.baseDate)) : 0;
+        o.reminders = int(r.integer(10));
+        o.lastReminder = store::Row::asDate(r.value(11));
+        list.rows.push_back(o);
+    }
+    return list;
+}
+
+namespace {
+
+// A class code as the key of a map: NULL (no class) apart from every code.
+struct ClassKey {
+    bool none = true;
+    qint64 code = 0;
+};
+ClassKey classKey(const store::Row& r, int column) {
+    const QVariant v = r.value(column);
+    if (v.isNull()) return {};
+    return {false, r.integer(column)};
+}
+
+}  // namespace
+
+core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& rows) {
+    core::YearFigures f;
+    f.year = year;
+
+    // The class lines: every code that has users or loans, by code;
+    // then no class; then users no longer registered.
+    QMap<qint64, core::ClassLine> byCode;
+    core::ClassLine none;
+    none.kind = core::ClassLine::NoClass;
+    none.name = QStringLiteral("（所属なし）");
+    core::ClassLine gone;
+    gone.kind = core::ClassLine::Unregistered;
+    gone.name = QStringLiteral("（登録のない利用者）");
+    auto lineOf = [&](const ClassKey& k) -> core::ClassLine& {
+        if (k.none) return none;
+        core::ClassLine& c = byCode[k.code];
+        c.kind = core::ClassLine::Class;
+        c.code = k.code;
+        return c;
+    };
+
+    for (int m = 0; m <= 9; ++m) {
+        core::NdcLine n;
+        n.mainClass = m;
+        f.ndc << n;
+    }
+    core::NdcLine noNdc;
+    f.ndc << noNdc;
+
+    for (const store::Row& r : rows.classLoans) {
+        const int month = int(r.integer(2));
+        core::ClassLine& c = r.integer(0) ? gone : lineOf(classKey(r, 1));
+        if (month == 0) {
+            c.borrowers = r.integer(3);
+            continue;
+        }
+        if (month < 1 || month > 12) continue;  // no date: not in the range anyway
+        c.loans[core::SchoolYear::monthIndex(month)] += r.integer(3);
+    }
+    for (const store::Row& r : rows.ndcLoans) {
+        const int month = int(r.integer(1));
+        if (month < 1 || month > 12) continue;
+        const qint64 ndc = r.integer(0);
+        f.ndc[ndc >= 0 && ndc <= 9 ? int(ndc) : 10].loans[core::SchoolYear::monthIndex(month)] += r.integer(2);
+    }
+    for (const store::Row& r : rows.users) lineOf(classKey(r, 0)).users = r.integer(1);
+
+    QHash<qint64, QString> names;
+    for (const store::Row& r : rows.classNames) names.insert(r.integer(0), r.text(1));
+    for (auto it = byCode.begin(); it != byCode.end(); ++it) {
+        const auto found = names.constFind(it.key());
+        it->name = found != names.constEnd() && !found->trimmed().isEmpty() ? found->trimmed()
+                                                                            : QStringLiteral("（所属コード %1）").arg(it.key());
+        f.classes << *it;
+    }
+    if (none.users > 0 || none.total() > 0) f.classes << none;
+    if (gone.total() > 0) f.classes << gone;
+
+    for (const store::Row& r : rows.ndcNames) {
+        const qint64 m = r.integer(0);
+        if (m >= 0 && m <= 9) f.ndc[int(m)].name = r.text(1).trimmed();
+    }
+
+    int rank = 0;
+    qint64 previous = -1;
+    for (int i = 0; i < rows.top.size(); ++i) {
+        const store::Row& r = rows.top.at(i);
+        core::TopTitle t;
+        t.isbnKey = r.text(0);
+        t.bookId = r.integer(1);
+        t.copies = r.integer(2);
+        t.loans = r.integer(3);
+        t.title = r.text(4);
+        t.registered = r.integer(5) != 0;
+        if (t.loans != previous) rank = i + 1;
+        previous = t.loans;
+        t.rank = rank;
+        f.top << t;
+    }
+    return f;
+}
+
+core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& request) {
+    core::RenewalOutcome out;
+
+    // A book that is not out takes no write lock.
+    const store::Rows seen = steps.openLoan(request.bookId);
+    if (seen.isEmpty()) {
+        out.result = core::RenewalOutcome::NotOnLoan;
+        return out;
+    }
+    out.loan = renewalLoanOf(seen.first());
+    if (request.beforeWrite) request.beforeWrite();
+
+    // Rolls back on every way out but the commit.
+    struct Open {
+        RenewalSteps& steps;
+        bool open = false;
+        ~Open() {
+            if (open) steps.rollback();
+        }
+    } session{steps};
+    auto fail = [&](const QString& message) {
+        if (session.open) {
+            session.open = false;
+            steps.rollback();
+        }
+        store::log::write(QStringLiteral("DB"), QStringLiteral("延長 %1: %2").arg(request.bookId).arg(message));
+        out.result = core::RenewalOutcome::Failed;
+    };
+    try {
+        // What is checked below cannot change before the write; another
+        // desk's return waits for this one or fails busy.
+        steps.begin();
+        session.open = true;
+        const store::Rows open = steps.openLoan(request.bookId);
+        if (open.isEmpty()) {
+            out.result = core::RenewalOutcome::NoLongerOnLoan;
+            out.loan.reset();
+            return out;
+        }
+        core::RenewalLoan loan = renewalLoanOf(open.first());
+
+        core::RenewalFacts facts;
+        facts.onLoan = true;
+        facts.borrower = loan.nameId;
+        // The reservations of the copy and of its title, by the rule of the
+        // reserved flags and the lending checks.
+        facts.reservers << steps.reservers(request.bookId);
+        facts.renewals = steps.renewals(loan.autoId);
+        loan.renewals = facts.renewals;
+        facts.limit = core::renewalLimitFrom(steps.storedLimit());
+
+        out.result = core::judgeRenewal(facts);
+        if (out.result != core::RenewalOutcome::Renewed) {
+            // Let the other desks go on before the librarian reads this.
+            session.open = false;
+            steps.rollback();
+            out.loan = loan;
+            return out;
+        }
+
+        const QDate due = core::renewedDueDate(request.today, request.loanPeriod, request.fixedDueDate, loan.dueDate);
+        steps.write(loan.autoId, due, request.today, open.first().value(QStringLiteral("henkyakuyotei")));
+        steps.commit();
+        session.open = false;
+        out.previousDueDate = loan.dueDate;
+        loan.dueDate = due;
+        loan.renewals += 1;
+        out.loan = loan;
+    } catch (const store::DbError& e) {
+        fail(e.message());
+    } catch (const core::LibraryError& e) {
+        fail(e.message());
+    }
+    return out;
+}
+
+}  // namespace engines::shared
