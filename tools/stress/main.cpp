@@ -1,11 +1,15 @@
-// The stress tool: several desks on one library file, for minutes, with
-// desks killed in the middle of their writes, and the schema's invariants
+// The stress tool: several desks on one library, for minutes, with desks
+// killed in the middle of their writes, and the schema's invariants
 // checked afterwards.
 //
 //   stress [--desks N] [--seconds S] [--kills K] [--lose-a-commit] [DATA_FOLDER]
+//   stress --server CONNINFO [--desks N] [--seconds S] [--kills K] [--lose-a-commit]
 //
 // --lose-a-commit deletes the ledger rows of one confirmed lending before
 // the first check after a kill: the run must then report it vanished.
+// With --server the library is a PostgreSQL database: a fresh catalogue is
+// copied into it (it must hold no library yet) and every desk works on it
+// through the server engine.
 //
 // Each desk is this program started again with --worker: a process of its
 // own with its own working folder (HM.db3, work list) and its own
@@ -38,6 +42,11 @@
 #include "Invariants.h"
 #include "core/Circulation.h"
 #include "core/Reservations.h"
+#include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgCopy.h"
+#include "engines/postgres/PgInvariants.h"
+#include "engines/postgres/PgLibrary.h"
+#include "engines/postgres/PgSchema.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "store/U_DM.h"
 #include "store/U_MakeTable.h"
@@ -120,26 +129,41 @@ QString refusalText(core::Refusal r) {
     return QString();
 }
 
+// The library of one desk: the file in the data folder, or the server.
+std::unique_ptr<core::Library> openLibrary(TDM& dm, const QString& data, const QString& server) {
+    if (!server.isEmpty()) {
+        auto library = std::make_unique<engines::postgres::PgLibrary>(dm, engines::postgres::ServerAddress::fromConninfo(server));
+        dm.settings.isbnKeyLength = engines::postgres::schema::openLibrary(library->connection(), dm.settings.workFolder);
+        return library;
+    }
+    TMakeTable make(dm);
+    dm.settings.dataPath = data;
+    dm.FDConnectionMain.setDatabase(dm.libraryFile());
+    // The start-up's schema step, while the other desks write.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            make.MakeTBL();
+            break;
+        } catch (const store::DbError&) {
+            if (attempt > 20) throw;
+            QThread::msleep(100);
+        }
+    }
+    return std::make_unique<engines::sqlite::SqliteLibrary>(dm);
+}
+
+// The desk's few reads that no window makes (which open loan to take back,
+// which reservation to delete): the same text on either engine.
+store::Rows readAny(TDM& dm, core::Library& library, const QString& server, const QString& sql) {
+    if (server.isEmpty()) return dm.FDConnectionMain.query(sql);
+    return static_cast<engines::postgres::PgLibrary&>(library).connection().query(sql);
+}
+
 class Desk {
 public:
-    Desk(const QString& work, const QString& data, quint64 seed)
-        : rng_(seed), dm_(settings_, [this] { return clock_.today(); }), library_(dm_), circ_(library_, settings_, clock_), res_(library_, settings_, clock_) {
-        settings_.workFolder = work;
-        dm_.DataModuleCreate();
-        TMakeTable make(dm_);
-        make.MakeHead();
-        settings_.dataPath = data;
-        dm_.FDConnectionMain.setDatabase(dm_.libraryFile());
-        // The start-up's schema step, while the other desks write.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                make.MakeTBL();
-                break;
-            } catch (const store::DbError&) {
-                if (attempt > 20) throw;
-                QThread::msleep(100);
-            }
-        }
+    Desk(const QString& work, const QString& data, const QString& server, quint64 seed)
+        : rng_(seed), dm_(settings_, [this] { return clock_.today(); }), server_(server), library_(prepare(work, data)),
+          circ_(*library_, settings_, clock_), res_(*library_, settings_, clock_) {
         settings_.userScheme = 4;
         circ_.createWorkList();
     }
@@ -198,6 +222,13 @@ private:
     }
     QDate today() const { return clock_.today(); }
 
+    std::unique_ptr<core::Library> prepare(const QString& work, const QString& data) {
+        settings_.workFolder = work;
+        dm_.DataModuleCreate();
+        TMakeTable(dm_).MakeHead();
+        return openLibrary(dm_, data, server_);
+    }
+
     void lookup() {
         const core::BorrowerLookup user = circ_.findBorrower(anySeitoNo());
         if (user.result != core::BorrowerLookup::Found)
@@ -251,9 +282,9 @@ private:
         const QString op = cancel ? QStringLiteral("cancel") : QStringLiteral("return");
         qint64 book = anyBook();
         if (rng_.bounded(10) < 7) {
-            const QVariant open = dm_.FDConnectionMain.scalar(
+            const store::Rows open = readAny(dm_, *library_, server_,
                 QStringLiteral("SELECT BOOK_ID FROM kashibo WHERE kashiFlg='1' ORDER BY random() LIMIT 1"));
-            if (!open.isNull()) book = open.toLongLong();
+            if (!open.isEmpty()) book = open.first().integer(0);
         }
         // A cancellation deletes the open ledger row: said before it is
         // written, so that a desk killed in the middle of one excuses the
@@ -299,7 +330,7 @@ private:
 
     void removeReservation() {
         const QString op = QStringLiteral("delete reservation");
-        const store::Rows rows = dm_.FDConnectionMain.query(QStringLiteral(
+        const store::Rows rows = readAny(dm_, *library_, server_, QStringLiteral(
             "SELECT y.Book_ID, y.Name_ID, b.ISBN FROM yoyaku y LEFT JOIN Book b ON b.BOOK_ID=y.Book_ID"
             " ORDER BY random() LIMIT 1"));
         if (rows.isEmpty()) return;  // the list is empty: there is nothing to press
@@ -319,15 +350,16 @@ private:
     RunSettings settings_;
     Clock clock_;
     TDM dm_;
-    engines::sqlite::SqliteLibrary library_;
+    QString server_;
+    std::unique_ptr<core::Library> library_;
     core::Circulation circ_;
     core::Reservations res_;
     qint64 ops_ = 0;
 };
 
-int runWorker(const QString& work, const QString& data, qint64 endMs, quint64 seed) {
+int runWorker(const QString& work, const QString& data, const QString& server, qint64 endMs, quint64 seed) {
     QDir().mkpath(work);
-    Desk desk(work, data, seed);
+    Desk desk(work, data, server, seed);
     std::printf("M\t0\t%lld\n", residentKiB());
     std::fflush(stdout);
     while (QDateTime::currentMSecsSinceEpoch() < endMs) {
@@ -375,8 +407,9 @@ QString returnKey(const QString& book, const QString& nameId, const QString& len
 
 class Run {
 public:
-    Run(int desks, int seconds, int kills, QString data, QString base)
-        : desks_(desks), seconds_(seconds), kills_(kills), data_(std::move(data)), base_(std::move(base)) {}
+    Run(int desks, int seconds, int kills, QString data, QString server, QString base)
+        : desks_(desks), seconds_(seconds), kills_(kills), data_(std::move(data)), server_(std::move(server)),
+          base_(std::move(base)) {}
 
     int exec() {
         QTextStream out(stdout);
@@ -428,7 +461,7 @@ public:
                     if (victim.pendingCancel) ++uncertainCancels_[victim.pendingCancel];
                     victim.pendingCancel = 0;
                     // A journal left behind: the desk died inside a write.
-                    if (QFile::exists(libraryFile + QStringLiteral("-journal"))) ++killsInWrite;
+                    if (server_.isEmpty() && QFile::exists(libraryFile + QStringLiteral("-journal"))) ++killsInWrite;
                     // Every commit whole or absent, the invariants kept, and
                     // no commit a desk reported done gone from the ledger.
                     stress::Breaks b = checkAll(libraryFile);
@@ -450,9 +483,14 @@ public:
         for (const QString& line : last.lines) breaks << QStringLiteral("at the end: ") + line;
 
         out << "\n";
-        out << "library: " << QDir::toNativeSeparators(libraryFile) << "\n";
-        out << "desks: " << desks_ << ", seconds: " << seconds_ << ", kills: " << killsDone << " (" << killsInWrite
-            << " inside a write of the library file)\n";
+        if (server_.isEmpty()) {
+            out << "library: " << QDir::toNativeSeparators(libraryFile) << "\n";
+            out << "desks: " << desks_ << ", seconds: " << seconds_ << ", kills: " << killsDone << " (" << killsInWrite
+                << " inside a write of the library file)\n";
+        } else {
+            out << "library: the server " << engines::postgres::ServerAddress::fromConninfo(server_).describe() << "\n";
+            out << "desks: " << desks_ << ", seconds: " << seconds_ << ", kills: " << killsDone << "\n";
+        }
         out << "operations: " << (tally_.done + tally_.refused + tally_.failed) << " (done " << tally_.done
             << ", refused " << tally_.refused << ", failed " << tally_.failed << ")\n";
         out << "refused with the system's message:\n";
@@ -479,7 +517,34 @@ public:
     }
 
 private:
-    // The invariants and the confirmed commits on one picture of the file.
+    // One picture of the library: the file copied in one short read, or a
+    // snapshot transaction on the server (which holds no lock: the desks
+    // write on while it reads).
+    struct Picture {
+        stress::Snapshot file;
+        std::unique_ptr<engines::postgres::Connection> server;
+        std::unique_ptr<engines::postgres::Transaction> snapshot;
+        bool ok() const { return server ? bool(snapshot) : bool(file.copy); }
+        store::Rows query(const QString& sql) { return server ? server->query(sql) : file.copy->query(sql); }
+    };
+    Picture takePicture(const QString& libraryFile, QStringList& problems) {
+        Picture p;
+        if (server_.isEmpty()) {
+            p.file = stress::snapshot(libraryFile);
+            return p;
+        }
+        try {
+            p.server = std::make_unique<engines::postgres::Connection>(engines::postgres::ServerAddress::fromConninfo(server_));
+            p.snapshot = std::make_unique<engines::postgres::Transaction>(*p.server, engines::postgres::Connection::Isolation::RepeatableRead);
+            p.server->query(QStringLiteral("SELECT 1"));  // the snapshot is taken at the first statement
+        } catch (const core::LibraryError& e) {
+            p.snapshot.reset();
+            problems << QStringLiteral("the check could not read the server: ") + e.message();
+        }
+        return p;
+    }
+
+    // The invariants and the confirmed commits on one picture of the library.
     // The lendings and returns to look for are those reported before the
     // picture was taken (so they were committed before it); the
     // cancellations that may have deleted a lending's row are all those
@@ -490,15 +555,23 @@ private:
             // The checker's own test: the ledger rows of one book lent and
             // confirmed disappear, as a lost commit would.
             loseACommit_ = false;
-            store::Connection c;
-            c.setDatabase(libraryFile);
-            c.setBusyTimeout(20000);
             const qint64 book = confirmed_.lent.cbegin().key();
-            c.execute(QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID=:b"), {{QStringLiteral("b"), book}});
+            const QString lose = QStringLiteral("DELETE FROM kashibo WHERE BOOK_ID=:b");
+            if (server_.isEmpty()) {
+                store::Connection c;
+                c.setDatabase(libraryFile);
+                c.setBusyTimeout(20000);
+                c.execute(lose, {{QStringLiteral("b"), book}});
+            } else {
+                engines::postgres::Connection c(engines::postgres::ServerAddress::fromConninfo(server_));
+                c.execute(lose, {{QStringLiteral("b"), book}});
+            }
             QTextStream(stdout) << "(--lose-a-commit: the ledger rows of book " << book << " deleted)\n";
         }
         const Confirmed before = confirmed_;
-        stress::Snapshot s = stress::snapshot(libraryFile);
+        QStringList problems;
+        Picture picture = takePicture(libraryFile, problems);
+        stress::Snapshot& s = picture.file;
         lockMaxUs_ = qMax(lockMaxUs_, s.lockMicroseconds);
         lockSumUs_ += s.lockMicroseconds;
         QElapsedTimer compare;
@@ -512,11 +585,21 @@ private:
         for (const Worker& w : workers_)
             if (w.pendingCancel) ++mayBeCancelled[w.pendingCancel];
 
-        stress::Breaks b = stress::checkSnapshot(s);
-        if (s.copy) {
+        stress::Breaks b;
+        b.lines = problems;
+        if (server_.isEmpty()) {
+            b = stress::checkSnapshot(s);
+        } else if (picture.ok()) {
+            try {
+                b.lines << engines::postgres::checkInvariants(*picture.server);
+            } catch (const core::LibraryError& e) {
+                b.lines << QStringLiteral("the check could not read the server: ") + e.message();
+            }
+        }
+        if (picture.ok()) {
             try {
                 QHash<qint64, qint64> rows;
-                for (const store::Row& r : s.copy->query(QStringLiteral("SELECT BOOK_ID, COUNT(*) FROM kashibo GROUP BY BOOK_ID")))
+                for (const store::Row& r : picture.query(QStringLiteral("SELECT BOOK_ID, COUNT(*) FROM kashibo GROUP BY BOOK_ID")))
                     rows.insert(r.integer(0), r.integer(1));
                 for (auto it = before.lent.cbegin(); it != before.lent.cend(); ++it) {
                     const qint64 owed = it.value() - mayBeCancelled.value(it.key());
@@ -528,7 +611,7 @@ private:
                     }
                 }
                 QHash<QString, qint64> back;
-                for (const store::Row& r : s.copy->query(QStringLiteral(
+                for (const store::Row& r : picture.query(QStringLiteral(
                          "SELECT BOOK_ID, NAME_ID, kashidashibi, COUNT(*) FROM kashibo WHERE kashiFlg='' GROUP BY 1, 2, 3")))
                     back.insert(returnKey(r.text(0), r.text(1), r.text(2)), r.integer(3));
                 for (auto it = before.returned.cbegin(); it != before.returned.cend(); ++it) {
@@ -540,6 +623,8 @@ private:
                     }
                 }
             } catch (const store::DbError& e) {
+                b.lines << QStringLiteral("the ledger could not be compared: ") + e.message();
+            } catch (const core::LibraryError& e) {
                 b.lines << QStringLiteral("the ledger could not be compared: ") + e.message();
             }
         }
@@ -556,7 +641,8 @@ private:
         const QString work = base_ + QStringLiteral("/desk%1/").arg(w.id);
         w.process->start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--worker"), QString::number(w.id), QStringLiteral("--work"), work,
-                          QStringLiteral("--data"), data_, QStringLiteral("--until"), QString::number(endMs_),
+                          QStringLiteral("--data"), data_, QStringLiteral("--server"), server_,
+                          QStringLiteral("--until"), QString::number(endMs_),
                           QStringLiteral("--seed"), QString::number(seed)});
         w.process->waitForStarted();
     }
@@ -610,7 +696,7 @@ public:
     bool loseACommit_ = false;
 
 private:
-    QString data_, base_;
+    QString data_, server_, base_;
     qint64 endMs_ = 0;
     QVector<Worker> workers_;
     Tally tally_;
@@ -621,7 +707,9 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: stress [--desks N] [--seconds S] [--kills K] [--lose-a-commit] [DATA_FOLDER]\n");
+    std::fprintf(stderr,
+                 "usage: stress [--desks N] [--seconds S] [--kills K] [--lose-a-commit] [DATA_FOLDER]\n"
+                 "       stress --server CONNINFO [--desks N] [--seconds S] [--kills K] [--lose-a-commit]\n");
     return 2;
 }
 
@@ -636,7 +724,7 @@ int main(int argc, char** argv) {
         for (int i = 2; i + 1 < args.size(); i += 2) o[args.at(i)] = args.at(i + 1);
         try {
             return runWorker(o.value(QStringLiteral("--work")), o.value(QStringLiteral("--data")),
-                             o.value(QStringLiteral("--until")).toLongLong(), o.value(QStringLiteral("--seed")).toULongLong());
+                             o.value(QStringLiteral("--server")), o.value(QStringLiteral("--until")).toLongLong(), o.value(QStringLiteral("--seed")).toULongLong());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 3;
@@ -645,7 +733,7 @@ int main(int argc, char** argv) {
 
     int desks = 4, seconds = 600, kills = 0;
     bool loseACommit = false;  // tests the check of confirmed commits
-    QString data;
+    QString data, server;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         bool ok = true;
@@ -653,11 +741,12 @@ int main(int argc, char** argv) {
         else if (a == QLatin1String("--seconds") && i + 1 < args.size()) seconds = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--kills") && i + 1 < args.size()) kills = args.at(++i).toInt(&ok);
         else if (a == QLatin1String("--lose-a-commit")) loseACommit = true;
+        else if (a == QLatin1String("--server") && i + 1 < args.size()) server = args.at(++i);
         else if (!a.startsWith(QLatin1String("--")) && data.isEmpty()) data = a;
         else return usage();
         if (!ok) return usage();
     }
-    if (desks < 1 || seconds < 5 || kills < 0) return usage();
+    if (desks < 1 || seconds < 5 || kills < 0 || (!server.isEmpty() && !data.isEmpty())) return usage();
 
     QTemporaryDir temp;
     const QString base = temp.path();
@@ -678,6 +767,23 @@ int main(int argc, char** argv) {
         dm.FDConnectionMain.setDatabase(dm.libraryFile());
         make.MakeTBL();
         makeCatalogue(dm.FDConnectionMain, clock.today());
+        if (!server.isEmpty()) {
+            // The same catalogue on the server, in one transaction.
+            try {
+                engines::postgres::Connection c(engines::postgres::ServerAddress::fromConninfo(server));
+                if (engines::postgres::schema::holdsLibrary(c)) {
+                    std::fprintf(stderr, "the database already holds a library: give stress an empty one\n");
+                    return 2;
+                }
+                QTextStream notes(stderr);
+                engines::postgres::Transaction t(c);
+                engines::postgres::copyLibrary(dm.FDConnectionMain, c, notes);
+                t.commit();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cannot put the catalogue on the server: %s\n", e.what());
+                return 2;
+            }
+        }
         dm.FDConnectionMain.close();
     } else {
         data = QDir(data).absolutePath() + QLatin1Char('/');
@@ -687,13 +793,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const stress::Breaks before = stress::checkLibrary(data + TDM::dbFileName());
-    if (!before.ok()) {
-        std::printf("the library breaks the invariants before the run:\n");
-        for (const QString& line : before.lines) std::printf("  %s\n", qPrintable(line));
+    Run run(desks, seconds, kills, server.isEmpty() ? data : QString(), server, base);
+    if (server.isEmpty()) {
+        const stress::Breaks before = stress::checkLibrary(data + TDM::dbFileName());
+        if (!before.ok()) {
+            std::printf("the library breaks the invariants before the run:\n");
+            for (const QString& line : before.lines) std::printf("  %s\n", qPrintable(line));
+        }
     }
-
-    Run run(desks, seconds, kills, data, base);
     run.loseACommit_ = loseACommit;
     return run.exec();
 }
