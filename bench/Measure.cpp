@@ -30,6 +30,7 @@
 #include "printing/Preview.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Statistics.h"
+#include "engines/postgres/PgConnection.h"
 #include "support/TestDesk.h"
 
 namespace bench {
@@ -153,7 +154,20 @@ QString bookNumber(qint64 id) { return QStringLiteral("%1").arg(id, 7, 10, QLati
 
 }  // namespace
 
-RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
+// The library's rows for the benchmark's own checks: the file, or the
+// server the desk works on.
+struct LibraryReads {
+    store::Connection* file = nullptr;
+    std::unique_ptr<engines::postgres::Connection> server;
+    store::Rows query(const QString& sql, const store::Params& p = {}) {
+        return server ? server->query(sql, p) : file->query(sql, p);
+    }
+    QVariant scalar(const QString& sql, const store::Params& p = {}) {
+        return server ? server->scalar(sql, p) : file->scalar(sql, p);
+    }
+};
+
+RunResult measure(const QString& library, qint64 ledgerRows, int runs, const ServerPlace& server) {
     RunResult result;
     result.ledgerRows = ledgerRows;
     auto series = [&](const QString& name) -> Series& {
@@ -181,12 +195,31 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     expect(QFile::copy(library, dataFile), QStringLiteral("cannot copy %1").arg(library));
     t.openLibrary(4);
     t.hm().execute(QStringLiteral("UPDATE Head SET kashisuu=10, PM1=14"));
+    LibraryReads lib;
+    lib.file = &t.lib();
+    const store::Params serverFields{{QStringLiteral("h"), server.host},
+                                     {QStringLiteral("p"), server.port},
+                                     {QStringLiteral("d"), server.database},
+                                     {QStringLiteral("u"), server.user}};
+    const QString onServerSql =
+        QStringLiteral("UPDATE Head SET PM2=3, HostName=:h, portNo=:p, DataBaseName=:d, UserName=:u");
+    if (server.isSet()) {
+        // As 初期設定 leaves a desk on a server; the start-up applies it.
+        t.hm().execute(onServerSql, serverFields);
+        t.desk->chooseLibrary();
+        engines::postgres::ServerAddress a;
+        a.host = server.host;
+        a.port = server.port;
+        a.database = server.database;
+        a.user = server.user;
+        lib.server = std::make_unique<engines::postgres::Connection>(a);
+    }
     ScriptedModal& script = t.script;
 
     // Users and books for the operations, read before anything changes.
     auto ids = [&](const QString& sql, int column = 0) {
         QStringList out;
-        for (const store::Row& r : t.lib().query(sql)) out << r.text(column);
+        for (const store::Row& r : lib.query(sql)) out << r.text(column);
         return out;
     };
     const QStringList holders = ids(QStringLiteral("SELECT NAME_ID FROM Name WHERE mihenkyakuSU>0 ORDER BY NAME_ID"));
@@ -245,7 +278,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         });
     };
     auto openLoans = [&](const QString& nameId) {
-        return t.lib()
+        return lib
             .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND NAME_ID=:n"), {{QStringLiteral("n"), nameId}})
             .toInt();
     };
@@ -303,18 +336,18 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     auto* returnBox = child<QLineEdit>(returns, "Edit5");
     auto* checkBox = child<QLineEdit>(returns, "Edit20");
     QWidget* mode = child<QWidget>(returns, "RadioGroup2");
+    // Today's ledger rows of the book: "returned" when its one row is closed.
     auto ledgerState = [&](const QString& book) {
-        return t.lib()
-            .scalar(QStringLiteral("SELECT group_concat(IFNULL(kashiFlg,'')) FROM kashibo WHERE BOOK_ID=:b AND "
-                                   "kashidashibi='2025-06-10'"),
-                    {{QStringLiteral("b"), book.toLongLong()}})
-            .toString();
+        const store::Rows rows =
+            lib.query(QStringLiteral("SELECT COALESCE(kashiFlg,'') FROM kashibo WHERE BOOK_ID=:b AND kashidashibi='2025-06-10'"),
+                      {{QStringLiteral("b"), book.toLongLong()}});
+        return rows.size() == 1 && rows.first().text(0).isEmpty() ? QStringLiteral("returned") : QStringLiteral("not returned");
     };
     for (int k = 0; k < runs; ++k) {
         const QString back = committed.at(5 * k);
         time.untimed([&] { type(returnBox, bookNumber(back.toLongLong())); });
         add(QStringLiteral("return"), time([&] { enter(returnBox); }));
-        expect(ledgerState(back) == QString(), QStringLiteral("book %1 not returned").arg(back));
+        expect(ledgerState(back) == QStringLiteral("returned"), QStringLiteral("book %1 not returned").arg(back));
 
         const QString cancelled = committed.at(5 * k + 1);
         time.untimed([&] {
@@ -322,7 +355,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
             type(returnBox, bookNumber(cancelled.toLongLong()));
         });
         add(QStringLiteral("lending cancellation"), time([&] { enter(returnBox); }));
-        expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=:b AND kashiFlg='1'"),
+        expect(lib.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=:b AND kashiFlg='1'"),
                               {{QStringLiteral("b"), cancelled.toLongLong()}})
                        .toInt() == 0,
                QStringLiteral("lending of %1 not cancelled").arg(cancelled));
@@ -341,7 +374,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
             type(returnBox, bookNumber(renewed.toLongLong()));
         });
         add(QStringLiteral("renewal"), time([&] { enter(returnBox); }));
-        expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM enchou WHERE AutoID IN "
+        expect(lib.scalar(QStringLiteral("SELECT COUNT(*) FROM enchou WHERE AutoID IN "
                                              "(SELECT AutoID FROM kashibo WHERE BOOK_ID=:b AND kashiFlg='1')"),
                               {{QStringLiteral("b"), renewed.toLongLong()}})
                        .toInt() == 1,
@@ -369,7 +402,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     QWidget* list = child<QWidget>(status, "XDBGrid1");
     QAbstractButton* all = radio(child<QWidget>(status, "RadioGroup3"), QStringLiteral("すべて表示する"));
     QHeaderView* header = tableOf(list)->horizontalHeader();
-    const int reservations = t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt();
+    const int reservations = lib.scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt();
     for (int k = 0; k < runs; ++k) {
         add(QStringLiteral("reservation list, すべて表示する"), time([&] { all->click(); }));
         expect(gridRows(list) == reservations, QStringLiteral("reservation list shows %1 of %2").arg(gridRows(list)).arg(reservations));
@@ -390,7 +423,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     for (int k = 0; k < runs; ++k) {
         const QString book = books.at(6 * runs + k);
         auto reservationsOf = [&] {
-            return t.lib()
+            return lib
                 .scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID=:b"), {{QStringLiteral("b"), book.toLongLong()}})
                 .toInt();
         };
@@ -428,7 +461,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         if (auto* preview = qobject_cast<TPreview*>(d)) preview->Close->click();
     };
     const int heavy = ledgerRows >= 1000000 ? qMin(runs, 5) : runs;
-    expect(t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE DATE(kashidashibi) BETWEEN '2025-05-01' AND "
+    expect(lib.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE DATE(kashidashibi) BETWEEN '2025-05-01' AND "
                                          "'2025-05-31'")).toInt() > 0,
            QStringLiteral("no lending in May 2025"));
     for (int k = 0; k < heavy; ++k) {
@@ -451,7 +484,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
     auto* showOverdue = child<QPushButton>(overdue, "Button1");
     QWidget* overdueGrid = child<QWidget>(overdue, "DBGrid1");
     const int overdueLoans =
-        t.lib()
+        lib
             .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND henkyakuyotei < '2025-06-10'"))
             .toInt();
     expect(overdueLoans > 0, QStringLiteral("no overdue loan in the library"));
@@ -472,7 +505,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
             QCoreApplication::processEvents();
         });
         const qint64 yearLoans =
-            t.lib()
+            lib
                 .scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE DATE(kashidashibi) BETWEEN '2024-04-01' AND "
                                        "'2025-03-31'"))
                 .toLongLong();
@@ -503,6 +536,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs) {
         d.dm.DataModuleCreate();
         d.dm.FDConnectionHM.execute(QStringLiteral("INSERT INTO Head (ID, meisyou, PathName1) VALUES (1, 'ベンチマーク', :p)"),
                                     {{QStringLiteral("p"), t.dataFolder()}});
+        if (server.isSet()) d.dm.FDConnectionHM.execute(onServerSql, serverFields);
     }
     QFile::remove(twinDir.path() + QStringLiteral("/start-HM.db3"));
     expect(QFile::copy(startWork + QStringLiteral("HM.db3"), twinDir.path() + QStringLiteral("/start-HM.db3")),

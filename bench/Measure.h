@@ -28,9 +28,21 @@ struct RunResult {
     double peakRssMb = 0;
 };
 
+// A PostgreSQL database holding a copy of the library: the desk is then
+// set up through its settings record to work on it (Head.PM2 = 3).
+struct ServerPlace {
+    QString host;  // the folder of the server's socket, or a host name
+    int port = 5432;
+    QString database;
+    QString user;
+    bool isSet() const { return !database.isEmpty(); }
+};
+
 // Runs every operation `runs` times (start-up and the month's list fewer
-// times at the larger sizes) on a scratch copy of `library`. Throws
-// std::runtime_error when an operation does not do what the desk does.
-RunResult measure(const QString& library, qint64 ledgerRows, int runs);
+// times at the larger sizes) on a scratch copy of `library`, or on the
+// server when one is given (the floor is then not measured: its statements
+// run on the server). Throws std::runtime_error when an operation does not
+// do what the desk does.
+RunResult measure(const QString& library, qint64 ledgerRows, int runs, const ServerPlace& server = {});
 
 }  // namespace bench

@@ -29,6 +29,9 @@
 #include "Generate.h"
 #include "Measure.h"
 #include "app/Desk.h"
+#include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgCopy.h"
+#include "store/Sql.h"
 
 using namespace bench;
 
@@ -129,7 +132,9 @@ QString rowsText(qint64 n) {
 }
 
 // The table of all sizes: one line per operation and size.
-QString table(const QVector<RunResult>& results, bool markdown) {
+// On the server the floor is not measured and the desk's process makes no
+// disk sync of the library: those columns and the file's targets are left out.
+QString table(const QVector<RunResult>& results, bool markdown, bool server = false) {
     QStringList head{"operation",    "ledger rows",     "runs",         "desk median ms", "desk p90 ms",
                      "desk CPU ms",  "floor median ms", "floor p90 ms", "floor CPU ms",   "desk / floor",
                      "syncs",        "on a share ms",   "painted ms",   "target"};
@@ -189,11 +194,21 @@ QString table(const QVector<RunResult>& results, bool markdown) {
                                  target};
         }
     }
+    if (server) {
+        const QList<int> keep{0, 1, 2, 3, 4, 5, 12};
+        auto only = [&](const QStringList& l) {
+            QStringList k;
+            for (int i : keep) k << l.value(i);
+            return k;
+        };
+        head = only(head);
+        for (QStringList& l : lines) l = only(l);
+    }
     QStringList out;
     if (markdown) {
         out << "| " + head.join(" | ") + " |";
         QStringList rule;
-        for (int i = 0; i < head.size(); ++i) rule << (i == 0 || i == head.size() - 1 ? "---" : "---:");
+        for (int i = 0; i < head.size(); ++i) rule << (i == 0 || (!server && i == head.size() - 1) ? "---" : "---:");
         out << "| " + rule.join(" | ") + " |";
         for (const QStringList& l : lines) out << "| " + l.join(" | ") + " |";
         out << "";
@@ -212,7 +227,7 @@ QString table(const QVector<RunResult>& results, bool markdown) {
         auto format = [&](const QStringList& l) {
             QString s;
             for (int i = 0; i < l.size(); ++i)
-                s += (i == 0 || i == l.size() - 1 ? l.at(i).leftJustified(width[i]) : l.at(i).rightJustified(width[i])) +
+                s += (i == 0 || (!server && i == l.size() - 1) ? l.at(i).leftJustified(width[i]) : l.at(i).rightJustified(width[i])) +
                      QStringLiteral("  ");
             return s.trimmed();
         };
@@ -239,7 +254,9 @@ int child(const QStringList& args) {
         return 0;
     }
     if (command == "--measure") {
-        const RunResult r = measure(args.value(2), args.value(1).toLongLong(), args.value(3).toInt());
+        ServerPlace server;
+        if (args.size() >= 8) server = {args.value(4), args.value(5).toInt(), args.value(6), args.value(7)};
+        const RunResult r = measure(args.value(2), args.value(1).toLongLong(), args.value(3).toInt(), server);
         QTextStream(stdout) << QJsonDocument(toJson(r)).toJson(QJsonDocument::Compact) << "\n";
         return 0;
     }
@@ -257,6 +274,46 @@ QByteArray runChild(const QStringList& args, bool& ok) {
     QTextStream(stderr) << p.readAllStandardError();
     ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return p.readAllStandardOutput();
+}
+
+// A fresh database on the server holding the whole library file, in one
+// transaction (what `kivo-library move` does).
+void copyToServer(const QString& file, const QString& host, const QString& database) {
+    engines::postgres::ServerAddress admin;
+    admin.host = host;
+    admin.port = 5432;
+    admin.database = QStringLiteral("postgres");
+    admin.user = QStringLiteral("postgres");
+    {
+        engines::postgres::Connection c(admin);
+        c.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
+        c.execute(QStringLiteral("CREATE DATABASE ") + database);
+    }
+    engines::postgres::ServerAddress target = admin;
+    target.database = database;
+    engines::postgres::Connection server(target);
+    store::Connection library;
+    library.setDatabase(file);
+    QString notes;
+    QTextStream noteStream(&notes);
+    engines::postgres::Transaction t(server);
+    engines::postgres::copyLibrary(library, server, noteStream);
+    t.commit();
+    server.execute(QStringLiteral("ANALYZE"));
+}
+
+QString serverVersion(const QString& host) {
+    engines::postgres::ServerAddress a;
+    a.host = host;
+    a.port = 5432;
+    a.database = QStringLiteral("postgres");
+    a.user = QStringLiteral("postgres");
+    try {
+        engines::postgres::Connection c(a);
+        return c.scalar(QStringLiteral("SHOW server_version")).toString().section(QLatin1Char(' '), 0, 0);
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 }  // namespace
@@ -283,6 +340,10 @@ int main(int argc, char** argv) {
     parser.addOption({"cache", "Folder of the generated libraries.", "dir", "bench-cache"});
     parser.addOption({"results", "Markdown file of the table (empty: none).", "file", ""});
     parser.addOption({"smoke", "Smallest size, two runs, only check that every operation completes."});
+    parser.addOption({"pg-host",
+                      "Also measure the desk on the PostgreSQL server whose socket is in this folder (user postgres); "
+                      "each size is copied into a database of its own there.",
+                      "folder", ""});
     parser.process(app);
 
     const bool smoke = parser.isSet("smoke");
@@ -295,7 +356,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(cache.path());
 
     QTextStream out(stdout);
-    QVector<RunResult> results;
+    QVector<RunResult> results, serverResults;
+    const QString pgHost = parser.value("pg-host");
     for (qint64 rows : sizes) {
         const QString file = cache.filePath(QStringLiteral("library-%1.db3").arg(rows));
         bool ok = true;
@@ -314,6 +376,26 @@ int main(int argc, char** argv) {
             return 1;
         }
         results << fromJson(QJsonDocument::fromJson(json.trimmed().split('\n').last()).object());
+        if (pgHost.isEmpty()) continue;
+
+        // The same library copied into a database of its own on the server.
+        const QString database = QStringLiteral("kivo_bench_%1").arg(rows);
+        out << "copying it to the server (database " << database << ") ..." << Qt::endl;
+        try {
+            copyToServer(file, pgHost, database);
+        } catch (const std::exception& e) {
+            out << "kivo_bench: cannot copy the library to the server: " << e.what() << Qt::endl;
+            return 1;
+        }
+        out << "measuring at " << rowsText(rows) << " ledger rows on the server ..." << Qt::endl;
+        const QByteArray serverJson = runChild({"--measure", QString::number(rows), file, QString::number(runs), pgHost,
+                                                QStringLiteral("5432"), database, QStringLiteral("postgres")},
+                                               ok);
+        if (!ok) {
+            out << "kivo_bench: measuring at " << rows << " rows on the server failed" << Qt::endl;
+            return 1;
+        }
+        serverResults << fromJson(QJsonDocument::fromJson(serverJson.trimmed().split('\n').last()).object());
     }
 
     if (smoke) {
@@ -322,6 +404,7 @@ int main(int argc, char** argv) {
     }
 
     out << "\n" << table(results, false);
+    if (!serverResults.isEmpty()) out << "\nthe library on a PostgreSQL server:\n" << table(serverResults, false, true);
     const QString resultsFile = parser.value("results");
     if (!resultsFile.isEmpty()) {
         QFile f(resultsFile);
@@ -346,6 +429,14 @@ int main(int argc, char** argv) {
               "painted ms is the counter action from the Enter of the scan to the circulation window painted "
               "again (offscreen).\n\n"
            << table(results, true);
+        if (!serverResults.isEmpty())
+            md << "\n## The library on a PostgreSQL server\n\n"
+               << "The same operations with the desk set up on a PostgreSQL " << serverVersion(pgHost)
+               << " server on this machine (a local socket, fsync on), the same library copied into a database of "
+                  "its own at each size. The work list and the settings stay in the workstation file. The floor is "
+                  "not measured and the disk syncs are the server's, not the desk's process's; the targets above are "
+                  "the file's.\n\n"
+               << table(serverResults, true, true);
     }
     return 0;
 }
