@@ -648,8 +648,11 @@ int main(int argc, char** argv) {
     // A command-line tool: no display needed for the sheet.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo <folder>\n");
+    // --server: the desk is set up as 初期設定 sets a desk on a server (the
+    // script moves the library there); no password is written.
+    const bool onServer = argc == 6 && QByteArray(argv[2]) == "--server";
+    if (argc != 2 && !onServer) {
+        std::fprintf(stderr, "usage: make_demo <folder> [--server <host or socket folder> <database> <user>]\n");
         return 2;
     }
     const QChar sep = QDir::separator();
@@ -690,6 +693,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make_demo: cannot write %s\n", qPrintable(sheet));
             return 1;
         }
+
+        if (onServer)
+            HeadRecord::write(dm.FDConnectionHM, {{QStringLiteral("PM2"), qint64(RunSettings::ServerKind)},
+                                                  {QStringLiteral("HostName"), QString::fromLocal8Bit(argv[3])},
+                                                  {QStringLiteral("portNo"), qint64(5432)},
+                                                  {QStringLiteral("DataBaseName"), QString::fromLocal8Bit(argv[4])},
+                                                  {QStringLiteral("UserName"), QString::fromLocal8Bit(argv[5])}});
 
         const qint64 bookCount = dm.FDConnectionMain.scalar(QStringLiteral("SELECT COUNT(*) FROM Book")).toLongLong();
         const qint64 userCount = dm.FDConnectionMain.scalar(QStringLiteral("SELECT COUNT(*) FROM Name")).toLongLong();

@@ -264,7 +264,7 @@ private:
             circ_.pick(check.bookId, check.title);
             ++count;
         }
-        const QList<core::PickedBook> picked = library_.workList().picked();
+        const QList<core::PickedBook> picked = library_->workList().picked();
         switch (circ_.lend(nameId, today(), today().addDays(LoanPeriod))) {
         case core::LendResult::Lent:
             // What the librarian is told is lent: each book to this borrower.
@@ -528,11 +528,8 @@ private:
         store::Rows query(const QString& sql) { return server ? server->query(sql) : file.copy->query(sql); }
     };
     Picture takePicture(const QString& libraryFile, QStringList& problems) {
+        if (server_.isEmpty()) return Picture{stress::snapshot(libraryFile), nullptr, nullptr};
         Picture p;
-        if (server_.isEmpty()) {
-            p.file = stress::snapshot(libraryFile);
-            return p;
-        }
         try {
             p.server = std::make_unique<engines::postgres::Connection>(engines::postgres::ServerAddress::fromConninfo(server_));
             p.snapshot = std::make_unique<engines::postgres::Transaction>(*p.server, engines::postgres::Connection::Isolation::RepeatableRead);
