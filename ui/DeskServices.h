@@ -57,7 +57,7 @@ public:
     // window), filled by the composition root.
     QString installedGuide;
     // Applies the kind of library the settings record names (Head.PM2;
-    // settings.dbKind follows): the SQLite file, or a PostgreSQL server at
+    // settings.dbKind follows): the library file, or a database server at
     // the record's address, connected and made ready by the engine's schema
     // step. Throws core::LibraryError (the Japanese first line above the
     // server's text) when the server does not answer; the desk then stays
