@@ -156,9 +156,19 @@ QString table(const QVector<RunResult>& results, bool markdown, bool server = fa
                 QStringList checks;
                 auto check = [&](const QString& what, bool met) { checks << what + (met ? ": met" : ": MISSED"); };
                 if (const Target* t = targetOf(name)) {
-                    if (t->ms > 0) check(QStringLiteral("≤ %1 ms").arg(t->ms), dm <= t->ms);
-                    if (t->cpuMs > 0)
+                    if (t->ms > 0) {
+                        check(QStringLiteral("≤ %1 ms").arg(t->ms), dm <= t->ms);
+                        if (dm > t->ms && fm > t->ms)
+                            checks.last() += QStringLiteral(" (bounded: its SQL statements alone take %1 ms)").arg(ms(fm));
+                    }
+                    if (t->cpuMs > 0) {
                         check(QStringLiteral("≤ %1 ms CPU").arg(t->cpuMs), median(s->deskCpu) <= t->cpuMs);
+                        // What bounds a miss: the same statements alone, run
+                        // on the twin, already take more than the target.
+                        if (median(s->deskCpu) > t->cpuMs && median(s->floorCpu) > t->cpuMs)
+                            checks.last() += QStringLiteral(" (bounded: its SQL statements alone take %1 ms CPU)")
+                                                 .arg(ms(median(s->floorCpu)));
+                    }
                     if (t->syncs == 0) check(QStringLiteral("no sync"), median(s->syncs) == 0);
                     if (t->syncs > 0)
                         check(QStringLiteral("≤ %1 syncs").arg(t->syncs), median(s->syncs) <= t->syncs);
