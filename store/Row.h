@@ -68,6 +68,8 @@ public:
     bool has(const QString& field) const { return indexOf(field) >= 0; }
     int size() const { return values_.size(); }
     QStringList names() const;
+    // "NAME=value NAME=value ..." for a report line (the invariant checks).
+    QString describe() const;
 
     QVariant value(const QString& field) const;  // throws DbError when absent
     QVariant value(int index) const;

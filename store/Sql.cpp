@@ -44,6 +44,13 @@ int Row::indexOf(const QString& field) const {
 
 QStringList Row::names() const { return names_ ? *names_ : QStringList(); }
 
+QString Row::describe() const {
+    QStringList parts;
+    const QStringList fields = names();
+    for (int i = 0; i < fields.size(); ++i) parts << fields.at(i) + QLatin1Char('=') + text(i);
+    return parts.join(QLatin1Char(' '));
+}
+
 QVariant Row::value(const QString& field) const {
     int i = indexOf(field);
     if (i < 0) throw DbError(QStringLiteral("Field '%1' not found").arg(field));

@@ -40,12 +40,6 @@ const Rule Rules[] = {
      "   OR (k<>'' AND y.ISBN_ID=k)) ORDER BY BOOK_ID"},
 };
 
-QString describe(const store::Row& row) {
-    QStringList parts;
-    const QStringList names = row.names();
-    for (int i = 0; i < names.size(); ++i) parts << names.at(i) + QLatin1Char('=') + row.text(i);
-    return parts.join(QLatin1Char(' '));
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ QStringList checkInvariants(Connection& c) {
     auto run = [&] {
         for (const Rule& rule : Rules)
             for (const store::Row& row : c.query(QString::fromUtf8(rule.sql)))
-                lines << QString::fromUtf8(rule.name) + QStringLiteral(": ") + describe(row);
+                lines << QString::fromUtf8(rule.name) + QStringLiteral(": ") + row.describe();
     };
     if (c.inTransaction()) {
         run();

@@ -262,22 +262,10 @@ public:
 
 private:
     static QString listSql(const core::ReservationQuery& q) {
-        switch (q.kind) {
-        case core::ReservationQuery::All: return ListSql;
-        case core::ReservationQuery::AllByUser:
-            if (userSchemeOf(q.userScheme) == UserScheme::OperationalNumber)
-                return ListSql + QStringLiteral(" Order By name.Seito_No COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST");
-            if (userSchemeOf(q.userScheme) == UserScheme::FixedNumber)
-                return ListSql + QStringLiteral(" Order By name.name_ID COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST");
-            return ListSql;
-        case core::ReservationQuery::ByUser:
-            return ListSql +
-                   (q.digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
-                                         : QStringLiteral(" where name.Name_ID = :PM1")) +
-                   ByTimeOrder;
-        case core::ReservationQuery::ByBook: return ListSql + ByBookWhere + ByTimeOrder;
-        }
-        return ListSql;
+        return shared::reservationListSql(
+            q, {ListSql, QStringLiteral(" Order By name.Seito_No COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST"),
+                QStringLiteral(" Order By name.name_ID COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST"), ByBookWhere,
+                ByTimeOrder});
     }
 
     Connection& c_;

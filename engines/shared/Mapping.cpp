@@ -5,6 +5,7 @@
 
 #include "core/LibraryError.h"
 #include "store/Log.h"
+#include "store/RunSettings.h"
 
 namespace engines::shared {
 
@@ -93,6 +94,23 @@ ClassKey classKey(const store::Row& r, int column) {
 }
 
 }  // namespace
+
+QString reservationListSql(const core::ReservationQuery& q, const ReservationListTexts& t) {
+    switch (q.kind) {
+    case core::ReservationQuery::All: return t.list;
+    case core::ReservationQuery::AllByUser:
+        if (userSchemeOf(q.userScheme) == UserScheme::OperationalNumber) return t.list + t.byOperationalNumber;
+        if (userSchemeOf(q.userScheme) == UserScheme::FixedNumber) return t.list + t.byFixedNumber;
+        return t.list;
+    case core::ReservationQuery::ByUser:
+        return t.list +
+               (q.digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
+                                     : QStringLiteral(" where name.Name_ID = :PM1")) +
+               t.byTime;
+    case core::ReservationQuery::ByBook: return t.list + t.byBookWhere + t.byTime;
+    }
+    return t.list;
+}
 
 core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& rows) {
     core::YearFigures f;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/Overdue.h"
+#include "core/ReservationBook.h"
 #include "core/Records.h"
 #include "core/Renewal.h"
 #include "core/Statistics.h"
@@ -37,6 +38,14 @@ struct YearRows {
     store::Rows ndcNames;    // main class 0..9, NDC
     store::Rows top;         // ISBN key, book, copies, loans, title, present (1/0)
 };
+// The statement of a reservation list (core::ReservationQuery) from an
+// engine's own texts: the list itself, its two orders by the user-number
+// scheme, the condition of one title's copies and the order by time.
+struct ReservationListTexts {
+    QString list, byOperationalNumber, byFixedNumber, byBookWhere, byTime;
+};
+QString reservationListSql(const core::ReservationQuery& q, const ReservationListTexts& texts);
+
 core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& rows);
 
 // The steps of a renewal that are the engine's own: its statements and

@@ -140,22 +140,8 @@ void SqliteReservations::refreshAllFlags(int isbnKeyLength) {
 }
 
 QString SqliteReservations::listSql(const core::ReservationQuery& q) {
-    switch (q.kind) {
-    case core::ReservationQuery::All: return ListSql;
-    case core::ReservationQuery::AllByUser:
-        if (userSchemeOf(q.userScheme) == UserScheme::OperationalNumber)
-            return ListSql + QStringLiteral(" Order By name.Seito_No , yoyakuDTime");
-        if (userSchemeOf(q.userScheme) == UserScheme::FixedNumber)
-            return ListSql + QStringLiteral(" Order By name.name_ID , yoyakuDTime");
-        return ListSql;
-    case core::ReservationQuery::ByUser:
-        return ListSql +
-               (q.digits.size() == 5 ? QStringLiteral(" where name.Seito_No = :PM1")
-                                     : QStringLiteral(" where name.Name_ID = :PM1")) +
-               ByTimeOrder;
-    case core::ReservationQuery::ByBook: return ListSql + ByBookWhere + ByTimeOrder;
-    }
-    return ListSql;
+    return shared::reservationListSql(q, {ListSql, QStringLiteral(" Order By name.Seito_No , yoyakuDTime"),
+                                          QStringLiteral(" Order By name.name_ID , yoyakuDTime"), ByBookWhere, ByTimeOrder});
 }
 
 core::Rows SqliteReservations::list(const core::ReservationQuery& q) {

@@ -41,12 +41,6 @@ const Rule Rules[] = {
      "   OR (k<>'' AND y.ISBN_ID=k))"},
 };
 
-QString describe(const store::Row& row) {
-    QStringList parts;
-    const QStringList names = row.names();
-    for (int i = 0; i < names.size(); ++i) parts << names.at(i) + QLatin1Char('=') + row.text(i);
-    return parts.join(QLatin1Char(' '));
-}
 
 }  // namespace
 
@@ -99,7 +93,7 @@ Breaks checkSnapshot(Snapshot& s) {
         for (const Rule& rule : Rules) {
             const store::Rows rows = c.query(QString::fromUtf8(rule.sql));
             for (const store::Row& row : rows)
-                out.lines << QString::fromUtf8(rule.name) + QStringLiteral(": ") + describe(row);
+                out.lines << QString::fromUtf8(rule.name) + QStringLiteral(": ") + row.describe();
         }
     } catch (const store::DbError& e) {
         out.lines << QStringLiteral("the check could not read the copy: ") + e.message();
