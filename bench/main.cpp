@@ -172,8 +172,14 @@ QString table(const QVector<RunResult>& results, bool markdown, bool server = fa
                     if (t->syncs == 0) check(QStringLiteral("no sync"), median(s->syncs) == 0);
                     if (t->syncs > 0)
                         check(QStringLiteral("≤ %1 syncs").arg(t->syncs), median(s->syncs) <= t->syncs);
-                    if (t->ofFloor > 0)
+                    if (t->ofFloor > 0) {
                         check(QStringLiteral("≤ %1× floor").arg(t->ofFloor), dm <= t->ofFloor * std::max(fm, 1e-9));
+                        // What bounds a miss: the desk's own processor time
+                        // above its statements' (the window, the checks).
+                        if (dm > t->ofFloor * std::max(fm, 1e-9))
+                            checks.last() += QStringLiteral(" (the desk's own work above its SQL: %1 ms CPU)")
+                                                 .arg(ms(median(s->deskCpu) - median(s->floorCpu)));
+                    }
                     if (t->ofSmallest > 0 && smallest && smallest->ledgerRows < r.ledgerRows)
                         for (const Series& x : smallest->series)
                             if (x.name == name) {
@@ -181,6 +187,8 @@ QString table(const QVector<RunResult>& results, bool markdown, bool server = fa
                                 check(QStringLiteral("×%1 of %2 rows").arg(QString::number(ratio, 'f', 2),
                                                                            rowsText(smallest->ledgerRows)),
                                       ratio <= t->ofSmallest);
+                                if (ratio > t->ofSmallest)
+                                    checks.last() += QStringLiteral(" (%1 ms more)").arg(ms(dm - median(x.desk)));
                             }
                 }
                 if (!s->painted.isEmpty())
