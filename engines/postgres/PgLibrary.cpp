@@ -435,16 +435,7 @@ const QString SeitoNumber = QStringLiteral(
     " WHEN n.seito_No ~ '^\\s*[-+]?[0-9]' THEN substring(n.seito_No from '^\\s*([-+]?[0-9]+)')::numeric"
     " ELSE 0 END)");
 
-const QString OverdueListSql = QStringLiteral(
-    "SELECT k.AutoID, s.SYOZOKU_ID, s.SYOZOKU, k.NAME_ID, n.seito_No, n.NAME, k.BOOK_ID, b.syomei2,"
-    "       k.kashidashibi, k.henkyakuyotei,"
-    "       (SELECT COUNT(*) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS kaisuu,"
-    "       (SELECT MAX(t.tokusokubi) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS saisyu"
-    "  FROM kashibo k"
-    "  LEFT JOIN Name n ON n.NAME_ID = k.NAME_ID"
-    "  LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"
-    "  LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
-    " WHERE k.kashiFlg='1' AND k.henkyakuyotei < :before"
+const QString OverdueListSql = sql::OverdueOpenLoansSql + QStringLiteral(
     "   AND (CAST(:cls AS bigint) IS NULL OR s.SYOZOKU_ID = CAST(:cls AS bigint))"
     " ORDER BY s.SYOZOKU_ID IS NULL, s.SYOZOKU_ID, %1 NULLS FIRST, n.seito_No COLLATE \"C\" NULLS FIRST,"
     "          k.henkyakuyotei NULLS FIRST, k.NAME_ID COLLATE \"C\" NULLS FIRST, k.BOOK_ID NULLS FIRST")

@@ -13,6 +13,20 @@ namespace engines::sql {
 // ---- users and books
 // The operational number compares as the number the system always wrote
 // unquoted (bySeitoNumber) or as the stored text (bySeitoNo).
+// The open loans past a day (:before) with their class, user, book and
+// reminders: the overdue list's statement up to its class condition and
+// order, which each engine adds in its own dialect.
+inline const QString OverdueOpenLoansSql = QStringLiteral(
+    "SELECT k.AutoID, s.SYOZOKU_ID, s.SYOZOKU, k.NAME_ID, n.seito_No, n.NAME, k.BOOK_ID, b.syomei2,"
+    "       k.kashidashibi, k.henkyakuyotei,"
+    "       (SELECT COUNT(*) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS kaisuu,"
+    "       (SELECT MAX(t.tokusokubi) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS saisyu"
+    "  FROM kashibo k"
+    "  LEFT JOIN Name n ON n.NAME_ID = k.NAME_ID"
+    "  LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"
+    "  LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
+    " WHERE k.kashiFlg='1' AND k.henkyakuyotei < :before");
+
 inline const QString BySeitoNoSql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
 inline const QString ByNameIdSql = QStringLiteral("SELECT * FROM name WHERE name_ID=:PM1");
 inline const QString BookSql = QStringLiteral("SELECT * FROM Book WHERE book_ID=:PM1");

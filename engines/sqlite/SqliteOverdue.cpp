@@ -25,16 +25,7 @@ const QString CreateTablesSql = QStringLiteral(
 
 // :before is the day after the last due date listed, so that a due date
 // stored with a time of day compares as its day. :cls NULL: every class.
-const QString ListSql = QStringLiteral(
-    "SELECT k.AutoID, s.SYOZOKU_ID, s.SYOZOKU, k.NAME_ID, n.seito_No, n.NAME, k.BOOK_ID, b.syomei2,"
-    "       k.kashidashibi, k.henkyakuyotei,"
-    "       (SELECT COUNT(*) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS kaisuu,"
-    "       (SELECT MAX(t.tokusokubi) FROM tokusoku t WHERE t.AutoID = k.AutoID) AS saisyu"
-    "  FROM kashibo k"
-    "  LEFT JOIN Name n ON n.NAME_ID = k.NAME_ID"
-    "  LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"
-    "  LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
-    " WHERE k.kashiFlg='1' AND k.henkyakuyotei < :before"
+const QString ListSql = sql::OverdueOpenLoansSql + QStringLiteral(
     "   AND (:cls IS NULL OR s.SYOZOKU_ID = :cls)"
     " ORDER BY s.SYOZOKU_ID IS NULL, s.SYOZOKU_ID, CAST(n.seito_No AS INTEGER), n.seito_No,"
     "          k.henkyakuyotei, k.NAME_ID, k.BOOK_ID");
