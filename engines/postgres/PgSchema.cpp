@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
+#include "engines/shared/Schema.h"
 #include "store/Mylib.h"
 #include "store/U_MakeTable.h"
 
@@ -187,7 +189,11 @@ int keyLength(Connection& c) {
 }
 
 int openLibrary(Connection& c, const QString& workFolder) {
-    if (missingTables(c).isEmpty()) return keyLength(c);
+    if (missingTables(c).isEmpty()) {
+        PgDb db(c);
+        engines::schema::upgrade(db);
+        return keyLength(c);
+    }
     return prepare(c, workFolder);
 }
 
@@ -251,6 +257,10 @@ int prepare(Connection& c, const QString& workFolder) {
                           {{QStringLiteral("id"), qint64(i + 1)}, {QStringLiteral("name"), QString::fromUtf8(s.names[i])}});
         }
     });
+    // The later versions' tables and columns, each step in its own
+    // transaction.
+    PgDb db(c);
+    engines::schema::upgrade(db);
     return keyLength;
 }
 
