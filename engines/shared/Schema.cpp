@@ -1,5 +1,7 @@
 #include "engines/shared/Schema.h"
 
+#include <QDateTime>
+
 #include "core/Log.h"
 #include "engines/shared/Db.h"
 
@@ -31,7 +33,9 @@ int deskVersion() { return steps().empty() ? 0 : steps().back().version; }
 
 namespace {
 
-const QString VersionTableSql = QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaVersion (version integer NOT NULL)");
+// One row per step applied: the version, what it made, and when.
+const QString VersionTableSql = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS SchemaVersion (version integer PRIMARY KEY, what text, applied text)");
 
 int readVersion(Db& db) {
     const QVariant v = db.scalar(QStringLiteral("SELECT MAX(version) FROM SchemaVersion"));
@@ -57,8 +61,10 @@ int upgrade(Db& db) {
             db.execute(VersionTableSql);
             if (readVersion(db) >= step.version) return;
             step.apply(db);
-            db.execute(QStringLiteral("DELETE FROM SchemaVersion"));
-            db.execute(QStringLiteral("INSERT INTO SchemaVersion (version) VALUES (:v)"), {{QStringLiteral("v"), step.version}});
+            db.execute(QStringLiteral("INSERT INTO SchemaVersion (version, what, applied) VALUES (:v, :what, :applied)"),
+                       {{QStringLiteral("v"), step.version},
+                        {QStringLiteral("what"), QString::fromUtf8(step.what)},
+                        {QStringLiteral("applied"), QDateTime::currentDateTime().toString(Qt::ISODate)}});
             done = true;
         });
         if (done) {

@@ -1,7 +1,8 @@
 // The library's layout as numbered steps, written once for both engines
 // (with Db's dialect texts where the file and the server differ), and the
-// version reached stored in the library itself (table SchemaVersion, one
-// row), on the file and on the server alike.
+// versions reached stored in the library itself (table SchemaVersion, a
+// row per step applied with what it made and when), on the file and on the
+// server alike.
 //
 // The tables every library had before versions were kept are made by each
 // engine's first schema pass (store/U_MakeTable.* on the file, with its

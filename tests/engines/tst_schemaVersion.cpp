@@ -41,7 +41,7 @@ void tst_schemaVersion::libraryWithoutVersionIsUpgradedOnce() {
     QCOMPARE(engines::schema::storedVersion(core.db()), 0);
     QCOMPARE(engines::schema::upgrade(core.db()), int(engines::schema::steps().size()));
     QCOMPARE(engines::schema::storedVersion(core.db()), engines::schema::deskVersion());
-    QCOMPARE(core.scalar(QStringLiteral("SELECT COUNT(*) FROM SchemaVersion")).toInt(), 1);
+    QCOMPARE(core.scalar(QStringLiteral("SELECT COUNT(*) FROM SchemaVersion")).toInt(), int(engines::schema::steps().size()));
     QCOMPARE(engines::schema::upgrade(core.db()), 0);
 }
 
