@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/Library.h"
+#include "engines/shared/StocktakingSql.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
 
@@ -58,6 +59,7 @@ public:
     core::Renewals& renewals() override;
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
+    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
 
 private:
     TDM& dm_;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<PgRenewals> renewals_;
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
+    engines::StocktakingSql stocktaking_{db_};
 };
 
 }  // namespace engines::postgres

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "engines/shared/Db.h"
+#include "engines/shared/StocktakingSchema.h"
 
 namespace engines::schema {
 
@@ -25,6 +26,7 @@ const std::vector<Step>& steps() {
         // 20-29: importing books and users, the new school year
         // 30-39: the hold shelf and the retention of reading records
         // 40-49: stocktaking
+        {40, "蔵書点検の表", &stocktakingTables},
     };
     return all;
 }
