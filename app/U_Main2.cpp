@@ -25,6 +25,7 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
+#include "stocktaking/U_Tenken.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -157,6 +158,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BtnStatistics->setGeometry(350, 276, 145, 40);
     BtnStatistics->setEnabled(false);  // until the start-up has completed
     connect(BtnStatistics, &QPushButton::clicked, this, &TMain2::BtnStatisticsClick);
+
+    // 蔵書点検, the year's other work, left of 延滞・督促.
+    BtnTenken = new QPushButton(QStringLiteral("蔵書点検"), this);
+    BtnTenken->setObjectName(QStringLiteral("BtnTenken"));
+    BtnTenken->setGeometry(40, 276, 145, 40);
+    BtnTenken->setEnabled(false);  // until the start-up has completed
+    connect(BtnTenken, &QPushButton::clicked, this, &TMain2::BtnTenkenClick);
 
     FormCreate();
 }
@@ -310,6 +318,7 @@ void TMain2::setWorkEnabled(bool enabled) {
     Button2->setEnabled(enabled);
     BtnOverdue->setEnabled(enabled);
     BtnStatistics->setEnabled(enabled);
+    BtnTenken->setEnabled(enabled);
 }
 
 void TMain2::startOnServer() {
@@ -429,6 +438,11 @@ void TMain2::BtnOverdueClick() {
 void TMain2::BtnStatisticsClick() {
     if (!started_) return;  // nothing before the start-up has completed
     ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.statistics.get()); });
+}
+
+void TMain2::BtnTenkenClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.tenken.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

@@ -39,6 +39,7 @@ public:
     QPushButton* BtnUP = nullptr;
     QPushButton* BtnOverdue = nullptr;  // 延滞・督促
     QPushButton* BtnStatistics = nullptr;  // 貸出統計
+    QPushButton* BtnTenken = nullptr;  // 蔵書点検
 
     // Where バージョンアップ puts the update program: the running program's
     // folder and file name (a test points it at a folder of its own).
@@ -92,6 +93,7 @@ public slots:
     void BtnUPClick();
     void BtnOverdueClick();
     void BtnStatisticsClick();
+    void BtnTenkenClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
