@@ -212,7 +212,7 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
     if (!out.loanSeen) {
         out.result = TakeBack::NotOnLoan;
         // A copy a stocktaking marked lost is in the librarian's hand: found.
-        if (!cancel && library_.stocktaking().isLost(bookId)) {
+        if (library_.stocktaking().isLost(bookId)) {
             library_.stocktaking().clearLost(bookId);
             out.foundLost = true;
         }

@@ -88,6 +88,7 @@ private slots:
     void scannerFileIntoTheStocktaking();
     void closeMarkLostAndReopen();
     void missingListInCallNumberOrder();
+    void movedToTheServerWithItsScans();
 };
 
 void tst_stocktaking::scope_data() {
@@ -395,6 +396,34 @@ void tst_stocktaking::missingListInCallNumberOrder() {
         QVERIFY(col.compare(QStringLiteral("NAME"), Qt::CaseInsensitive) != 0);
         QVERIFY(!col.contains(QStringLiteral("seito"), Qt::CaseInsensitive));
     }
+}
+
+void tst_stocktaking::movedToTheServerWithItsScans() {
+    if (!onServer()) QSKIP("a library moved from the file to the server: the server's run");
+    // A stocktaking under way on the file ...
+    TestDesk file;
+    file.openLibrary(4);
+    file.lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, HKN_ID, kashidashiF, haikiF) VALUES "
+                                      "(1, 'あ', 1, 0, 0), (2, 'い', 1, 0, 0), (3, 'う', 1, 0, 0)"));
+    engines::sqlite::SqliteLibrary onFile(file.desk->dm);
+    core::Stocktaking there(onFile, file.desk->clock);
+    QCOMPARE(there.start(QDate(2025, 6, 9), {}), core::Stocktaking::Start::Started);
+    there.scan(*there.openOne(), QStringLiteral("1"));
+    there.scan(*there.openOne(), QStringLiteral("777"));
+    // ... goes on on the server after the move (kivo-library move).
+    const std::shared_ptr<testpg::Database> db = testengines::databaseFor(file.desk->dm.libraryFile());
+    engines::postgres::PgLibrary onServer(file.desk->dm, db->address());
+    core::Stocktaking here(onServer, file.desk->clock);
+    const std::optional<core::StocktakingRecord> open = here.openOne();
+    QVERIFY(open);
+    QCOMPARE(open->started, QDate(2025, 6, 9));
+    QCOMPARE(here.scan(*open, QStringLiteral("1")).result, core::StocktakingScan::Again);
+    QCOMPARE(here.scan(*open, QStringLiteral("2")).result, core::StocktakingScan::Checked);
+    QCOMPARE(here.counts(*open), (core::StocktakingCounts{3, 2, 0, 1, 1}));
+    // The numbering goes on after the copied rows.
+    here.close(*open);
+    QCOMPARE(here.start(QDate(2025, 6, 11), {}), core::Stocktaking::Start::Started);
+    QVERIFY(here.openOne()->id > open->id);
 }
 
 QTEST_GUILESS_MAIN(tst_stocktaking)
