@@ -191,17 +191,17 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     DBGrid1 = new ui::ResultGrid(missingBox);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     const Qt::Alignment centre = Qt::AlignCenter;
-    ui::GridColumn ndc{QStringLiteral("NDC_ID"), QStringLiteral("NDC"), 60, centre};
+    ui::GridColumn ndc{QStringLiteral("NDC_ID"), QStringLiteral("NDC"), 50, centre};
     ndc.calc = [](const core::Row& r) {
         return r.isNull(QStringLiteral("NDC_ID")) ? QString() : QString::number(r.real(QStringLiteral("NDC_ID")), 'g', 8);
     };
     DBGrid1->setColumns({{QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 80, centre, QStringLiteral("0000000")},
-                         {QStringLiteral("seikyu"), QStringLiteral("請求記号"), 100},
-                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 220},
+                         {QStringLiteral("seikyu"), QStringLiteral("請求記号"), 75},
+                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 150},
                          ndc,
-                         {QStringLiteral("HKN"), QStringLiteral("保管場所"), 90},
-                         {QStringLiteral("lastLent"), QStringLiteral("最終貸出日"), 95, centre, QStringLiteral("yyyy/MM/dd")},
-                         {QStringLiteral("className"), QStringLiteral("クラス"), 90}});
+                         {QStringLiteral("HKN"), QStringLiteral("保管場所"), 65},
+                         {QStringLiteral("lastLent"), QStringLiteral("最終貸出日"), 85, centre, QStringLiteral("yyyy/MM/dd")},
+                         {QStringLiteral("className"), QStringLiteral("クラス"), 70}});
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);
     DBGrid1->setFooterColumn(0);
@@ -225,8 +225,8 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     right->addWidget(scanBox);
     right->addWidget(missingBox, 1);
     auto* body = new QHBoxLayout;
-    body->addLayout(left, 2);
-    body->addLayout(right, 3);
+    body->addLayout(left, 1);
+    body->addLayout(right, 2);
     auto* bottom = new QHBoxLayout;
     for (QPushButton* b : {BtnList, BtnPrint, BtnExcel}) bottom->addWidget(b);
     bottom->addStretch();
@@ -334,6 +334,13 @@ void TTenken::showState() {
     else if (reopenable_)
         LabelState->setText(QStringLiteral("点検中の蔵書点検はありません。（%1 に終了した点検は今日のうちなら再開できます）")
                                 .arg(dayText(reopenable_->closed)));
+    else if (listed_)
+        LabelState->setText(QStringLiteral("点検中の蔵書点検はありません。前回：%1 終了　対象冊数 %2冊　点検済み %3冊　貸出中 %4冊　不明 %5冊")
+                                .arg(dayText(listed_->closed))
+                                .arg(listed_->counts.target)
+                                .arg(listed_->counts.checked)
+                                .arg(listed_->counts.onLoan)
+                                .arg(listed_->counts.missing));
     else
         LabelState->setText(QStringLiteral("点検中の蔵書点検はありません。"));
     GroupStart->setEnabled(!open);
@@ -407,7 +414,8 @@ void TTenken::BtnReopenClick() {
 void TTenken::noteAside(const core::StocktakingScan& scan, const QString& message) {
     QString what = scan.code.isEmpty() ? QString() : QStringLiteral("%1").arg(scan.code.toLongLong(), 7, 10, QLatin1Char('0'));
     if (scan.book) what += QStringLiteral("　") + scan.book->title;
-    auto* item = new QListWidgetItem(QStringLiteral("%1　%2　%3").arg(desk_.clock.now().toString(QStringLiteral("HH:mm")), what, message));
+    // The message first: it is what the librarian looks for in the list.
+    auto* item = new QListWidgetItem(QStringLiteral("%1　%2　%3").arg(desk_.clock.now().toString(QStringLiteral("HH:mm")), message, what));
     item->setForeground(colourOf(scan.result));
     ListAside->insertItem(0, item);
 }
