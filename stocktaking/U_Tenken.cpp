@@ -36,10 +36,13 @@ const QString NothingMissingText = QStringLiteral("不明図書はありませ�
 constexpr qint64 LargestScannerFile = 32 * 1024 * 1024;
 constexpr int RefreshMs = 3000;
 
+// A click leaves the focus in the scan box, so that the reader's next scan
+// goes there and nowhere else.
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 

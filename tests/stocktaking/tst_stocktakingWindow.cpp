@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "app/LibraryChoice.h"
+#include "circulation/ScanReader.h"
 #include "app/U_Main2.h"
 #include "printing/PrintFixture.h"
 #include "stocktaking/U_Tenken.h"
@@ -90,6 +91,7 @@ class tst_stocktakingWindow : public QObject {
     Q_OBJECT
 private slots:
     void scansWithTheirOwnMessagesAndSounds();
+    void readerAtFullSpeed();
     void scannerFile();
     void missingListPrintedByLocation();
     void exportSaysWhere();
@@ -130,6 +132,49 @@ void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
     f.window().refreshCounts();
     QCOMPARE(f.figures(), (QStringList{"6", "2", "0", "4", "3"}));
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), 4);
+}
+
+// The reader's scans through the desk's input path, a few milliseconds
+// apart, into the window opened as the main window opens it, after a click
+// on one of its buttons: each reaches the scan box whole, in order, and is
+// recorded once.
+void tst_stocktakingWindow::readerAtFullSpeed() {
+    Window f;
+    f.startInTheRoom();
+    f.window().hide();
+    f.desk().modal.setScript(nullptr);  // real windows: no box may open while scanning
+    const QStringList labels{"0000001", "0000002", "0000001", "0000007", "0004444", "0000003", "0000009",
+                             "0000004", "0000002", "0000006", "0004444", "0000005"};
+    f.heard.clear();
+    bool finished = false;
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(&f.window());
+        f.window().activateWindow();
+        const bool active = QTest::qWaitForWindowActive(&f.window());
+        Q_UNUSED(active);
+        QTest::mouseClick(f.window().BtnList, Qt::LeftButton);
+        ScanReader reader(&f.window());
+        reader.read(labels, 15, 2);
+        QElapsedTimer clock;
+        clock.start();
+        int quiet = 0;
+        while (clock.elapsed() < 10000 && quiet < 5) {
+            QTest::qWait(10);
+            quiet = reader.finished() && f.desk().scans.idle() ? quiet + 1 : 0;
+        }
+        finished = reader.finished();
+        f.window().reject();
+    });
+    f.desk().modal.exec(&f.window());
+    QVERIFY(finished);
+    QCOMPARE(f.heard.size(), labels.size());
+    QCOMPARE(f.heard.count(ui::Sounds::Done), 6);  // 1 2 3 4 6 5
+    QCOMPARE(f.heard.count(ui::Sounds::Again), 2);
+    QCOMPARE(f.heard.count(ui::Sounds::Refused), 2);
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen WHERE kind = 0")), 6);
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenUnknown")), 1);
+    QCOMPARE(f.figures(), (QStringList{"6", "6", "0", "0", "3"}));
+    QCOMPARE(f.window().Edit1->text(), QStringLiteral("0000005"));
 }
 
 void tst_stocktakingWindow::scannerFile() {
