@@ -215,6 +215,8 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     BtnList = button(this, "BtnList", QStringLiteral("不明図書表示"));
     BtnPrint = button(this, "BtnPrint", QStringLiteral("不明図書一覧印刷"));
     BtnExcel = button(this, "BtnExcel", QStringLiteral("エクセル出力"));
+    BtnHistory = button(this, "BtnHistory", QStringLiteral("点検の記録"));
+    BtnHistory->setToolTip(QStringLiteral("これまでの蔵書点検の日付と数（年度のまとめに）を表示します。"));
     BtnClose = button(this, "BtnClose", QStringLiteral("点検終了"));
     BtnClose->setToolTip(QStringLiteral("点検の結果を記録して終了します。不明の図書を「不明図書」にできます。"));
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("閉じる(&C)"));
@@ -231,7 +233,7 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     body->addLayout(left, 1);
     body->addLayout(right, 2);
     auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {BtnList, BtnPrint, BtnExcel}) bottom->addWidget(b);
+    for (QPushButton* b : {BtnList, BtnPrint, BtnExcel, BtnHistory}) bottom->addWidget(b);
     bottom->addStretch();
     bottom->addWidget(BtnClose);
     bottom->addSpacing(24);
@@ -253,6 +255,7 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     connect(BtnPrint, &QPushButton::clicked, this, guarded(&TTenken::BtnPrintClick));
     connect(BtnExcel, &QPushButton::clicked, this, guarded(&TTenken::BtnExcelClick));
     connect(BtnClose, &QPushButton::clicked, this, guarded(&TTenken::BtnCloseClick));
+    connect(BtnHistory, &QPushButton::clicked, this, guarded(&TTenken::BtnHistoryClick));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     // Another desk's scans reach the figures within a few seconds; a
     // failure here is not worth a box over the scanning.
@@ -569,4 +572,28 @@ void TTenken::BtnCloseClick() {
     }
     readState();
     desk_.modal.success(this, done);
+}
+
+void TTenken::BtnHistoryClick() {
+    const QList<core::StocktakingRecord> all = desk_.library->stocktaking().all();
+    if (all.isEmpty()) {
+        desk_.modal.tell(this, QStringLiteral("蔵書点検の記録はありません。"));
+        return;
+    }
+    QStringList lines{QStringLiteral("これまでの蔵書点検（新しい順）")};
+    for (const core::StocktakingRecord& r : all) {
+        if (r.open) {
+            lines << QStringLiteral("%1 開始　点検中　範囲：%2").arg(dayText(r.started), scopeName(r.scope));
+            continue;
+        }
+        lines << QStringLiteral("%1〜%2　範囲：%3　対象冊数 %4冊　点検済み %5冊　貸出中 %6冊　不明 %7冊（不明図書にした %8冊）　点検外の読み取り %9件")
+                     .arg(dayText(r.started), dayText(r.closed), scopeName(r.scope))
+                     .arg(r.counts.target)
+                     .arg(r.counts.checked)
+                     .arg(r.counts.onLoan)
+                     .arg(r.counts.missing)
+                     .arg(r.markedLost)
+                     .arg(r.counts.outside);
+    }
+    desk_.modal.tell(this, lines.join(QLatin1Char('\n')));
 }

@@ -52,6 +52,7 @@ public:
     QPushButton* BtnList;     // 不明図書表示
     QPushButton* BtnPrint;    // 不明図書一覧印刷
     QPushButton* BtnExcel;    // エクセル出力
+    QPushButton* BtnHistory;  // 点検の記録
     QPushButton* BtnClose;    // 点検終了
     QPushButton* BitBtn1;     // 閉じる(&C)
 
@@ -64,6 +65,7 @@ public:
     void BtnPrintClick();
     void BtnExcelClick();
     void BtnCloseClick();
+    void BtnHistoryClick();
     // Reads the figures again (other desks scan too); every few seconds
     // while the window is open.
     void refreshCounts();

@@ -282,6 +282,14 @@ void tst_stocktakingWindow::closeMarksLostAndReopens() {
     QCOMPARE(f.figures(), (QStringList{"6", "4", "1", "1", "0"}));
     f.scan(QStringLiteral("6"));
     QCOMPARE(f.figures(), (QStringList{"6", "5", "1", "0", "0"}));
+
+    // The year's record: each stocktaking with its figures.
+    f.window().BtnClose->click();
+    f.script().clear();
+    f.window().BtnHistory->click();
+    QCOMPARE(f.script().texts(),
+             (QStringList{QStringLiteral("これまでの蔵書点検（新しい順）\n2025/06/10〜2025/06/10　範囲：保管場所 図書室　"
+                                         "対象冊数 6冊　点検済み 5冊　貸出中 1冊　不明 0冊（不明図書にした 0冊）　点検外の読み取り 0件")}));
 }
 
 void tst_stocktakingWindow::mainWindowButton() {
