@@ -553,6 +553,13 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
             expect(tenken.LabelMessage->text() == QStringLiteral("この本は点検済みです。"),
                    QStringLiteral("stocktaking repeat of %1: %2").arg(book, tenken.LabelMessage->text()));
         }
+        // The figures read again, as the window does every few seconds for
+        // the other desks' scans.
+        for (int k = 0; k < runs; ++k) {
+            add(QStringLiteral("stocktaking figures read again"), time([&] { tenken.refreshCounts(); }));
+            expect(tenken.counts().target > copies / 2 && tenken.counts().checked == runs,
+                   QStringLiteral("stocktaking figures: %1 of %2 checked").arg(tenken.counts().checked).arg(tenken.counts().target));
+        }
         QWidget* missingGrid = child<QWidget>(&tenken, "DBGrid1");
         for (int k = 0; k < heavy; ++k) {
             add(QStringLiteral("stocktaking missing list"), time([&] { tenken.BtnList->click(); }));

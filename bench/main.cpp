@@ -115,6 +115,7 @@ const Target kTargets[] = {
     {"stocktaking scan,", 0, 5, 4, 0, 0},
     {"stocktaking scanner file", 5000, 0, -1, 0, 0},
     {"stocktaking missing list", 1000, 0, -1, 0, 0},
+    {"stocktaking figures", 200, 0, -1, 0, 0},
 };
 const Target* targetOf(const QString& name) {
     for (const Target& t : kTargets)

@@ -34,7 +34,7 @@ const QString AlreadyOpenText = QStringLiteral("ほかの端末で蔵書点検�
 const QString NothingMissingText = QStringLiteral("不明図書はありません。");
 // A scanner's file is a few megabytes at most; anything larger is no such file.
 constexpr qint64 LargestScannerFile = 32 * 1024 * 1024;
-constexpr int RefreshMs = 3000;
+constexpr int RefreshMs = 5000;
 
 // A click leaves the focus in the scan box, so that the reader's next scan
 // goes there and nowhere else.
