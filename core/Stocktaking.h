@@ -59,7 +59,6 @@ struct StocktakingScan {
         Discarded, // a discarded copy (廃棄)
         Outside,   // outside the scope
         BadCode,   // no book number in what was read
-        NoneOpen,  // no stocktaking is open
     };
     Result result = BadCode;
     std::optional<StocktakingBook> book;

@@ -66,8 +66,7 @@ ui::Sounds::Kind soundOf(core::StocktakingScan::Result r) {
     case core::StocktakingScan::Outside: return ui::Sounds::Outside;
     case core::StocktakingScan::Discarded: return ui::Sounds::Discarded;
     case core::StocktakingScan::Unknown:
-    case core::StocktakingScan::BadCode:
-    case core::StocktakingScan::NoneOpen: break;
+    case core::StocktakingScan::BadCode: break;
     }
     return ui::Sounds::Refused;
 }
@@ -79,8 +78,7 @@ QColor colourOf(core::StocktakingScan::Result r) {
     case core::StocktakingScan::Outside:
     case core::StocktakingScan::Discarded: return QColor(0xa0, 0x50, 0x00);
     case core::StocktakingScan::Unknown:
-    case core::StocktakingScan::BadCode:
-    case core::StocktakingScan::NoneOpen: break;
+    case core::StocktakingScan::BadCode: break;
     }
     return QColor(0xc0, 0x00, 0x00);
 }
@@ -96,7 +94,6 @@ QString TTenken::messageOf(const core::StocktakingScan& scan) {
     case core::StocktakingScan::Discarded: return QStringLiteral("この本は「廃棄図書」です。");
     case core::StocktakingScan::Outside: return QStringLiteral("この本は点検の範囲外です。");
     case core::StocktakingScan::BadCode: return QStringLiteral("図書番号が読み取れません。");
-    case core::StocktakingScan::NoneOpen: return NoneOpenText;
     }
     return QString();
 }
@@ -465,8 +462,7 @@ void TTenken::Edit1KeyPress() {
         noteAside(scan, message);
         break;
     case core::StocktakingScan::Again:
-    case core::StocktakingScan::BadCode:
-    case core::StocktakingScan::NoneOpen: noteAside(scan, message); break;
+    case core::StocktakingScan::BadCode: noteAside(scan, message); break;
     }
     showCounts();
     Edit1->selectAll();
