@@ -29,6 +29,7 @@ public:
     core::Overdue& overdue() override { return engine_->overdue(); }
     core::Statistics& statistics() override { return engine_->statistics(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
+    core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
 
 private:
     std::unique_ptr<core::Library> engine_;

@@ -18,6 +18,7 @@
 #include "core/WorkList.h"
 #include "core/Renewal.h"
 #include "core/Overdue.h"
+#include "core/LendingRules.h"
 
 namespace core {
 
@@ -68,6 +69,10 @@ public:
     // the window shows its own message. An engine that recognises none
     // keeps the default.
     virtual QString takeFaultMessage() { return QString(); }
+
+    // 休館日カレンダー, the loan rules by group and the overdue settings:
+    // core/LendingRules.h.
+    virtual LendingRules& lendingRules() = 0;
 };
 
 }  // namespace core

@@ -8,6 +8,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/shared/LendingRulesSql.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
@@ -71,6 +72,8 @@ public:
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
 
+    core::LendingRules& lendingRules() override { return lendingRules_; }
+
 private:
     TDM& dm_;
     SqliteDb db_;
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<SqliteRenewals> renewals_;
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
+    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::sqlite
