@@ -1,5 +1,9 @@
 #include "core/LendingRules.h"
 
+#include <QSet>
+
+#include "core/Library.h"
+
 namespace core {
 
 QString ruleText(const LoanRule& rule) {
@@ -41,6 +45,22 @@ OverdueVerdict overdueVerdict(OverdueBorrowers setting, int overdueBooks) {
     case OverdueBorrowers::Refuse: return OverdueVerdict::Refuse;
     }
     return OverdueVerdict::Lend;
+}
+
+void storeLendingRules(Library& library, const LendingRulesData& edited) {
+    const std::unique_ptr<WriteSession> session = library.beginWrite();
+    LendingRules& rules = library.lendingRules();
+    QSet<qint64> kept;
+    for (const CalendarRange& r : edited.calendar.ranges())
+        if (r.id != 0) kept.insert(r.id);
+    const LendingRulesData stored = rules.read();
+    for (const CalendarRange& r : stored.calendar.ranges())
+        if (!kept.contains(r.id)) rules.removeRange(r.id);
+    for (const CalendarRange& r : edited.calendar.ranges())
+        if (r.id == 0) rules.addRange(r);
+    rules.storeSettings(edited);
+    rules.storeGroups(edited.groups);
+    session->commit();
 }
 
 void countOverdueDays(OverdueList& list, OverdueCounting counting, const ClosedDays& calendar) {

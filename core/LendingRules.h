@@ -61,6 +61,13 @@ public:
     virtual void storeGroups(const QVector<LoanGroup>& groups) = 0;
 };
 
+class Library;
+
+// Stores the rules as the librarian edited them, in one write of the
+// library: the settings, the ranges (those gone from `edited` removed,
+// those without a row added) and the groups.
+void storeLendingRules(Library& library, const LendingRulesData& edited);
+
 // The rule that applies to one borrower.
 struct LoanRule {
     QString group;  // the group's name; empty: the desk's own values
