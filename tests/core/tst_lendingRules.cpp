@@ -9,7 +9,9 @@
 #include "core/LendingRules.h"
 #include "core/Library.h"
 #include "core/Renewal.h"
+#include "engines/shared/LendingRulesSql.h"
 #include "engines/shared/Schema.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "support/Engines.h"
 
 namespace {
@@ -79,6 +81,7 @@ private slots:
     void groupsReplacedWhole();
     void pupilWhoChangesGroup();
     void renewalUnderTheGroupsRule();
+    void movedWithTheLibrary();
 };
 
 void tst_lendingRules::stepMakesTheTables() {
@@ -232,6 +235,38 @@ void tst_lendingRules::renewalUnderTheGroupsRule() {
     out = t.coreA.library->renewals().renew(request);
     QCOMPARE(out.result, core::RenewalOutcome::OverLimit);
     QCOMPARE(asked, (QStringList{"000123", "000123", "000123"}));
+}
+
+// Rules written in the library file before it is moved to the server
+// (on the server run: copied as `kivo-library move` copies them), and new
+// rows numbered after the copied ones.
+void tst_lendingRules::movedWithTheLibrary() {
+    TestDesk a;
+    a.openLibrary(4);
+    qint64 before = 0;
+    {
+        engines::sqlite::SqliteDb file(a.lib());
+        engines::LendingRulesSql inFile(file);
+        core::LendingRulesData r;
+        r.calendar.setClosedWeekdays({7});
+        r.overdueBorrowers = core::OverdueBorrowers::Refuse;
+        inFile.storeSettings(r);
+        inFile.addRange({0, d("2026-07-21"), d("2026-08-31"), false, QStringLiteral("夏休み")});
+        before = inFile.addRange({0, d("2026-12-24"), d("2027-01-07"), false, QStringLiteral("冬休み")});
+        inFile.storeGroups(twoGroups());
+    }
+    CoreDesk core(a);
+    core::LendingRules& rules = core.library->lendingRules();
+    const core::LendingRulesData r = rules.read();
+    QCOMPARE(r.calendar.closedWeekdays(), QVector<int>{7});
+    QCOMPARE(r.overdueBorrowers, core::OverdueBorrowers::Refuse);
+    QCOMPARE(r.calendar.ranges().size(), 2);
+    QCOMPARE(r.calendar.ranges().at(1).memo, QStringLiteral("冬休み"));
+    QVERIFY(r.calendar.isClosed(d("2026-08-03")));
+    QCOMPARE(describe(r.groups), (QStringList{"3年 7日 2冊 2回 [31,32]", "6年 14日 3冊 0回 [61]"}));
+    QVERIFY(rules.addRange({0, d("2027-03-25"), d("2027-04-06"), false, QStringLiteral("春休み")}) > before);
+    rules.storeGroups(twoGroups());
+    QCOMPARE(rules.read().groups.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_lendingRules)
