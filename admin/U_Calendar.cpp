@@ -71,6 +71,7 @@ TCalendar::TCalendar(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     Calendar1->setObjectName(QStringLiteral("Calendar1"));
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setGridVisible(true);
+    Calendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     Calendar1->setMinimumSize(420, 300);
     LabelDay = ui::namedLabel(calendarPage, QStringLiteral("LabelDay"), QString());
     ui::setBold(LabelDay);
@@ -408,12 +409,28 @@ void TCalendar::showGroups() {
 }
 
 void TCalendar::showClasses() {
+    // Each row keeps its box: a group renamed, added or removed changes
+    // the choices, not the widgets.
     GridClasses->setRowCount(classes_.size());
     for (int i = 0; i < classes_.size(); ++i) {
         const qint64 code = classes_.at(i).code;
         GridClasses->setItem(i, 0, readOnly(classes_.at(i).name));
-        auto* combo = new QComboBox(GridClasses);
-        combo->setObjectName(QStringLiteral("ClassGroup%1").arg(code));
+        auto* combo = qobject_cast<QComboBox*>(GridClasses->cellWidget(i, 1));
+        if (!combo) {
+            combo = new QComboBox(GridClasses);
+            connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, i](int index) {
+                if (filling_ || i >= classes_.size()) return;
+                // A 所属 belongs to one group at most.
+                const qint64 code = classes_.at(i).code;
+                for (core::LoanGroup& g : data_.groups) g.classes.removeAll(code);
+                if (index > 0 && index <= data_.groups.size()) data_.groups[index - 1].classes << code;
+                markChanged();
+            });
+            GridClasses->setCellWidget(i, 1, combo);
+        }
+        const bool filling = filling_;
+        filling_ = true;
+        combo->clear();
         combo->addItem(QStringLiteral("（なし）"));
         int chosen = 0;
         for (int g = 0; g < data_.groups.size(); ++g) {
@@ -421,13 +438,7 @@ void TCalendar::showClasses() {
             if (chosen == 0 && data_.groups.at(g).classes.contains(code)) chosen = g + 1;
         }
         combo->setCurrentIndex(chosen);
-        connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, code](int index) {
-            // A 所属 belongs to one group at most.
-            for (core::LoanGroup& g : data_.groups) g.classes.removeAll(code);
-            if (index > 0 && index <= data_.groups.size()) data_.groups[index - 1].classes << code;
-            markChanged();
-        });
-        GridClasses->setCellWidget(i, 1, combo);
+        filling_ = filling;
     }
     GridClasses->resizeColumnToContents(0);
 }
