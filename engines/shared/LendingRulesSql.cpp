@@ -36,6 +36,9 @@ QVector<int> weekdaysOf(qint64 bits) {
 
 core::LendingRulesData LendingRulesSql::read() {
     core::LendingRulesData data;
+    // A library its schema step could not reach (opened read-only while
+    // damaged) lends under the defaults rather than not at all.
+    if (!db_.hasTable(QStringLiteral("KashiSettei"))) return data;
     for (const store::Row& r : db_.query(SettingsSql)) {
         const QString name = r.text(0);
         if (r.isNull(QStringLiteral("atai"))) continue;
