@@ -100,6 +100,14 @@ void tst_lendingRules::defaultsOfALibraryWithNone() {
     QVERIFY(r.groups.isEmpty());
     QCOMPARE(r.counting, core::OverdueCounting::CalendarDays);
     QCOMPARE(r.overdueBorrowers, core::OverdueBorrowers::Lend);
+
+    // A library whose schema step never ran (a damaged file opened
+    // read-only) reads the same defaults instead of failing the opening.
+    for (const char* table : {"KashiGroupSyozoku", "KashiGroup", "Kyukanbi", "KashiSettei"})
+        t.coreA.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    const core::LendingRulesData none = t.rulesB().read();
+    QCOMPARE(none.calendar.closedWeekdays(), (QVector<int>{6, 7}));
+    QVERIFY(none.groups.isEmpty());
 }
 
 void tst_lendingRules::settingsSharedByTheDesks_data() {
