@@ -115,6 +115,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     LabelRule = ui::namedLabel(this, QStringLiteral("LabelRule"), QString());
     ui::setTextColour(LabelRule, ui::Navy);
     ui::setBold(LabelRule);
+    enlarge(LabelRule, 1.2);
 
     Button6 = new QPushButton(QStringLiteral("制御バーコード印刷"), this);
     Button6->setObjectName(QStringLiteral("Button6"));
