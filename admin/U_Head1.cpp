@@ -1,5 +1,7 @@
 #include "admin/U_Head1.h"
 
+#include "admin/U_Calendar.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -76,6 +78,12 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
     auto* p1 = new QHBoxLayout(Panel1);
+    ButtonCalendar = new QPushButton(QStringLiteral("休館日カレンダー・貸出規則"), Panel1);
+    ButtonCalendar->setObjectName(QStringLiteral("ButtonCalendar"));
+    ButtonCalendar->setAutoDefault(false);
+    p1->addWidget(ButtonCalendar);
+    Calendar = new TCalendar(desk_, this);
+    connect(ButtonCalendar, &QPushButton::clicked, this, [this] { desk_.modal.exec(Calendar); });
     p1->addStretch();
     Button2 = new QPushButton(QStringLiteral("閉じる(&C)"), Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));

@@ -30,6 +30,7 @@ public:
     core::Statistics& statistics() override { return engine_->statistics(); }
     core::StocktakingRecords& stocktaking() override { return engine_->stocktaking(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
+    core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
 
 private:
     std::unique_ptr<core::Library> engine_;

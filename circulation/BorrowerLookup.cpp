@@ -1,6 +1,7 @@
 // Borrower identification on the lending tab: the user box, the lookup by
 // card or number, the name search and the outstanding-loans display.
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "circulation/LendingTab.h"
@@ -13,6 +14,11 @@ namespace {
 
 const QString BusyText = QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。");
 const QString NoSuchUserText = QStringLiteral("該当する人はいません。");
+const QString OverdueRefusedText = QStringLiteral("返却期限を過ぎた本があるので貸出できません。");
+
+QString overdueQuestion(int books) {
+    return QStringLiteral("返却期限を過ぎた本が %1 冊あります。\n貸出しますか？").arg(books);
+}
 
 }  // namespace
 
@@ -53,12 +59,52 @@ void LendingTab::Edit3KeyPress() {
         work_.loanCount = r.held;
         Edit7->setText(QString::number(work_.loanCount));
         Edit4->setFocus();
-        showOutstandingLoans(Edit3->text());
+        const int overdue = showOutstandingLoans(Edit3->text());
+        if (!mayBorrowWithOverdue(overdue)) {
+            // Not lent: the overdue books stay listed in red for the
+            // librarian to tell the pupil; the next card starts afresh.
+            clearUser();
+            Edit3->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        applyRule(r.classCode);
     } catch (const core::LibraryError& e) {
         // The other desk's lock is named only for a lock; a full disk or a
         // share gone says so.
         desk_.modal.info(this, e.isBusy() ? BusyText : e.message());
     }
+}
+
+bool LendingTab::mayBorrowWithOverdue(int overdueBooks) {
+    switch (core::overdueVerdict(work_.rules.overdueBorrowers(), overdueBooks)) {
+    case core::OverdueVerdict::Lend: return true;
+    case core::OverdueVerdict::Ask: return desk_.modal.askDefaultNo(this, overdueQuestion(overdueBooks));
+    case core::OverdueVerdict::Refuse:
+        // A box with OK only: the refusal sound, and a scan read over it
+        // is refused.
+        desk_.modal.info(this, OverdueRefusedText);
+        return false;
+    }
+    return true;
+}
+
+void LendingTab::applyRule(const std::optional<qint64>& classCode) {
+    const core::LoanRule rule = work_.rules.ruleFor(classCode);
+    work_.loanLimit = rule.loanLimit;
+    groupRuleShown_ = true;
+    LabelRule->setText(core::ruleText(rule));
+    RadioGroup1Click();
+    emit loanPeriodShown(rule.loanPeriod);
+}
+
+void LendingTab::showDeskRule() {
+    LabelRule->clear();
+    if (!groupRuleShown_) return;
+    groupRuleShown_ = false;
+    const core::LoanRule rule = work_.rules.deskRule();
+    work_.loanLimit = rule.loanLimit;
+    RadioGroup1Click();
+    emit loanPeriodShown(rule.loanPeriod);
 }
 
 void LendingTab::Button7Click() {

@@ -112,6 +112,11 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     RadioGroup6->setObjectName(QStringLiteral("RadioGroup6"));
     RadioGroup6->setItemIndex(0);
 
+    LabelRule = ui::namedLabel(this, QStringLiteral("LabelRule"), QString());
+    ui::setTextColour(LabelRule, ui::Navy);
+    ui::setBold(LabelRule);
+    enlarge(LabelRule, 1.2);
+
     Button6 = new QPushButton(QStringLiteral("制御バーコード印刷"), this);
     Button6->setObjectName(QStringLiteral("Button6"));
     connect(Button6, &QPushButton::clicked, this, [this] { printing::printControlSheet(desk_, this); });
@@ -160,6 +165,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     numberRow->addWidget(Panel7, 1);
     numberRow->addWidget(Button7);
     left->addLayout(numberRow);
+    left->addWidget(LabelRule);
     left->addSpacing(10);
     left->addWidget(Label10);
     left->addWidget(Edit4);
@@ -271,6 +277,7 @@ void LendingTab::clearWorkListView() { DBGrid1->clear(); }
 bool LendingTab::lendingInProgress() const { return !Edit3->text().isEmpty(); }
 
 void LendingTab::clearUser() {
+    showDeskRule();
     Edit1->clear();
     Edit3->clear();
     Edit4->clear();
@@ -279,6 +286,7 @@ void LendingTab::clearUser() {
 }
 
 void LendingTab::clearEntries() {
+    showDeskRule();
     Edit6->clear();
     Edit4->clear();
     Edit3->clear();
@@ -301,12 +309,13 @@ void LendingTab::clearLoans() {
     DBGrid3->clear();
 }
 
-void LendingTab::showOutstandingLoans(const QString& nameId) {
+int LendingTab::showOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
     const core::Rows rows = circulation_.outstandingLoans(nameId);
     showLoans(rows);
-    LabelOverdue->showFor(nameId);
+    const int overdue = LabelOverdue->showFor(nameId);
     emit loansShown(rows);
+    return overdue;
 }
 
 void LendingTab::closeOutstandingLoans() {

@@ -297,6 +297,11 @@ void Circulation::readSharedOptions(WorkValues& work) {
 
 DeskOptions Circulation::readDeskOptions() { return library_.options().desk(); }
 
+void Circulation::readLendingRules(WorkValues& work) {
+    const LoanRules desk{work.loanPeriod, work.loanLimit};
+    work.rules = DeskRules(library_.lendingRules().read(), desk, library_.renewals().limit());
+}
+
 void Circulation::readLoanRules(WorkValues& work) {
     if (const std::optional<LoanRules> rules = library_.settingsRecord().loanRules()) {
         work.loanPeriod = rules->loanPeriod;

@@ -213,6 +213,9 @@ public:
     void readSharedOptions(WorkValues& work);
     DeskOptions readDeskOptions();
     void readLoanRules(WorkValues& work);
+    // The library's calendar, groups and overdue settings with the desk's
+    // own loan period and limit (read before) and the library's 延長回数.
+    void readLendingRules(WorkValues& work);
     void storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk);
 
 private:

@@ -19,6 +19,7 @@
 #include "core/Renewal.h"
 #include "core/Overdue.h"
 #include "core/StocktakingRecords.h"
+#include "core/LendingRules.h"
 
 namespace core {
 
@@ -73,6 +74,9 @@ public:
     // 蔵書点検: the stocktakings, the books seen in each, the lost marks
     // (core/StocktakingRecords.h).
     virtual StocktakingRecords& stocktaking() = 0;
+    // 休館日カレンダー, the loan rules by group and the overdue settings:
+    // core/LendingRules.h.
+    virtual LendingRules& lendingRules() = 0;
 };
 
 }  // namespace core

@@ -184,6 +184,10 @@ void TOverdue::Button1Click() {
 
 void TOverdue::showList(const core::OverdueQuery& query) {
     list_ = desk_.library->overdue().list(query);
+    // 延滞日数 by calendar days or by the library's open days, as the
+    // library chose (休館日カレンダー).
+    const core::LendingRulesData rules = desk_.library->lendingRules().read();
+    core::countOverdueDays(list_, rules.counting, rules.calendar);
     showRows();
 }
 

@@ -17,7 +17,9 @@ namespace ui {
 class Sounds;
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
-enum class Buttons { Ok, YesNo, OkCancel };
+// YesNoDefaultNo: はい/いいえ with いいえ as the default button, for a question
+// whose careless Enter must not go on (lending to a borrower with overdue books).
+enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
 class Modal {
@@ -53,6 +55,10 @@ public:
     // A question with はい/いいえ; true only for Yes.
     bool ask(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
         return message(parent, kind, text, Buttons::YesNo) == Answer::Yes;
+    }
+    // The same with いいえ as the default button.
+    bool askDefaultNo(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Warning) {
+        return message(parent, kind, text, Buttons::YesNoDefaultNo) == Answer::Yes;
     }
 
     // Shows a window modally and returns its result (QDialog::Accepted ...).

@@ -13,6 +13,7 @@
 #include "engines/shared/StocktakingSql.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
+#include "engines/shared/LendingRulesSql.h"
 
 class TDM;
 
@@ -60,6 +61,7 @@ public:
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
+    core::LendingRules& lendingRules() override { return lendingRules_; }
 
 private:
     TDM& dm_;
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
     engines::StocktakingSql stocktaking_{db_};
+    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::postgres

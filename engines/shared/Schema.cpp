@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "engines/shared/Db.h"
 #include "engines/shared/StocktakingSchema.h"
+#include "engines/shared/LendingRulesSchema.h"
 
 namespace engines::schema {
 
@@ -23,6 +24,7 @@ const std::vector<Step>& steps() {
         {1, "版の記録を始める", &layoutOfFirstVersion},
         // 2-9: the connection and the counter's round trips
         // 10-19: the calendar of closed days and loan rules by group
+        {10, "休館日カレンダーと所属ごとの貸出規則", &lendingRulesTables},
         // 20-29: importing books and users, the new school year
         // 30-39: the hold shelf and the retention of reading records
         // 40-49: stocktaking

@@ -9,6 +9,7 @@
 #include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/shared/StocktakingSql.h"
+#include "engines/shared/LendingRulesSql.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
@@ -73,6 +74,7 @@ public:
     engines::Db& db() { return db_; }
 
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
+    core::LendingRules& lendingRules() override { return lendingRules_; }
 
 private:
     TDM& dm_;
@@ -89,6 +91,7 @@ private:
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
     engines::StocktakingSql stocktaking_{db_};
+    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::sqlite

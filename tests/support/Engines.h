@@ -83,6 +83,7 @@ public:
     core::Overdue& overdue() override { return real().overdue(); }
     core::Statistics& statistics() override { return real().statistics(); }
     core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
+    core::LendingRules& lendingRules() override { return real().lendingRules(); }
 
 private:
     TestDesk& t_;
