@@ -122,6 +122,17 @@ QString ServerAddress::describe() const {
     return parts.join(QLatin1Char(' '));
 }
 
+bool conninfoHasPassword(const QString& conninfo) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.toUtf8().constData(), &err);
+    if (err) PQfreemem(err);
+    bool found = false;
+    for (PQconninfoOption* o = opts; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+    if (opts) PQconninfoFree(opts);
+    return found;
+}
+
 QString applyWorkFolderPassFile(ServerAddress& address, const QString& workFolder) {
     if (!qEnvironmentVariableIsEmpty("PGPASSFILE") || workFolder.isEmpty()) return QString();
     const QString file = QDir(workFolder).filePath(QStringLiteral("pgpass"));
@@ -524,6 +535,8 @@ void Connection::connect() {
         if (isTcpHost(address_.host)) {
             add("sslmode", address_.verifyServer ? QStringLiteral("verify-full") : QStringLiteral("prefer"));
             if (address_.verifyServer) add("sslrootcert", address_.caFile);
+            add("sslcert", address_.certFile);
+            add("sslkey", address_.keyFile);
         }
     }
     add("passfile", address_.passFile);

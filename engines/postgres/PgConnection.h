@@ -57,12 +57,21 @@ struct ServerAddress {
     // socket needs neither.
     bool verifyServer = true;
     QString caFile;  // the CA that signed the server's certificate; empty: libpq's ~/.postgresql/root.crt
+    // The desk's own certificate where the server authenticates desks by
+    // certificate; empty: libpq's ~/.postgresql/postgresql.crt and .key.
+    QString certFile;
+    QString keyFile;
 
     static ServerAddress fromConninfo(const QString& conninfo);
     // "host=... port=... dbname=... user=..." for messages and logs; never
     // holds a password.
     QString describe() const;
 };
+
+// Whether a connection string or URI carries a password (password=... or
+// user:password@ in a URI): one on a command line is seen by every user of
+// the machine.
+bool conninfoHasPassword(const QString& conninfo);
 
 // Uses `pgpass` in the working folder as libpq's password file when
 // PGPASSFILE is not set and only the file's owner may read and write it
