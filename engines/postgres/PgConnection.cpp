@@ -809,8 +809,9 @@ void Connection::commit() {
     QString why;
     PGresult* r = static_cast<PGresult*>(exchange(sql, nullptr, &why));
     if (!r) {
-        if (wrote) resolveLostCommit(mark, pid, start, why);  // returns when the commit was done
-        failLost(QStringLiteral("COMMIT"), why);
+        if (!wrote) failLost(QStringLiteral("COMMIT"), why);
+        resolveLostCommit(mark, pid, start, why);  // returns when the commit was done
+        return;
     }
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK) {
