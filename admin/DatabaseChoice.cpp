@@ -1,6 +1,7 @@
 #include "admin/DatabaseChoice.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,25 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
     g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 0);
     EditUser = serverField(PanelServer, "EditUser", 260);
     g->addWidget(EditUser, row++, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelTls", QStringLiteral("暗号化")), row, 0);
+    auto* tls = new QHBoxLayout;
+    TlsVerify = new QRadioButton(QStringLiteral("検証する"), PanelServer);
+    TlsVerify->setObjectName(QStringLiteral("TlsVerify"));
+    TlsNone = new QRadioButton(QStringLiteral("しない"), PanelServer);
+    TlsNone->setObjectName(QStringLiteral("TlsNone"));
+    auto* tlsGroup = new QButtonGroup(PanelServer);
+    tlsGroup->addButton(TlsVerify);
+    tlsGroup->addButton(TlsNone);
+    TlsVerify->setChecked(true);
+    tls->addWidget(TlsVerify);
+    tls->addWidget(TlsNone);
+    tls->addStretch();
+    g->addLayout(tls, row++, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelCaFile", QStringLiteral("CA証明書")), row, 0);
+    EditCaFile = serverField(PanelServer, "EditCaFile", 260);
+    EditCaFile->setPlaceholderText(QStringLiteral("空白なら ~/.postgresql/root.crt"));
+    g->addWidget(EditCaFile, row++, 1);
+    connect(TlsVerify, &QRadioButton::toggled, EditCaFile, &QWidget::setEnabled);
     ButtonTest = new QPushButton(QStringLiteral("接続テスト"), PanelServer);
     ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
     ButtonTest->setAutoDefault(false);
@@ -94,7 +114,7 @@ bool TDatabaseChoice::serverChosen() const { return KindServer->isChecked(); }
 void TDatabaseChoice::load() {
     const std::optional<core::Row> head = desk_.library->settingsRecord().read(
         {QStringLiteral("PM2"), QStringLiteral("HostName"), QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
-         QStringLiteral("UserName"), QStringLiteral("UserPW")});
+         QStringLiteral("UserName"), QStringLiteral("UserPW"), QStringLiteral("PM8"), QStringLiteral("PathName2")});
     const core::Row r = head ? *head : core::Row();
     storedKind_ = head ? int(r.integer(QStringLiteral("PM2"))) : 0;
     loadedServer_ = storedKind_ == ServerKind;
@@ -104,6 +124,11 @@ void TDatabaseChoice::load() {
     EditDatabase->setText(!head ? QString() : r.text(QStringLiteral("DataBaseName")));
     EditUser->setText(!head ? QString() : r.text(QStringLiteral("UserName")));
     hadPassword_ = head && !r.text(QStringLiteral("UserPW")).isEmpty();
+    loadedVerify_ = !head || r.integer(QStringLiteral("PM8")) != 1;
+    loadedCaFile_ = !head ? QString() : r.text(QStringLiteral("PathName2"));
+    (loadedVerify_ ? TlsVerify : TlsNone)->setChecked(true);
+    EditCaFile->setText(loadedCaFile_);
+    EditCaFile->setEnabled(loadedVerify_);
     loaded_ = QStringList{EditHost->text(), EditPort->text(), EditDatabase->text(), EditUser->text()};
     (loadedServer_ ? KindServer : KindFile)->setChecked(true);
     PanelServer->setVisible(loadedServer_);
@@ -133,6 +158,12 @@ bool TDatabaseChoice::fieldsOk() {
         EditPort->setFocus();
         return false;
     }
+    const QString ca = EditCaFile->text().trimmed();
+    if (TlsVerify->isChecked() && !ca.isEmpty() && !QFileInfo(ca).isFile()) {
+        desk_.modal.info(window(), QStringLiteral("CA証明書のファイルが見つかりません。\n%1").arg(ca));
+        EditCaFile->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -147,6 +178,11 @@ void TDatabaseChoice::store() {
     const char* const columns[] = {"HostName", "portNo", "DataBaseName", "UserName"};
     for (int i = 0; i < 4; ++i)
         if (texts[i] != loaded_.value(i)) values.insert(QLatin1String(columns[i]), i == 1 ? portValue : QVariant(texts[i]));
+    // The TLS choice and the CA file's place: neither is a secret.
+    const bool verify = TlsVerify->isChecked();
+    const QString ca = EditCaFile->text().trimmed();
+    if (verify != loadedVerify_) values.insert(QStringLiteral("PM8"), verify ? QVariant() : QVariant(qint64(1)));
+    if (ca != loadedCaFile_) values.insert(QStringLiteral("PathName2"), ca.isEmpty() ? QVariant() : QVariant(ca));
     // No password is ever kept in the desk's files; one an older version
     // left there goes.
     if (hadPassword_) values.insert(QStringLiteral("UserPW"), QString());
@@ -155,6 +191,8 @@ void TDatabaseChoice::store() {
     loadedServer_ = serverChosen();
     hadPassword_ = false;
     loaded_ = QStringList(std::begin(texts), std::end(texts));
+    loadedVerify_ = verify;
+    loadedCaFile_ = ca;
 }
 
 QString TDatabaseChoice::answerText(bool answered, const QString& message, const QStringList& missing, bool none) {
@@ -173,6 +211,8 @@ void TDatabaseChoice::testConnection() {
     s.port = EditPort->text().trimmed().toInt();
     s.database = EditDatabase->text().trimmed();
     s.user = EditUser->text().trimmed();
+    s.verifyServer = TlsVerify->isChecked();
+    s.caFile = EditCaFile->text().trimmed();
     LabelTest->setText(QStringLiteral("接続しています…"));
     LabelTest->repaint();
     const core::ServerProbe p = desk_.probeServer(s);
