@@ -842,6 +842,19 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
                                  packSqlState(LostState), QStringLiteral("COMMIT"));
     };
     if (mark == 0) unknown(QStringLiteral("WriteMark is missing or not writable"));
+    // Finding out keeps to a budget of its own, half the desk's deadline
+    // (at least three seconds), so that a server gone for good holds the
+    // window only a little longer than any other call.
+    const Timeouts saved = timeouts_;
+    const int budgetMs = qMax(3000, saved.clientMs / 2);
+    struct Restore {
+        Timeouts& t;
+        Timeouts saved;
+        ~Restore() { t = saved; }
+    } restore{timeouts_, saved};
+    timeouts_.connectSeconds = qMax(1, budgetMs / 1000);
+    timeouts_.clientMs = budgetMs;
+    const qint64 budgetEnd = nowMs() + budgetMs;
     qint64 found = -1;
     try {
         connect();
@@ -857,7 +870,7 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
             if (!isOpen()) throw;
             store::log::write(QStringLiteral("server"), QStringLiteral("ending the old session: %1").arg(e.message()));
         }
-        const qint64 deadline = nowMs() + qMax(timeouts_.clientMs, 5000);
+        const qint64 deadline = budgetEnd;
         while (scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :pid AND backend_start::text = :start"),
                       old)
                    .toLongLong() > 0) {

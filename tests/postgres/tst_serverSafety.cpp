@@ -138,6 +138,7 @@ private slots:
 
     void commitAnswerLost_data();
     void commitAnswerLost();
+    void outcomeUnknownWithoutWriteMark();
     void frozenDeskGivesTheLockBack();
     void everyCallKeepsToTheDeadline();
     void connectingKeepsToTheDeadline();
@@ -222,6 +223,39 @@ void tst_serverSafety::commitAnswerLost() {
     QVERIFY(pg::checkInvariants(check).isEmpty());
     // The desk goes on at its next action.
     QVERIFY(d.library.borrowers().byNameId(QStringLiteral("000123")).has_value());
+}
+
+// A library without WriteMark (moved in before it existed, the desk not
+// allowed to make it): a lost answer is reported as unknown, not as "not
+// recorded".
+void tst_serverSafety::outcomeUnknownWithoutWriteMark() {
+    testpg::Database db(*shared);
+    {
+        pg::Connection admin(db.address());
+        admin.execute(QStringLiteral("CREATE TABLE t (id int)"));
+    }
+    testpg::Proxy proxy(shared->folder() + QStringLiteral("/.s.PGSQL.%1").arg(shared->port()));
+    pg::ServerAddress through;
+    through.host = QStringLiteral("127.0.0.1");
+    through.port = proxy.port();
+    through.database = db.name();
+    through.user = QStringLiteral("postgres");
+    through.verifyServer = false;
+    pg::Connection c(through);
+    c.open();
+    QVERIFY(!c.marksCommits());
+    proxy.arm(testpg::Proxy::DropAfterCommit);
+    QString message;
+    try {
+        pg::Transaction tx(c);
+        c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        tx.commit();
+    } catch (const LibraryError& e) {
+        message = e.message();
+    }
+    QCOMPARE(proxy.drops(), 1);
+    QCOMPARE(onlyFirstLine(message), pg::outcomeUnknownLine());
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 1);  // it was done, and the desk did not claim otherwise
 }
 
 // ---------------------------------------------------------------- a frozen desk
