@@ -20,6 +20,8 @@
 #include "store/HeadRecord.h"
 #include "store/Log.h"
 #include "store/Mylib.h"
+#include "engines/shared/Schema.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
@@ -51,6 +53,12 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     libraryShown = [this] { return settings.onServer() ? serverPlace_ : dm.libraryFile(); };
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
+    // Last: the numbered steps of the versioned schema, over the tables the
+    // steps above made.
+    makeTable.engineSteps.push_back([](store::Connection& lib) {
+        engines::sqlite::SqliteDb db(lib);
+        engines::schema::upgrade(db);
+    });
     probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/Library.h"
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
 
 class TDM;
 
@@ -38,6 +39,8 @@ public:
     ~PgLibrary() override;
 
     Connection& connection() { return conn_; }
+    // The server as the groups written once for both engines use it.
+    engines::Db& db() { return db_; }
 
     // A server transaction holding the library's write lock, waiting for
     // another desk's for the busy timeout and then failing Busy (Plain and
@@ -59,6 +62,7 @@ public:
 private:
     TDM& dm_;
     Connection conn_;
+    PgDb db_{conn_};
     std::unique_ptr<PgBorrowers> borrowers_;
     std::unique_ptr<PgBooks> books_;
     std::unique_ptr<PgLoans> loans_;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
+#include "engines/shared/Schema.h"
 #include "store/Log.h"
 #include "store/Mylib.h"
 #include "store/U_MakeTable.h"
@@ -211,6 +213,8 @@ int openLibrary(Connection& c, const QString& workFolder) {
                 store::log::write(QStringLiteral("server"), QStringLiteral("WriteMark cannot be made: %1").arg(e.message()));
             }
         }
+        PgDb db(c);
+        engines::schema::upgrade(db);
         return keyLength(c);
     }
     return prepare(c, workFolder);
@@ -276,6 +280,10 @@ int prepare(Connection& c, const QString& workFolder) {
                           {{QStringLiteral("id"), qint64(i + 1)}, {QStringLiteral("name"), QString::fromUtf8(s.names[i])}});
         }
     });
+    // The later versions' tables and columns, each step in its own
+    // transaction.
+    PgDb db(c);
+    engines::schema::upgrade(db);
     // The next connection finds WriteMark and marks its commits.
     c.close();
     return keyLength;

@@ -8,6 +8,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
@@ -67,8 +68,12 @@ public:
 
     core::Statistics& statistics() override { return statistics_; }
 
+    // The library file as the groups written once for both engines use it.
+    engines::Db& db() { return db_; }
+
 private:
     TDM& dm_;
+    SqliteDb db_;
     std::unique_ptr<SqliteBorrowers> borrowers_;
     std::unique_ptr<SqliteBooks> books_;
     std::unique_ptr<SqliteLoans> loans_;

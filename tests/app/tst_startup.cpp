@@ -872,7 +872,9 @@ void tst_startup::twoMountsWithoutSharedLocks() {
         QVERIFY(f.open(QIODevice::ReadWrite));
         const qint64 size = f.size();
         QVERIFY(size > 8192);
-        for (qint64 at = 4096; at + 512 < size; at += 4096) {
+        // The pages of the rows written last; the schema's pages at the
+        // start stay whole, so the file opens and the check finds it.
+        for (qint64 at = size / 2 / 4096 * 4096; at + 512 < size; at += 4096) {
             f.seek(at + 100);
             f.write(QByteArray(300, '\xA5'));
         }

@@ -20,6 +20,7 @@
 #include "core/Reservations.h"
 #include "engines/postgres/PgCopy.h"
 #include "engines/postgres/PgLibrary.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "support/PgTestServer.h"
 #include "support/TestDesk.h"
@@ -132,7 +133,15 @@ struct CoreDesk {
         }
     }
 
+    // The library as the groups written once for both engines use it.
+    engines::Db& db() {
+        if (onServer()) return static_cast<testengines::ServerLibrary&>(*library).real().db();
+        if (!fileDb_) fileDb_ = std::make_unique<engines::sqlite::SqliteDb>(desk_.lib());
+        return *fileDb_;
+    }
+
 private:
+    std::unique_ptr<engines::sqlite::SqliteDb> fileDb_;
     engines::postgres::Connection& server() {
         return static_cast<testengines::ServerLibrary&>(*library).real().connection();
     }
