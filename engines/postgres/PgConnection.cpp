@@ -562,6 +562,7 @@ void Connection::connect() {
         store::log::write(QStringLiteral("server"), QStringLiteral("connect %1: %2").arg(address_.describe(), msg));
         const QString note = !address_.passFileProblem.isEmpty() ? address_.passFileProblem : passFileNote(address_);
         if (!note.isEmpty()) msg += QLatin1Char('\n') + note;
+        lastFault_ = cannotConnectLine();
         throw core::LibraryError(core::LibraryError::Other, cannotConnectLine() + QLatin1Char('\n') + msg,
                                  packSqlState(state));
     };
@@ -652,12 +653,19 @@ void Connection::ensureOpen() {
     }
 }
 
+QString Connection::takeFaultMessage() {
+    QString text;
+    text.swap(lastFault_);
+    return text;
+}
+
 void Connection::failLost(const QString& statement, const QString& why) {
     const QString msg = !why.isEmpty() ? why : conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
     store::log::write(QStringLiteral("server"), QStringLiteral("connection lost (%1): %2").arg(address_.describe(), msg));
     // The next action connects again.
     close();
     txWrote_ = false;
+    lastFault_ = connectionLostLine();
     throw core::LibraryError(core::LibraryError::Other, connectionLostLine() + QLatin1Char('\n') + msg,
                              packSqlState(LostState), statement);
 }
@@ -676,7 +684,13 @@ void Connection::failFromResult(void* result, const QString& statement) {
     // The server's own words stay below the desk's, for the administrator.
     const QString japanese = japaneseTextOf(state, msg);
     if (!japanese.isEmpty()) msg = japanese + QLatin1Char('\n') + msg;
-    throw core::LibraryError(kindOfSqlState(state), msg, packSqlState(state), statement);
+    const core::LibraryError::Kind kind = kindOfSqlState(state);
+    // "Busy" and a value the rules refuse are what the windows' own
+    // messages say already; the rest they would misstate.
+    if (!japanese.isEmpty() && kind != core::LibraryError::Busy && !state.startsWith("22") && !state.startsWith("23"))
+        lastFault_ = japanese;
+    store::log::write(QStringLiteral("server"), QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(state), msg, statement));
+    throw core::LibraryError(kind, msg, packSqlState(state), statement);
 }
 
 store::Rows Connection::run(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls,
@@ -784,6 +798,7 @@ void Connection::begin(Isolation isolation) {
     }
     txOpen_ = true;
     txWrote_ = false;
+    lastFault_.clear();
 }
 
 void Connection::commit() {
@@ -838,6 +853,7 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
     auto unknown = [&](const QString& reason) {
         store::log::write(QStringLiteral("server"), QStringLiteral("outcome of a lost commit unknown: %1").arg(reason));
         close();
+        lastFault_ = outcomeUnknownLine();
         throw core::LibraryError(core::LibraryError::Other, outcomeUnknownLine() + QLatin1Char('\n') + why,
                                  packSqlState(LostState), QStringLiteral("COMMIT"));
     };
@@ -890,6 +906,7 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
         return;
     }
     store::log::write(QStringLiteral("server"), QStringLiteral("the lost commit was not done"));
+    lastFault_ = connectionLostLine();
     throw core::LibraryError(core::LibraryError::Other, connectionLostLine() + QLatin1Char('\n') + why,
                              packSqlState(LostState), QStringLiteral("COMMIT"));
 }

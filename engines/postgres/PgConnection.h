@@ -169,6 +169,11 @@ public:
     bool marksCommits() const { return marks_; }
     // Commits whose answer was lost and that were found done or not done.
     int resolvedCommits() const { return resolvedCommits_; }
+    // The desk's own words for the last failure that a window's general
+    // "try again" would misstate (a full disk, a missing right, a lost
+    // connection, an outcome that could not be read), once; cleared when
+    // a transaction begins.
+    QString takeFaultMessage();
 
 private:
     void ensureOpen();
@@ -198,6 +203,7 @@ private:
     qint64 lastMark_ = 0;     // the number of its last marked commit
     QByteArray backendStart_; // the server session's start, to know it again
     int resolvedCommits_ = 0;
+    QString lastFault_;
 };
 
 // A desk SQL text cut into its statements, each with ':name' parameters

@@ -58,6 +58,9 @@ public:
     core::Renewals& renewals() override;
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
+    // The server's failures in the desk's words (a full disk, a missing
+    // right, a lost connection), for the windows' failure boxes.
+    QString takeFaultMessage() override { return conn_.takeFaultMessage(); }
 
 private:
     TDM& dm_;

@@ -139,6 +139,8 @@ private slots:
     void commitAnswerLost_data();
     void commitAnswerLost();
     void outcomeUnknownWithoutWriteMark();
+    void serverFaultsInTheFailureBox_data();
+    void serverFaultsInTheFailureBox();
     void frozenDeskGivesTheLockBack();
     void everyCallKeepsToTheDeadline();
     void connectingKeepsToTheDeadline();
@@ -220,6 +222,9 @@ void tst_serverSafety::commitAnswerLost() {
     // What the desk says is what the server did.
     QCOMPARE(reportedDone, done);
     QCOMPARE(d.library.connection().resolvedCommits(), 1);
+    // The failure box says the connection was lost (the operation is not
+    // recorded), not the general "try again".
+    QCOMPARE(d.library.takeFaultMessage(), done ? QString() : pg::connectionLostLine());
     QVERIFY(pg::checkInvariants(check).isEmpty());
     // The desk goes on at its next action.
     QVERIFY(d.library.borrowers().byNameId(QStringLiteral("000123")).has_value());
@@ -256,6 +261,49 @@ void tst_serverSafety::outcomeUnknownWithoutWriteMark() {
     QCOMPARE(proxy.drops(), 1);
     QCOMPARE(onlyFirstLine(message), pg::outcomeUnknownLine());
     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 1);  // it was done, and the desk did not claim otherwise
+}
+
+// A lending the server refuses for a full disk or a missing right: the
+// failure box of the counter says so, in Japanese, instead of the general
+// "try again".
+void tst_serverSafety::serverFaultsInTheFailureBox_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("disk full") << QStringLiteral("53100") << QStringLiteral("ディスクがいっぱいです");
+    QTest::newRow("no right") << QStringLiteral("42501") << QStringLiteral("この操作の権限がありません");
+    QTest::newRow("read-only") << QStringLiteral("25006") << QStringLiteral("読み取り専用です");
+}
+
+void tst_serverSafety::serverFaultsInTheFailureBox() {
+    QFETCH(QString, state);
+    QFETCH(QString, said);
+    testpg::Database db(*shared);
+    TestDesk t;
+    {
+        pg::Connection admin(db.address());
+        seedLibrary(t, admin);
+        // The server's refusal, where the real one would come from.
+        admin.execute(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                                     " $$ BEGIN RAISE EXCEPTION 'could not extend file' USING ERRCODE = '%1'; END $$;"
+                                     "CREATE TRIGGER refuse BEFORE INSERT ON kashibo FOR EACH ROW EXECUTE FUNCTION refuse()")
+                          .arg(state));
+    }
+    ServerDesk d(t, db.address());
+    d.circulation.pick(43, QStringLiteral("ぐりとぐら"));
+    QCOMPARE(d.circulation.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Failed);
+    const QString fault = d.library.takeFaultMessage();
+    QVERIFY2(fault.contains(said), qPrintable(fault));
+    QCOMPARE(d.library.takeFaultMessage(), QString());  // once
+    // A busy library is the window's own message.
+    pg::Connection holder(db.address());
+    holder.begin();
+    holder.execute(QString::fromLatin1(pg::WriteLockSql));
+    pg::Timeouts quick;
+    quick.busyMs = 300;
+    d.library.connection().setTimeouts(quick);
+    QCOMPARE(d.circulation.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Failed);
+    QCOMPARE(d.library.takeFaultMessage(), QString());
+    holder.rollback();
 }
 
 // ---------------------------------------------------------------- a frozen desk
