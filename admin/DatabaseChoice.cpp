@@ -16,6 +16,9 @@
 namespace {
 constexpr int ServerKind = 3;  // Head.PM2 of a PostgreSQL server
 
+const QString PasswordNote =
+    QStringLiteral("パスワードは保存しません（~/.pgpass か、作業フォルダの所有者だけが読める pgpass に）。");
+
 QLineEdit* serverField(QWidget* parent, const char* name, int width) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
@@ -52,20 +55,23 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
     auto* g = new QGridLayout(PanelServer);
     g->setContentsMargins(200, 0, 0, 0);
     g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(2);
+    // Two fields a row, so that the window with the server's block still
+    // fits a 1024 × 768 screen.
     int row = 0;
     g->addWidget(ui::namedLabel(PanelServer, "LabelHost", QStringLiteral("ホスト")), row, 0);
-    EditHost = serverField(PanelServer, "EditHost", 260);
-    g->addWidget(EditHost, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelPort", QStringLiteral("ポート")), row, 0);
+    EditHost = serverField(PanelServer, "EditHost", 220);
+    g->addWidget(EditHost, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelPort", QStringLiteral("ポート")), row, 2);
     EditPort = serverField(PanelServer, "EditPort", 80);
     EditPort->setMaxLength(5);
-    g->addWidget(EditPort, row++, 1, Qt::AlignLeft);
+    g->addWidget(EditPort, row++, 3, Qt::AlignLeft);
     g->addWidget(ui::namedLabel(PanelServer, "LabelDatabaseName", QStringLiteral("データベース名")), row, 0);
-    EditDatabase = serverField(PanelServer, "EditDatabase", 260);
-    g->addWidget(EditDatabase, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 0);
-    EditUser = serverField(PanelServer, "EditUser", 260);
-    g->addWidget(EditUser, row++, 1);
+    EditDatabase = serverField(PanelServer, "EditDatabase", 220);
+    g->addWidget(EditDatabase, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 2);
+    EditUser = serverField(PanelServer, "EditUser", 160);
+    g->addWidget(EditUser, row++, 3);
     g->addWidget(ui::namedLabel(PanelServer, "LabelTls", QStringLiteral("暗号化")), row, 0);
     auto* tls = new QHBoxLayout;
     TlsVerify = new QRadioButton(QStringLiteral("検証する"), PanelServer);
@@ -79,29 +85,33 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
     tls->addWidget(TlsVerify);
     tls->addWidget(TlsNone);
     tls->addStretch();
-    g->addLayout(tls, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelCaFile", QStringLiteral("CA証明書")), row, 0);
-    EditCaFile = serverField(PanelServer, "EditCaFile", 260);
+    g->addLayout(tls, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelCaFile", QStringLiteral("CA証明書")), row, 2);
+    EditCaFile = serverField(PanelServer, "EditCaFile", 160);
     EditCaFile->setPlaceholderText(QStringLiteral("空白なら ~/.postgresql/root.crt"));
-    g->addWidget(EditCaFile, row++, 1);
+    EditCaFile->setToolTip(EditCaFile->placeholderText());
+    g->addWidget(EditCaFile, row++, 3);
     connect(TlsVerify, &QRadioButton::toggled, EditCaFile, &QWidget::setEnabled);
-    ButtonTest = new QPushButton(QStringLiteral("接続テスト"), PanelServer);
+    // The test's button on the choice's own row, its answer below the
+    // fields.
+    ButtonTest = new QPushButton(QStringLiteral("接続テスト"), this);
     ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
     ButtonTest->setAutoDefault(false);
-    g->addWidget(ButtonTest, row, 0);
+    ButtonTest->setVisible(false);
+    h->insertWidget(h->count() - 1, ButtonTest);
     LabelTest = ui::namedLabel(PanelServer, "LabelTest", QString());
     LabelTest->setWordWrap(true);
-    g->addWidget(LabelTest, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelPassword",
-                                QStringLiteral("パスワードは保存しません。~/.pgpass か、作業フォルダの pgpass（所有者だけが読める"
-                                               "ファイル）に書いてください。")),
-                 row++, 0, 1, 2);
+    g->addWidget(LabelTest, row++, 0, 1, 4);
+    // The note on passwords beside the test's answer, which replaces it.
+    LabelTest->setText(PasswordNote);
     g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
     v->addWidget(PanelServer);
     PanelServer->setVisible(false);
 
     connect(KindServer, &QRadioButton::toggled, this, [this](bool server) {
         PanelServer->setVisible(server);
+        ButtonTest->setVisible(server);
         emit kindChanged(server);
     });
     connect(ButtonTest, &QPushButton::clicked, this, &TDatabaseChoice::testConnection);
@@ -132,7 +142,8 @@ void TDatabaseChoice::load() {
     loaded_ = QStringList{EditHost->text(), EditPort->text(), EditDatabase->text(), EditUser->text()};
     (loadedServer_ ? KindServer : KindFile)->setChecked(true);
     PanelServer->setVisible(loadedServer_);
-    LabelTest->clear();
+    ButtonTest->setVisible(loadedServer_);
+    LabelTest->setText(PasswordNote);
 }
 
 bool TDatabaseChoice::fieldsOk() {

@@ -10,6 +10,7 @@
 #include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
 #include "engines/postgres/PgSchema.h"
+#include "support/Layout.h"
 #include "support/PgTestServer.h"
 #include "support/TestDesk.h"
 
@@ -151,6 +152,11 @@ private slots:
             auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
             choice->KindServer->click();
             QVERIFY(choice->TlsVerify->isChecked());  // verified unless told otherwise
+            // The window with the server's block still fits the screen.
+            QApplication::processEvents();
+            QVERIFY2(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768,
+                     qPrintable(QStringLiteral("%1x%2").arg(w->frameGeometry().width()).arg(w->frameGeometry().height())));
+            QCOMPARE(clippedControls(w).join(QStringLiteral("; ")), QString());
             choice->EditHost->setText(QStringLiteral("localhost"));
             choice->EditPort->setText(QString::number(own.port()));
             choice->EditDatabase->setText(QStringLiteral("postgres"));
@@ -158,6 +164,9 @@ private slots:
             // No CA given: the server cannot be verified and is refused.
             choice->ButtonTest->click();
             answers << choice->LabelTest->text();
+            // A long answer does not push the window off the screen.
+            QApplication::processEvents();
+            QVERIFY2(w->frameGeometry().height() <= 768, qPrintable(QString::number(w->frameGeometry().height())));
             choice->EditCaFile->setText(own.caFile());
             choice->ButtonTest->click();
             answers << choice->LabelTest->text();
