@@ -528,6 +528,21 @@ void tst_serverSafety::deskRoleCanOnlyCirculate() {
         seedLibrary(t, admin);
         admin.execute(QStringLiteral("INSERT INTO AccessCode (ID, Hash) VALUES (1, 'the-master-hash')"));
     }
+    auto kivoLibrary = [](const QStringList& args, QString* said) {
+        QProcess p;
+        p.start(tool(QStringLiteral("kivo-library")), args);
+        if (!p.waitForFinished(60000)) return -1;
+        *said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    // A name that is no plain role name, and a role with administrative
+    // rights, are refused.
+    QString refused;
+    QCOMPARE(kivoLibrary({QStringLiteral("grant-desk-role"), db.conninfo(), QStringLiteral("kivo_desk; DROP TABLE kashibo")},
+                         &refused),
+             2);
+    QCOMPARE(kivoLibrary({QStringLiteral("grant-desk-role"), db.conninfo(), QStringLiteral("kivo_admin")}, &refused), 1);
+    QVERIFY2(refused.contains(QStringLiteral("管理者の権限")), qPrintable(refused));
     QProcess grant;
     grant.start(tool(QStringLiteral("kivo-library")), {QStringLiteral("grant-desk-role"), db.conninfo(), QStringLiteral("kivo_desk")});
     QVERIFY(grant.waitForFinished(60000));
@@ -606,6 +621,10 @@ void tst_serverSafety::deskRoleCanOnlyCirculate() {
     }
     pg::Connection admin(db.address());
     QCOMPARE(admin.scalar(QStringLiteral("SELECT string_agg(Hash, ',') FROM AccessCode")).toString(), QStringLiteral("the-master-hash"));
+    // A table the library's owner adds later can be read at once, and not written.
+    admin.execute(QStringLiteral("CREATE TABLE later_table (id int); INSERT INTO later_table VALUES (1)"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM later_table")).toLongLong(), 1);
+    QVERIFY_THROWS_EXCEPTION(LibraryError, c.execute(QStringLiteral("DELETE FROM later_table")));
     QCOMPARE(admin.scalar(QStringLiteral("SELECT COUNT(*) FROM Book")).toLongLong(), 3);
 
     // No other database takes its connection.

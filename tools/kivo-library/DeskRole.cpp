@@ -83,6 +83,8 @@ int grantDeskRole(const QStringList& args, QTextStream& out, QTextStream& err) {
         server->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS WriteMark (Session varchar PRIMARY KEY, N bigint NOT NULL,"
                                        " At timestamp(0))"));
         // Whatever the role held before goes; then exactly the desk's rights.
+        const QString schemaName =
+            QStringLiteral("\"") + server->scalar(QStringLiteral("SELECT current_schema()")).toString() + QStringLiteral("\"");
         server->execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA %2 FROM %1;"
                                        "REVOKE ALL ON ALL SEQUENCES IN SCHEMA %2 FROM %1;"
                                        "REVOKE CREATE ON SCHEMA %2 FROM PUBLIC;"
@@ -90,11 +92,15 @@ int grantDeskRole(const QStringList& args, QTextStream& out, QTextStream& err) {
                                        "GRANT USAGE ON SCHEMA %2 TO %1;"
                                        "GRANT SELECT ON ALL TABLES IN SCHEMA %2 TO %1;"
                                        "GRANT USAGE ON ALL SEQUENCES IN SCHEMA %2 TO %1")
-                            .arg(quoted, QStringLiteral("\"") +
-                                             server->scalar(QStringLiteral("SELECT current_schema()")).toString() +
-                                             QStringLiteral("\"")));
+                            .arg(quoted, schemaName));
         for (const Right& r : Writes)
             server->execute(QStringLiteral("GRANT %1 ON %2 TO %3").arg(QLatin1String(r.rights), QLatin1String(r.table), quoted));
+        // A table a later version of the library adds (made by this user,
+        // kivo-library upgrade) can be read by the desks at once; what they
+        // may write there, this command gives when run again.
+        server->execute(QStringLiteral("ALTER DEFAULT PRIVILEGES IN SCHEMA %2 GRANT SELECT ON TABLES TO %1;"
+                                       "ALTER DEFAULT PRIVILEGES IN SCHEMA %2 GRANT USAGE ON SEQUENCES TO %1")
+                            .arg(quoted, schemaName));
         // Only the library's database takes the role's connections: every
         // other database is closed to PUBLIC (the owners and superusers
         // keep theirs), and the role's own right is named.
