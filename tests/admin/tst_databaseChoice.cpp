@@ -135,7 +135,8 @@ private slots:
                  qPrintable(own.error()));
         {
             engines::postgres::Connection admin(own.address(QStringLiteral("postgres")));
-            admin.execute(QStringLiteral("CREATE ROLE librarian LOGIN PASSWORD 'Shelf-Key-3'"));
+            admin.execute(QStringLiteral("CREATE ROLE librarian LOGIN SUPERUSER PASSWORD 'Shelf-Key-3'"));
+            engines::postgres::schema::prepare(admin, QString());
         }
         TestDesk t(true);
         t.openLibrary();
@@ -186,6 +187,14 @@ private slots:
         QVERIFY(head.isNull("PM8"));
         QCOMPARE(head.text("PathName2"), own.caFile());
         QCOMPARE(head.text("UserPW"), QString());
+        // The desk's start reads the same choice: on the server, verified
+        // against that CA; another CA in the record and it is refused.
+        t.desk->chooseLibrary();
+        QVERIFY(t.desk->settings.onServer());
+        QVERIFY(!t.desk->library->books().find(42).has_value());
+        t.hm().execute(QStringLiteral("UPDATE Head SET PathName2=:ca"), {{QStringLiteral("ca"), own.otherCaFile()}});
+        QVERIFY_THROWS_EXCEPTION(core::LibraryError, t.desk->chooseLibrary());
+        t.hm().execute(QStringLiteral("UPDATE Head SET PathName2=:ca"), {{QStringLiteral("ca"), own.caFile()}});
 
         // しない: stored, the CA file kept for later, and the connection
         // test goes through without one.
