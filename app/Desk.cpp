@@ -66,7 +66,8 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
 void Desk::applyLibraryKind() {
     const store::Rows head = HeadRecord::read(dm.FDConnectionHM, {QStringLiteral("PM2"), QStringLiteral("HostName"),
                                                                   QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
-                                                                  QStringLiteral("UserName")});
+                                                                  QStringLiteral("UserName"), QStringLiteral("PM8"),
+                                                                  QStringLiteral("PathName2")});
     const store::Row r = head.isEmpty() ? store::Row() : head.first();
     const bool server = !head.isEmpty() && r.integer(QStringLiteral("PM2")) == RunSettings::ServerKind;
     if (!server) {
@@ -82,6 +83,9 @@ void Desk::applyLibraryKind() {
     a.port = int(r.integer(QStringLiteral("portNo")));
     a.database = r.text(QStringLiteral("DataBaseName"));
     a.user = r.text(QStringLiteral("UserName"));
+    // 初期設定's "暗号化": PM8 1 is しない; the CA file in PathName2.
+    a.verifyServer = r.integer(QStringLiteral("PM8")) != 1;
+    a.caFile = r.text(QStringLiteral("PathName2"));
     engines::postgres::applyWorkFolderPassFile(a, settings.workFolder);
     auto engine = std::make_unique<engines::postgres::PgLibrary>(dm, a);
     // The server's counterpart of the file's schema step: tables, indexes,

@@ -62,6 +62,9 @@ public:
     core::Statistics& statistics() override;
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
     core::LendingRules& lendingRules() override { return lendingRules_; }
+    // The server's failures in the desk's words (a full disk, a missing
+    // right, a lost connection), for the windows' failure boxes.
+    QString takeFaultMessage() override { return conn_.takeFaultMessage(); }
 
 private:
     TDM& dm_;

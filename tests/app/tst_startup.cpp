@@ -183,7 +183,8 @@ void tst_startup::accessCode_data() {
     // used to open every desk opens none.
     QTest::newRow("no built-in master over five digits") << QVariant(12345) << "7391" << false << false;
     QTest::newRow("no built-in master over 5678") << QVariant(5678) << "7391" << false << false;
-    QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << true;
+    // The box keeps what was typed whole: a longer code is another code.
+    QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << false;
 }
 
 void tst_startup::accessCode() {
@@ -202,7 +203,7 @@ void tst_startup::accessCode() {
     QCOMPARE(t.script.texts(), QStringList());  // a wrong code ends without a word
     // The library is opened and the scheme read only after the check.
     QCOMPARE(t.desk->settings.userScheme, starts ? 4 : 0);
-    QCOMPARE(t.desk->pw->Edit1->maxLength(), 4);
+    QCOMPARE(t.desk->pw->Edit1->maxLength(), TPW::MaxCodeLength);
     // A clear code of an older version was hashed at opening: none is left.
     const qint64 n = pm5.toLongLong();
     if (!pm5.isNull() && n != 0 && n != AccessCodes::kDefaultMarker) {
@@ -747,6 +748,14 @@ void tst_startup::freshDeskAsksForTheLibrarysCode() {
     const QString logged = QString::fromUtf8(log.readAll());
     QCOMPARE(logged.count(QStringLiteral("マスターコードが違います")), 2);
     QVERIFY(!logged.contains("sakura"));
+
+    // The library's master code, typed whole into the start-up box, opens
+    // a desk whose own code is another.
+    StartDesk desk;
+    desk.setHead(first.dataFolder(), 5678);
+    desk.answerCode("sakura-2025");
+    desk.start();
+    QVERIFY(desk.main().started());
 
     // No master code is built in: what opened every desk before opens none.
     StartDesk other;
