@@ -12,6 +12,7 @@
 #include "core/Library.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
+#include "engines/shared/ImportsSql.h"
 
 class TDM;
 
@@ -58,6 +59,7 @@ public:
     core::Renewals& renewals() override;
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
+    core::Imports& imports() override { return imports_; }
 
 private:
     TDM& dm_;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<PgRenewals> renewals_;
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
+    ImportsSql imports_{db_};
 };
 
 }  // namespace engines::postgres

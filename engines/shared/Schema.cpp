@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "engines/shared/Db.h"
+#include "engines/shared/ImportSchema.h"
 
 namespace engines::schema {
 
@@ -23,6 +24,7 @@ const std::vector<Step>& steps() {
         // 2-9: the connection and the counter's round trips
         // 10-19: the calendar of closed days and loan rules by group
         // 20-29: importing books and users, the new school year
+        {20, "名簿の表（学年・組・番号・ふりがな・卒業・転出）", &rosterTables},
         // 30-39: the hold shelf and the retention of reading records
         // 40-49: stocktaking
     };

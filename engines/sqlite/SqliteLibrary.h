@@ -8,6 +8,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/shared/ImportsSql.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
@@ -68,6 +69,8 @@ public:
 
     core::Statistics& statistics() override { return statistics_; }
 
+    core::Imports& imports() override { return imports_; }
+
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
 
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<SqliteRenewals> renewals_;
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
+    ImportsSql imports_{db_};
 };
 
 }  // namespace engines::sqlite
