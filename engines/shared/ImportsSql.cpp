@@ -12,8 +12,10 @@ using core::import::Row;
 
 namespace {
 
-// Well under SQLite's 32766 and the server's 65535 parameters a statement.
-constexpr int ParamsPerInsert = 30000;
+// Parameters of one multi-row INSERT: far under SQLite's and the server's
+// limits, and few enough that finding each named parameter of the
+// statement stays cheap (both look names up one by one).
+constexpr int ParamsPerInsert = 1000;
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
