@@ -7,6 +7,18 @@ namespace core {
 ImportResult importChecked(Library& library, import::Kind kind, const import::Check& checked, import::Mode mode,
                            const QDate& today, const std::function<void()>& adjustReservations,
                            const std::function<void(int, int)>& progress) {
+    auto whole = [&](const std::function<void()>& body) {
+        const std::unique_ptr<WriteSession> session = library.beginWrite();
+        body();
+        session->commit();
+    };
+    return importChecked(library.imports(), whole, kind, checked, mode, today, adjustReservations, progress);
+}
+
+ImportResult importChecked(Imports& imports, const std::function<void(const std::function<void()>&)>& whole,
+                           import::Kind kind, const import::Check& checked, import::Mode mode, const QDate& today,
+                           const std::function<void()>& adjustReservations,
+                           const std::function<void(int, int)>& progress) {
     ImportResult out;
     const bool newYear = mode == import::Mode::NewYear && kind == import::Kind::Users;
     if (checked.accepted.isEmpty() && !newYear) {
@@ -22,9 +34,7 @@ ImportResult importChecked(Library& library, import::Kind kind, const import::Ch
     for (const import::Row& r : checked.accepted) inRoster.insert(r.key);
     for (const QString& k : checked.keysRead) inRoster.insert(k);
     try {
-        const std::unique_ptr<WriteSession> session = library.beginWrite();
-        out.counts = library.imports().write(kind, checked.accepted, newYear, inRoster, today, progress);
-        session->commit();
+        whole([&] { out.counts = imports.write(kind, checked.accepted, newYear, inRoster, today, progress); });
     } catch (const LibraryError& e) {
         out.failure = QStringLiteral("取り込みできませんでした。何も書き込んでいません。\n") + e.message();
         return out;
@@ -32,7 +42,7 @@ ImportResult importChecked(Library& library, import::Kind kind, const import::Ch
     out.written = true;
     for (const import::Row& r : checked.accepted) out.keys << r.key;
     if (newYear) {
-        out.holding = library.imports().leaversHolding();
+        out.holding = imports.leaversHolding();
         if (adjustReservations) adjustReservations();
     }
     return out;

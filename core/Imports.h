@@ -116,6 +116,12 @@ struct ImportResult {
 ImportResult importChecked(Library& library, import::Kind kind, const import::Check& checked, import::Mode mode,
                            const QDate& today, const std::function<void()>& adjustReservations,
                            const std::function<void(int, int)>& progress = {});
+// The same over the import group alone, with `whole` running its body as
+// one write (the command line: one transaction of the library).
+ImportResult importChecked(Imports& imports, const std::function<void(const std::function<void()>&)>& whole,
+                           import::Kind kind, const import::Check& checked, import::Mode mode, const QDate& today,
+                           const std::function<void()>& adjustReservations,
+                           const std::function<void(int, int)>& progress = {});
 
 // The text of an import's report (the command line prints it, the window
 // shows it): counts, the problems by line, the leavers with their books.

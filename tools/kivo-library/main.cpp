@@ -30,6 +30,10 @@ const Command Commands[] = {
      backUpCommand},
     {"restore", "BACKUP FILE", "puts a backup back in place of FILE after checking it", restoreCommand},
     {"reset-code", "FILE|CONNINFO", "sets a new master code of the library", resetCodeCommand},
+    {"import-books", "FILE.csv FILE|CONNINFO [--update] [--encoding=utf-8|cp932]",
+     "adds (and with --update updates) books from a catalogue CSV, every row checked", kivolibrary::importBooks},
+    {"import-users", "FILE.csv FILE|CONNINFO [--update] [--new-year] [--encoding=utf-8|cp932]",
+     "adds or updates users from a roster CSV; --new-year also marks those missing as left", kivolibrary::importUsers},
 };
 
 void usage(QTextStream& err) {
