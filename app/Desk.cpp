@@ -27,6 +27,7 @@
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
+#include "reports/U_Import.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -98,6 +99,7 @@ Desk::~Desk() {
     // Windows go before the data module they use.
     overdue.reset();
     statistics.reset();
+    importWindow.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -137,6 +139,7 @@ void Desk::create() {
     setRenge1 = std::make_unique<TSetRenge1>(*this);
     overdue = std::make_unique<TOverdue>(*this);
     statistics = std::make_unique<TStatistics>(*this);
+    importWindow = std::make_unique<TImport>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

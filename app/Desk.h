@@ -25,6 +25,7 @@ class TName_Search;
 class TSetRenge1;
 class TOverdue;
 class TStatistics;
+class TImport;
 
 class Desk : public DeskServices {
 public:
@@ -52,6 +53,7 @@ public:
     std::unique_ptr<TSetRenge1> setRenge1;
     std::unique_ptr<TOverdue> overdue;  // 延滞・督促
     std::unique_ptr<TStatistics> statistics;  // 貸出統計
+    std::unique_ptr<TImport> importWindow;  // データ取り込み (with カード・ラベル印刷)
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.
