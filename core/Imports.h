@@ -80,6 +80,8 @@ public:
     // The book numbers (as digits) and the fixed numbers the library holds.
     virtual QSet<QString> bookNumbers() = 0;
     virtual QSet<QString> fixedNumbers() = 0;
+    // The fixed numbers of the users who have not left.
+    virtual QSet<QString> presentUsers() = 0;
 
     // The accepted rows, added or updated by their key; the circulation
     // columns (kashidashiF, yoyakuF, mihenkyakuSU) are never written. New

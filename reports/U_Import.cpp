@@ -205,6 +205,9 @@ void TImport::decodeAndRead() {
     PreviewGrid->setHorizontalHeaderLabels(header_);
     const int rows = int(qMin<qsizetype>(PreviewRows, data_.size()));
     PreviewGrid->setRowCount(rows);
+    QStringList lines;  // the file's line numbers, as the check names them
+    for (int r = 0; r < rows; ++r) lines << QString::number(data_.at(r).line);
+    PreviewGrid->setVerticalHeaderLabels(lines);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < header_.size(); ++c) PreviewGrid->setItem(r, c, cell(data_.at(r).fields.value(c)));
     kindChanged();
@@ -337,8 +340,13 @@ void TImport::ImportClick() {
     const imp::Mode m = mode();
     QString question = QStringLiteral("%1 行を取り込みます。").arg(check_.accepted.size());
     if (check_.rowsRefused) question += QStringLiteral("\n取り込めない %1 行は取り込みません。").arg(check_.rowsRefused);
-    if (m == imp::Mode::NewYear)
-        question += QStringLiteral("\n新年度の名簿として取り込み、名簿にない利用者は卒業・転出にします。");
+    if (m == imp::Mode::NewYear) {
+        // Everyone the roster leaves out leaves, staff included: the count
+        // first, so that a roster without its teachers can still be stopped.
+        QSet<QString> leaving = desk_.library->imports().presentUsers();
+        leaving.subtract(check_.keysRead);
+        question += QStringLiteral("\n新年度の名簿として取り込み、名簿にない利用者 %1 人は卒業・転出にします。").arg(leaving.size());
+    }
     if (!desk_.modal.ask(this, question + QStringLiteral("\nよろしいですか？"))) return;
     Progress->setRange(0, int(check_.accepted.size()));
     result_ = core::importChecked(

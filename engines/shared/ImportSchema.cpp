@@ -14,7 +14,6 @@ void rosterTables(Db& db) {
                               " taisyoF %3,"
                               " taisyobi %4)")
                    .arg(db.text(), db.integer(), db.flag(), db.day()));
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS Meibo_taisyoF ON Meibo (taisyoF)"));
 }
 
 }  // namespace engines

@@ -102,6 +102,14 @@ QSet<QString> ImportsSql::fixedNumbers() {
     return out;
 }
 
+QSet<QString> ImportsSql::presentUsers() {
+    QSet<QString> out;
+    for (const store::Row& r : db_.query(S("SELECT n.NAME_ID FROM Name n LEFT JOIN Meibo m ON m.NAME_ID = n.NAME_ID"
+                                           " WHERE COALESCE(m.taisyoF, 0) = 0")))
+        out.insert(r.text(0));
+    return out;
+}
+
 core::ImportWrite ImportsSql::write(Kind kind, const QVector<Row>& rows, bool newYear, const QSet<QString>& inRoster,
                                     const QDate& day, const std::function<void(int, int)>& progress) {
     core::ImportWrite out;
@@ -124,7 +132,7 @@ core::ImportWrite ImportsSql::write(Kind kind, const QVector<Row>& rows, bool ne
         if (newYear && !books) {
             const store::Rows present = db_.query(
                 S("SELECT n.NAME_ID, m.NAME_ID AS roster FROM Name n LEFT JOIN Meibo m ON m.NAME_ID = n.NAME_ID"
-                  " WHERE COALESCE(m.taisyoF, 0) = 0"));
+                  " WHERE COALESCE(m.taisyoF, 0) = 0"));  // presentUsers(), with whether the roster row exists
             for (const store::Row& r : present) {
                 const QString id = r.text(0);
                 if (inRoster.contains(id)) continue;

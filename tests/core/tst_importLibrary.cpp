@@ -178,6 +178,7 @@ void tst_importLibrary::newSchoolYear() {
     // The leaver keeps the history, cannot borrow, and is listed with the book.
     QVERIFY(f.lib.imports().hasLeft("200004"));
     QVERIFY(!f.lib.imports().hasLeft("200001"));
+    QCOMPARE(f.lib.imports().presentUsers(), (QSet<QString>{"200001", "200002", "200003", "200005"}));
     QCOMPARE(f.core.circulation.findBorrower("200004").result, core::BorrowerLookup::Left);
     QCOMPARE(f.count("SELECT COUNT(*) FROM kashibo WHERE NAME_ID='200004'"), 2);
     QCOMPARE(f.value("SELECT Seito_NO2 FROM Name WHERE NAME_ID='200004'").toString(), QString("60101"));

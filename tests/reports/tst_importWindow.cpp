@@ -141,7 +141,7 @@ void tst_importWindow::newYearListsLeaverAndLendingRefuses() {
     w.ModeNewYear->setChecked(true);
     QCOMPARE(w.mode(), core::import::Mode::NewYear);
     w.ImportButton->click();
-    QVERIFY(c.messages().join("|").contains(QString::fromUtf8("名簿にない利用者は卒業・転出にします。")));
+    QVERIFY(c.messages().join("|").contains(QString::fromUtf8("名簿にない利用者 4 人は卒業・転出にします。")));
     // The sixth-year pupil and the fixture's three users, who are in no
     // roster; 山田 and 鈴木 still hold books.
     QVERIFY2(c.t.script.lastText().contains(QString::fromUtf8("卒業・転出 4 人（本を返していない人 2 人）")), qPrintable(c.t.script.lastText()));
