@@ -60,6 +60,7 @@ private slots:
     void booksIntoFile();
     void badRowsReported();
     void newYearOnServer();
+    void rosterMovesWithTheLibrary();
 };
 
 void tst_importCommand::booksIntoFile() {
@@ -135,6 +136,25 @@ void tst_importCommand::newYearOnServer() {
     QCOMPARE(s.scalar("SELECT taisyoF FROM Meibo WHERE NAME_ID='200004'").toLongLong(), 1);
     QCOMPARE(s.scalar("SELECT seito_No FROM Name WHERE NAME_ID='200001'").toString(), QString("20201"));
     QCOMPARE(s.scalar("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='200004'").toLongLong(), 1);
+}
+
+void tst_importCommand::rosterMovesWithTheLibrary() {
+    // A school that began on the file and moves to the district's server
+    // takes its roster and its leavers along.
+    TestDesk t;
+    const QString library = newLibrary(t);
+    QCOMPARE(run({"import-users", written(dir, "r1.csv", schoolfiles::cp932(schoolfiles::roster())), library}).code, 0);
+    QCOMPARE(run({"import-users", written(dir, "r2.csv", schoolfiles::cp932(schoolfiles::nextRoster())), library, "--new-year"}).code, 0);
+    testpg::Cluster cluster;
+    QVERIFY2(cluster.ok(), qPrintable(cluster.error()));
+    testpg::Database db(cluster);
+    const Run moved = run({"move", library, db.conninfo()});
+    QVERIFY2(moved.code == 0, qPrintable(moved.out + moved.err));
+    engines::postgres::Connection s(db.address());
+    QCOMPARE(s.scalar("SELECT COUNT(*) FROM Meibo").toLongLong(), 5);
+    QCOMPARE(s.scalar("SELECT NAME_ID FROM Meibo WHERE taisyoF=1").toString(), QString("200004"));
+    QCOMPARE(s.scalar("SELECT taisyobi FROM Meibo WHERE taisyoF=1").toDate(), QDate::currentDate());
+    QCOMPARE(s.scalar("SELECT furigana FROM Meibo WHERE NAME_ID='200002'").toString(), QString::fromUtf8("ﾔﾏｻｷ ﾊﾅｺ"));
 }
 
 QTEST_MAIN(tst_importCommand)
