@@ -233,8 +233,8 @@ void tst_importLibrary::cardsAndLabelsChosen() {
 
 void tst_importLibrary::wholeCatalogueInTime() {
     // A school's whole catalogue, read, checked and written in one go: on
-    // the file within 10 seconds for 50 000 books.
-    const int books = onServer() ? 20000 : 50000;
+    // the file within 10 seconds for 50 000 books (the server is timed too).
+    const int books = 50000;
     QString text = QString::fromUtf8("図書番号,ISBN,書名,著者1,出版社,出版年,請求記号,分類,受入日,保管場所,価格,ﾌﾘｶﾅ\r\n");
     const QStringList places{QString::fromUtf8("開架"), QString::fromUtf8("書庫"), QString::fromUtf8("郷土資料")};
     for (int i = 1; i <= books; ++i)
