@@ -49,6 +49,7 @@ private slots:
     void nothingHalfImported();
     void newSchoolYear();
     void cardsAndLabelsChosen();
+    void lentTheSameDay();
     void wholeCatalogueInTime();
 };
 
@@ -229,6 +230,28 @@ void tst_importLibrary::cardsAndLabelsChosen() {
     span.from = 102;
     span.to = 103;
     QCOMPARE(f.lib.imports().labels(span).size(), 2);
+}
+
+void tst_importLibrary::lentTheSameDay() {
+    // A new library from a catalogue and a roster only: the card's number
+    // finds the pupil and the label's number the book, and the book is lent.
+    Fixture f;
+    QVERIFY(f.import(Kind::Books, schoolfiles::cp932(schoolfiles::catalogue()), Mode::Add).written);
+    QVERIFY(f.import(Kind::Users, schoolfiles::cp932(schoolfiles::roster()), Mode::Add).written);
+    const core::BorrowerLookup pupil = f.core.circulation.findBorrower("200002");
+    QCOMPARE(pupil.result, core::BorrowerLookup::Found);
+    QCOMPARE(pupil.borrower.name, QString::fromUtf8("山﨑　花子"));
+    QCOMPARE(pupil.borrower.held, 0);
+    const auto book = f.core.circulation.findBook("0000103");
+    QVERIFY(book);
+    f.core.circulation.createWorkList();
+    f.core.circulation.pick(book->bookId, book->title);
+    QCOMPARE(f.core.circulation.lend("200002", QDate(2025, 6, 10), QDate(2025, 6, 24)), core::LendResult::Lent);
+    QCOMPARE(f.core.circulation.checkLoan(103).result, core::LoanCheck::OnLoan);
+    QCOMPARE(f.count("SELECT mihenkyakuSU FROM Name WHERE NAME_ID='200002'"), 1);
+    // A later update of the catalogue leaves the loan as it is.
+    QVERIFY(f.import(Kind::Books, schoolfiles::utf8Bom(schoolfiles::catalogue()), Mode::Update).written);
+    QCOMPARE(f.count("SELECT kashidashiF FROM Book WHERE BOOK_ID=103"), 1);
 }
 
 void tst_importLibrary::wholeCatalogueInTime() {
