@@ -357,6 +357,14 @@ Check check(Kind kind, const QVector<Record>& data, const QMap<QString, int>& co
     const bool update = mode != Mode::Add;
 
     QHash<QString, int> seenKey, seenSeito;
+    // Every key of the file, for the operational numbers: a pupil of the
+    // file gives up the number they had when their row gives them another.
+    QSet<QString> inFile;
+    if (kind == Kind::Users)
+        for (const Record& rec : data) {
+            const int c = columns.value(keyField.key);
+            if (c < rec.fields.size()) inFile.insert(digitsOf(rec.fields.at(c)));
+        }
     out.accepted.reserve(data.size());
     const int total = int(data.size());
     for (int n = 0; n < total; ++n) {
@@ -452,6 +460,12 @@ Check check(Kind kind, const QVector<Record>& data, const QMap<QString, int>& co
                     const auto seen = seenSeito.constFind(s);
                     if (seen != seenSeito.cend()) errors << QStringLiteral("運用番号 %1 が %2 行目と重複しています").arg(s).arg(*seen);
                     else seenSeito.insert(s, rec.line);
+                    // Two users with one number: the counter would find only
+                    // one of them. In a new year's roster everyone missing
+                    // leaves and gives the number up.
+                    const QString holder = mode != Mode::NewYear && known.seitoHolder ? known.seitoHolder(s) : QString();
+                    if (!holder.isEmpty() && holder != row.key && !inFile.contains(holder))
+                        errors << QStringLiteral("運用番号 %1 は固定番号 %2 の利用者が使っています").arg(s, holder);
                 }
                 value = s;
                 break;

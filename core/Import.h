@@ -130,6 +130,9 @@ enum class Mode {
 // What the library holds, as the checks need it.
 struct Known {
     std::function<bool(const QString& key)> has;  // the book number (digits) or fixed number is in the library
+    // The fixed number of the user who has the operational number now; ""
+    // when nobody has it. (Empty function: not checked.)
+    std::function<QString(const QString& seitoNo)> seitoHolder;
 };
 
 struct Check {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -82,6 +83,8 @@ public:
     virtual QSet<QString> fixedNumbers() = 0;
     // The fixed numbers of the users who have not left.
     virtual QSet<QString> presentUsers() = 0;
+    // Operational number → fixed number, of every user who has one.
+    virtual QHash<QString, QString> seitoNumbers() = 0;
 
     // The accepted rows, added or updated by their key; the circulation
     // columns (kashidashiF, yoyakuF, mihenkyakuSU) are never written. New

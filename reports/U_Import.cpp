@@ -260,7 +260,10 @@ void TImport::recheck() {
     core::Imports& imports = desk_.library->imports();
     const QSet<QString> known = kind() == imp::Kind::Books ? imports.bookNumbers() : imports.fixedNumbers();
     Progress->setRange(0, qMax(1, int(data_.size())));
-    check_ = imp::check(kind(), data_, columns_, mode(), {[&known](const QString& k) { return known.contains(k); }},
+    const QHash<QString, QString> seito = kind() == imp::Kind::Users ? imports.seitoNumbers() : QHash<QString, QString>();
+    const imp::Known library{[&known](const QString& k) { return known.contains(k); },
+                             [&seito](const QString& s) { return seito.value(s); }};
+    check_ = imp::check(kind(), data_, columns_, mode(), library,
                         [this](int done, int) {
                             Progress->setValue(done);
                             Progress->repaint();

@@ -110,6 +110,13 @@ QSet<QString> ImportsSql::presentUsers() {
     return out;
 }
 
+QHash<QString, QString> ImportsSql::seitoNumbers() {
+    QHash<QString, QString> out;
+    for (const store::Row& r : db_.query(S("SELECT seito_No, NAME_ID FROM Name WHERE seito_No IS NOT NULL AND seito_No <> ''")))
+        out.insert(r.text(0).trimmed(), r.text(1));
+    return out;
+}
+
 core::ImportWrite ImportsSql::write(Kind kind, const QVector<Row>& rows, bool newYear, const QSet<QString>& inRoster,
                                     const QDate& day, const std::function<void(int, int)>& progress) {
     core::ImportWrite out;

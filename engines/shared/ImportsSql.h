@@ -17,6 +17,7 @@ public:
     QSet<QString> bookNumbers() override;
     QSet<QString> fixedNumbers() override;
     QSet<QString> presentUsers() override;
+    QHash<QString, QString> seitoNumbers() override;
     core::ImportWrite write(core::import::Kind kind, const QVector<core::import::Row>& rows, bool newYear,
                             const QSet<QString>& inRoster, const QDate& day,
                             const std::function<void(int, int)>& progress = {}) override;

@@ -25,7 +25,9 @@ struct Fixture {
         QVector<Record> data = parseCsv(text, detectSeparator(text));
         const QStringList header = data.takeFirst().fields;
         const QSet<QString> known = kind == Kind::Books ? lib.imports().bookNumbers() : lib.imports().fixedNumbers();
-        return check(kind, data, matchHeader(kind, header), mode, {[known](const QString& k) { return known.contains(k); }});
+        const QHash<QString, QString> seito = lib.imports().seitoNumbers();
+        return check(kind, data, matchHeader(kind, header), mode,
+                     {[known](const QString& k) { return known.contains(k); }, [seito](const QString& s) { return seito.value(s); }});
     }
     core::ImportResult import(Kind kind, const QByteArray& bytes, Mode mode, bool* adjusted = nullptr) {
         const Check c = read(kind, bytes, mode);
@@ -176,6 +178,10 @@ void tst_importLibrary::newSchoolYear() {
     const core::BorrowerLookup newPupil = f.core.circulation.findBorrower("10101");
     QCOMPARE(newPupil.result, core::BorrowerLookup::Found);
     QCOMPARE(newPupil.borrower.nameId, QString("200005"));
+    // A pupil added later cannot take a number someone has.
+    const Check taken = f.read(Kind::Users, QString::fromUtf8("固定番号,運用番号,氏名\n200006,20101,転入　五郎\n").toUtf8(), Mode::Add);
+    QCOMPARE(taken.problems.size(), 1);
+    QCOMPARE(taken.problems.first().reason, QString::fromUtf8("運用番号 20101 は固定番号 200002 の利用者が使っています"));
     // The leaver keeps the history, cannot borrow, and is listed with the book.
     QVERIFY(f.lib.imports().hasLeft("200004"));
     QVERIFY(!f.lib.imports().hasLeft("200001"));

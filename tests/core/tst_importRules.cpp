@@ -17,10 +17,12 @@ QVector<Record> dataOf(const QString& text, QStringList* header = nullptr) {
     return all;
 }
 
+// In the library: 200900 has the operational number 50505.
 Check checked(Kind kind, const QString& text, Mode mode = Mode::Add, QSet<QString> inLibrary = {}) {
     QStringList header;
     const QVector<Record> data = dataOf(text, &header);
-    Known known{[inLibrary](const QString& k) { return inLibrary.contains(k); }};
+    Known known{[inLibrary](const QString& k) { return inLibrary.contains(k); },
+                [](const QString& s) { return s == QLatin1String("50505") ? QStringLiteral("200900") : QString(); }};
     return check(kind, data, matchHeader(kind, header), mode, known);
 }
 
@@ -48,6 +50,7 @@ private slots:
     void badBookRows();
     void badUserRows_data();
     void badUserRows();
+    void seitoNumberPassedOn();
     void updateMode();
     void isbn_data();
     void isbn();
@@ -230,6 +233,8 @@ void tst_importRules::badUserRows_data() {
     QTest::newRow("name too long") << "200002,10102," + QString(41, QChar(0x5B50)) << "E:氏名が長すぎます（40文字まで、41文字）";
     QTest::newRow("no name") << "200002,10102," << "E:氏名がありません";
     QTest::newRow("full-width digits read") << "２００００２,１０１０２,花子" << "";
+    QTest::newRow("operational number held in the library") << "200002,50505,花子" << "E:運用番号 50505 は固定番号 200900 の利用者が使っています";
+    QTest::newRow("own operational number again") << "200900,50505,花子" << "";
 }
 
 void tst_importRules::badUserRows() {
@@ -239,10 +244,20 @@ void tst_importRules::badUserRows() {
     const Check c = checked(Kind::Users, text);
     QCOMPARE(reasonsAt(c, 3), reason);
     QCOMPARE(c.accepted.size(), reason.isEmpty() ? 2 : 1);
-    if (reason.isEmpty()) {
+    if (reason.isEmpty() && row.startsWith(QString::fromUtf8("２"))) {
         QCOMPARE(c.accepted.last().key, QString("200002"));
         QCOMPARE(c.accepted.last().values.value("seito_No").toString(), QString("10102"));
     }
+}
+
+void tst_importRules::seitoNumberPassedOn() {
+    // 200900 gets a new number in the same file, so 50505 is free for
+    // 200002; in a new year's roster anyone missing gives theirs up.
+    const QString text = "固定番号,運用番号,氏名\n200002,50505,花子\n200900,60606,次郎\n";
+    QCOMPARE(checked(Kind::Users, text, Mode::Update, {"200900"}).rowsRefused, 0);
+    const QString alone = "固定番号,運用番号,氏名\n200002,50505,花子\n";
+    QCOMPARE(checked(Kind::Users, alone, Mode::Update).rowsRefused, 1);
+    QCOMPARE(checked(Kind::Users, alone, Mode::NewYear).rowsRefused, 0);
 }
 
 void tst_importRules::updateMode() {

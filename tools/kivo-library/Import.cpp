@@ -104,8 +104,10 @@ int importCommand(imp::Kind kind, const QStringList& args, QTextStream& out, QTe
         engines::schema::upgrade(*db);
         engines::ImportsSql imports(*db);
         const QSet<QString> known = kind == imp::Kind::Books ? imports.bookNumbers() : imports.fixedNumbers();
-        const imp::Check checked =
-            imp::check(kind, data, columns, mode, {[&known](const QString& k) { return known.contains(k); }});
+        const QHash<QString, QString> seito = kind == imp::Kind::Users ? imports.seitoNumbers() : QHash<QString, QString>();
+        const imp::Check checked = imp::check(kind, data, columns, mode,
+                                              {[&known](const QString& k) { return known.contains(k); },
+                                               [&seito](const QString& s) { return seito.value(s); }});
         if (!checked.missingFields.isEmpty()) {
             err << QStringLiteral("見出しに %1 がないので読めません\n").arg(checked.missingFields.join(QStringLiteral("、")));
             return Failed;
