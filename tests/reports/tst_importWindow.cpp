@@ -110,12 +110,30 @@ void tst_importWindow::badRowsListedAndSaved() {
         "902,9784003101019,チェック数字,913,\r\n"
         "903,,分類がない,九百,\r\n"
         "901,,ファイルで二度目,913,\r\n");
-    QVERIFY(w.openFile(written(dir, "bad.csv", schoolfiles::cp932(bad))));
+    // Through 開く's dialog, as the librarian chooses the file.
+    const QString badFile = written(dir, "bad.csv", schoolfiles::cp932(bad));
+    f.script().onWindowNamed[QStringLiteral("ImportOpenDialog")] = [&](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog);
+        dialog->selectFile(badFile);
+        d->accept();
+    };
+    w.OpenButton->click();
+    QCOMPARE(w.FileBox->text(), QDir::toNativeSeparators(badFile));
     QCOMPARE(column(w.ProblemGrid, 0), (QStringList{"3", "4", "5", "6", "7"}));
     QCOMPARE(w.ProblemGrid->item(2, 1)->text().left(4), QString::fromUtf8("（注意）"));
     QCOMPARE(w.checked().accepted.size(), 2);
-    const QString saved = dir.filePath("bad_問題の行.csv");
-    QVERIFY(w.saveProblems(saved));
+    // 問題の行を保存… proposes a name beside the file and saves where chosen.
+    const QString saved = dir.filePath("correct/bad_問題の行.csv");
+    QDir().mkpath(dir.filePath("correct"));
+    f.script().onWindowNamed[QStringLiteral("ProblemsSaveDialog")] = [&](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog);
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QString::fromUtf8("bad_問題の行.csv"));
+        dialog->selectFile(saved);
+        d->accept();
+    };
+    w.SaveProblems->click();
     QFile s(saved);
     QVERIFY(s.open(QIODevice::ReadOnly));
     const QVector<core::import::Record> back = core::import::parseCsv(core::import::decode(s.readAll(), core::import::Encoding::Auto), ',');
