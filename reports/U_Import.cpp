@@ -151,9 +151,8 @@ TImport::TImport(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(d
     connect(KindUsers, &QRadioButton::toggled, this, guarded(&TImport::kindChanged));
     connect(EncodingBox, &QComboBox::currentIndexChanged, this, guarded(&TImport::decodeAndRead));
     for (QRadioButton* b : {ModeAdd, ModeUpdate, ModeNewYear})
-        connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) ui::guard(desk_.modal, this, [&] { recheck(); });
-            Q_UNUSED(b);
         });
 }
 

@@ -172,8 +172,7 @@ core::ImportWrite ImportsSql::write(Kind kind, const QVector<Row>& rows, bool ne
             if (rows.at(i).exists) {
                 updateRow(db_, table, key, values.at(i).value(key), values.at(i));
                 ++out.updated;
-                if (i % 500 == 0) step(0);
-                ++done;
+                if (out.updated % 500 == 0) step(500);
             } else {
                 added << &values.at(i);
             }
@@ -183,6 +182,7 @@ core::ImportWrite ImportsSql::write(Kind kind, const QVector<Row>& rows, bool ne
         const QMap<QString, QVariant> fixed =
             books ? QMap<QString, QVariant>{{QStringLiteral("kashidashiF"), 0}, {QStringLiteral("yoyakuF"), 0}}
                   : QMap<QString, QVariant>{{QStringLiteral("mihenkyakuSU"), 0}};
+        step(out.updated % 500);
         insertRows(db_, table, added, fixed, step);
         out.added = int(added.size());
 
