@@ -28,6 +28,7 @@
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
 #include "reports/U_Import.h"
+#include "stocktaking/U_Tenken.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -100,6 +101,7 @@ Desk::~Desk() {
     overdue.reset();
     statistics.reset();
     importWindow.reset();
+    tenken.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -140,6 +142,7 @@ void Desk::create() {
     overdue = std::make_unique<TOverdue>(*this);
     statistics = std::make_unique<TStatistics>(*this);
     importWindow = std::make_unique<TImport>(*this);
+    tenken = std::make_unique<TTenken>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

@@ -29,6 +29,7 @@ public:
     core::Overdue& overdue() override { return engine_->overdue(); }
     core::Statistics& statistics() override { return engine_->statistics(); }
     core::Imports& imports() override { return engine_->imports(); }
+    core::StocktakingRecords& stocktaking() override { return engine_->stocktaking(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
 
 private:

@@ -26,6 +26,7 @@
 #include "reports/U_Overdue.h"
 #include "reports/U_Import.h"
 #include "reports/U_Statistics.h"
+#include "stocktaking/U_Tenken.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -140,7 +141,7 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     // A school's own lists come in behind the same door as 初期設定.
     BtnImport = new QPushButton(QStringLiteral("データ取り込み"), this);
     BtnImport->setObjectName(QStringLiteral("BtnImport"));
-    BtnImport->setGeometry(24, 302, 110, 36);
+    BtnImport->setGeometry(350, 348, 150, 36);  // between バージョンアップ and 閉じる
     BtnImport->setVisible(false);
     BtnImport->setEnabled(false);
     connect(BtnImport, &QPushButton::clicked, this, &TMain2::BtnImportClick);
@@ -166,6 +167,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BtnStatistics->setGeometry(350, 276, 145, 40);
     BtnStatistics->setEnabled(false);  // until the start-up has completed
     connect(BtnStatistics, &QPushButton::clicked, this, &TMain2::BtnStatisticsClick);
+
+    // 蔵書点検, the year's other work, left of 延滞・督促.
+    BtnTenken = new QPushButton(QStringLiteral("蔵書点検"), this);
+    BtnTenken->setObjectName(QStringLiteral("BtnTenken"));
+    BtnTenken->setGeometry(40, 276, 145, 40);
+    BtnTenken->setEnabled(false);  // until the start-up has completed
+    connect(BtnTenken, &QPushButton::clicked, this, &TMain2::BtnTenkenClick);
 
     FormCreate();
 }
@@ -320,6 +328,7 @@ void TMain2::setWorkEnabled(bool enabled) {
     BtnOverdue->setEnabled(enabled);
     BtnStatistics->setEnabled(enabled);
     BtnImport->setEnabled(enabled);
+    BtnTenken->setEnabled(enabled);
 }
 
 void TMain2::startOnServer() {
@@ -450,6 +459,11 @@ void TMain2::BtnImportClick() {
     ui::guard(desk_.modal, this, [&] { accepted = masterCodeAccepted(); });
     if (!accepted) return;
     ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.importWindow.get()); });
+}
+
+void TMain2::BtnTenkenClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.tenken.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

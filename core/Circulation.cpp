@@ -50,6 +50,9 @@ BookCheck checkBook(const BookCheckInput& in) {
     // Books that cannot go out.
     if (book.barred) return refuse(Refusal::Barred);
     if (book.discarded) return refuse(Refusal::Discarded);
+    // A copy a stocktaking did not find is not lent until it is found (a
+    // stocktaking's scan or a return clears the mark).
+    if (in.lost && in.lost(book.bookId)) return refuse(Refusal::Lost);
     if (book.onLoan) return refuse(Refusal::OnLoan);
 
     // Each book once in the list.
@@ -124,6 +127,7 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
     in.isbnKeyLength = settings_.isbnKeyLength;
     in.today = clock_.today();
     in.alreadyPicked = [this](qint64 id) { return isPicked(id); };
+    in.lost = [this](qint64 id) { return library_.stocktaking().isLost(id); };
     in.firstReserver = [this](qint64 id, const QString& key) -> std::optional<QString> {
         const QStringList waiting = library_.reservations().waiting(id, key);
         if (waiting.isEmpty()) return std::nullopt;
@@ -209,6 +213,11 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
     out.loanSeen = library_.loans().openLoan(bookId);
     if (!out.loanSeen) {
         out.result = TakeBack::NotOnLoan;
+        // A copy a stocktaking marked lost is in the librarian's hand: found.
+        if (library_.stocktaking().isLost(bookId)) {
+            library_.stocktaking().clearLost(bookId);
+            out.foundLost = true;
+        }
         return out;
     }
     if (beforeWrite) beforeWrite();

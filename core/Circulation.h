@@ -37,6 +37,7 @@ enum class Refusal {
     Discarded,      // 廃棄 (haikiF)
     OnLoan,         // kashidashiF
     AlreadyPicked,  // in the work list already
+    Lost,           // marked 不明 by a stocktaking: not on the shelf as far as the library knows
 };
 
 enum class Verdict {
@@ -66,6 +67,8 @@ struct BookCheckInput {
     QDate today;
     int isbnKeyLength = 12;
     std::function<bool(qint64 bookId)> alreadyPicked;
+    // Whether a stocktaking marked the copy lost (不明図書); none: no mark.
+    std::function<bool(qint64 bookId)> lost;
     // NAME_ID of the first reservation of the copy or its title; none when
     // nobody waits.
     std::function<std::optional<QString>(qint64 bookId, const QString& isbnKey)> firstReserver;
@@ -124,6 +127,7 @@ struct TakeBack {
     std::optional<Loan> loanSeen;  // the open loan found first (its dates are shown)
     Loan loan;                     // the loan taken back (Done)
     QString nameId;                      // its borrower (Done)
+    bool foundLost = false;              // NotOnLoan: a copy marked 不明, its mark now cleared
 };
 
 struct LoanCheck {

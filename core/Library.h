@@ -18,6 +18,7 @@
 #include "core/WorkList.h"
 #include "core/Renewal.h"
 #include "core/Overdue.h"
+#include "core/StocktakingRecords.h"
 
 namespace core {
 
@@ -72,6 +73,10 @@ public:
     // the window shows its own message. An engine that recognises none
     // keeps the default.
     virtual QString takeFaultMessage() { return QString(); }
+
+    // 蔵書点検: the stocktakings, the books seen in each, the lost marks
+    // (core/StocktakingRecords.h).
+    virtual StocktakingRecords& stocktaking() = 0;
 };
 
 }  // namespace core

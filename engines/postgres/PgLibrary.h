@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/Library.h"
+#include "engines/shared/StocktakingSql.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
 #include "engines/shared/ImportsSql.h"
@@ -60,6 +61,7 @@ public:
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
     core::Imports& imports() override { return imports_; }
+    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
 
 private:
     TDM& dm_;
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
     ImportsSql imports_{db_};
+    engines::StocktakingSql stocktaking_{db_};
 };
 
 }  // namespace engines::postgres

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "engines/shared/Db.h"
 #include "engines/shared/ImportSchema.h"
+#include "engines/shared/StocktakingSchema.h"
 
 namespace engines::schema {
 
@@ -27,6 +28,7 @@ const std::vector<Step>& steps() {
         {20, "名簿の表（学年・組・番号・ふりがな・卒業・転出）", &rosterTables},
         // 30-39: the hold shelf and the retention of reading records
         // 40-49: stocktaking
+        {40, "蔵書点検の表", &stocktakingTables},
     };
     return all;
 }

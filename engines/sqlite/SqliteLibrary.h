@@ -9,6 +9,7 @@
 #include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/shared/ImportsSql.h"
+#include "engines/shared/StocktakingSql.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
@@ -74,6 +75,8 @@ public:
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
 
+    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
+
 private:
     TDM& dm_;
     SqliteDb db_;
@@ -89,6 +92,7 @@ private:
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
     ImportsSql imports_{db_};
+    engines::StocktakingSql stocktaking_{db_};
 };
 
 }  // namespace engines::sqlite

@@ -83,6 +83,7 @@ public:
     core::Overdue& overdue() override { return real().overdue(); }
     core::Statistics& statistics() override { return real().statistics(); }
     core::Imports& imports() override { return real().imports(); }
+    core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
 
 private:
     TestDesk& t_;
