@@ -13,6 +13,10 @@
 
 #include "../circulation/CirculationFixture.h"
 #include "../printing/PrintFixture.h"
+#include "../reservations/ReservationFixture.h"
+#include "core/ListSort.h"
+#include "core/WorkValues.h"
+#include "reservations/ReservationTab.h"
 #include "app/U_Main2.h"
 #include "core/Imports.h"
 #include "reports/U_CardPrint.h"
@@ -46,6 +50,7 @@ private slots:
     void changedMatchKeptForTheDesk();
     void badRowsListedAndSaved();
     void newYearListsLeaverAndLendingRefuses();
+    void leaverCannotReserve();
     void cardsOfImportedRowsDecode();
     void mainWindowButtonBehindMasterDoor();
 };
@@ -176,6 +181,33 @@ void tst_importWindow::newYearListsLeaverAndLendingRefuses() {
     CirculationFixture::scan(child(c.lending(), "Edit3"), "20201");
     QCOMPARE(child(c.lending(), "Edit6")->text(), QString::fromUtf8("髙橋　一郎"));
     QCOMPARE(c.messages(), QStringList{core::LeftUserText});
+}
+
+void tst_importWindow::leaverCannotReserve() {
+    ReservationLibrary lib;
+    lib.book(101, QString::fromUtf8("坊っちゃん"), "9784003101018");
+    lib.user("200004", "60101", QString::fromUtf8("鈴木　三郎"));
+    lib.user("200001", "10101", QString::fromUtf8("髙橋　一郎"));
+    lib.lib().execute("INSERT INTO Meibo (NAME_ID, taisyoF, taisyobi) VALUES ('200004', 1, '2026-04-01')");
+    WorkValues work;
+    core::ListSort sort;
+    ReservationTab tab(lib.desk(), work, sort);
+    tab.show();
+    auto reserve = [&](const QString& user) {
+        for (const auto& [name, text] : {std::pair<const char*, QString>{"Edit11", "101"}, {"Edit8", user}}) {
+            QLineEdit* e = tab.findChild<QLineEdit*>(QLatin1String(name));
+            e->setFocus();
+            e->clear();
+            QTest::keyClicks(e, text);
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+    };
+    reserve("200004");
+    QCOMPARE(lib.t.script.texts(), QStringList{core::LeftUserText});
+    QCOMPARE(lib.lib().scalar("SELECT COUNT(*) FROM yoyaku").toInt(), 0);
+    lib.t.script.messages.clear();
+    reserve("10101");
+    QCOMPARE(lib.lib().scalar("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='200001'").toInt(), 1);
 }
 
 void tst_importWindow::cardsOfImportedRowsDecode() {
