@@ -27,6 +27,7 @@
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
+#include "reports/U_Import.h"
 #include "stocktaking/U_Tenken.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
@@ -103,6 +104,7 @@ Desk::~Desk() {
     // Windows go before the data module they use.
     overdue.reset();
     statistics.reset();
+    importWindow.reset();
     tenken.reset();
     setRenge1.reset();
     nameSearch.reset();
@@ -143,6 +145,7 @@ void Desk::create() {
     setRenge1 = std::make_unique<TSetRenge1>(*this);
     overdue = std::make_unique<TOverdue>(*this);
     statistics = std::make_unique<TStatistics>(*this);
+    importWindow = std::make_unique<TImport>(*this);
     tenken = std::make_unique<TTenken>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }

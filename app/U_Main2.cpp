@@ -24,6 +24,7 @@
 #include "store/Log.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "reports/U_Overdue.h"
+#include "reports/U_Import.h"
 #include "reports/U_Statistics.h"
 #include "stocktaking/U_Tenken.h"
 #include "ui/Guard.h"
@@ -136,6 +137,14 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Button1->setVisible(false);
     Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, &TMain2::Button1Click);
+
+    // A school's own lists come in behind the same door as 初期設定.
+    BtnImport = new QPushButton(QStringLiteral("データ取り込み"), this);
+    BtnImport->setObjectName(QStringLiteral("BtnImport"));
+    BtnImport->setGeometry(350, 348, 150, 36);  // between バージョンアップ and 閉じる
+    BtnImport->setVisible(false);
+    BtnImport->setEnabled(false);
+    connect(BtnImport, &QPushButton::clicked, this, &TMain2::BtnImportClick);
 
     PanelHP = new QFrame(this);
     PanelHP->setObjectName(QStringLiteral("PanelHP"));
@@ -318,6 +327,7 @@ void TMain2::setWorkEnabled(bool enabled) {
     Button2->setEnabled(enabled);
     BtnOverdue->setEnabled(enabled);
     BtnStatistics->setEnabled(enabled);
+    BtnImport->setEnabled(enabled);
     BtnTenken->setEnabled(enabled);
 }
 
@@ -373,7 +383,10 @@ void TMain2::SetPath() {
     Edit1->setText(desk_.settings.dataPath);
 }
 
-void TMain2::Label5DblClick() { Button1->setVisible(true); }
+void TMain2::Label5DblClick() {
+    Button1->setVisible(true);
+    BtnImport->setVisible(true);
+}
 
 bool TMain2::masterCodeAccepted() {
     // A library with a master code of its own lets only who knows it change
@@ -438,6 +451,14 @@ void TMain2::BtnOverdueClick() {
 void TMain2::BtnStatisticsClick() {
     if (!started_) return;  // nothing before the start-up has completed
     ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.statistics.get()); });
+}
+
+void TMain2::BtnImportClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    bool accepted = false;
+    ui::guard(desk_.modal, this, [&] { accepted = masterCodeAccepted(); });
+    if (!accepted) return;
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.importWindow.get()); });
 }
 
 void TMain2::BtnTenkenClick() {

@@ -8,6 +8,7 @@
 #include "circulation/U_Name_Search.h"
 #include "core/WorkValues.h"
 #include "core/EntryRules.h"
+#include "core/Imports.h"
 #include "ui/DeskServices.h"
 
 namespace {
@@ -49,6 +50,12 @@ void LendingTab::Edit3KeyPress() {
         if (user.result == core::BorrowerLookup::NoNumber) return;  // neither an operational nor a fixed number: no user
         if (user.result == core::BorrowerLookup::NoSuchUser) {
             desk_.modal.info(this, NoSuchUserText);
+            Edit3->clear();
+            return;
+        }
+        if (user.result == core::BorrowerLookup::Left) {
+            // 卒業・転出: the history stays, the desk lends nothing more.
+            desk_.modal.info(this, core::LeftUserText);
             Edit3->clear();
             return;
         }

@@ -1,6 +1,7 @@
 #include "core/Circulation.h"
 
 #include "core/EntryRules.h"
+#include "core/Imports.h"
 #include "core/IsbnKey.h"
 
 namespace core {
@@ -91,6 +92,7 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
         return out;
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
+    if (found && library_.imports().hasLeft(found->nameId)) out.result = BorrowerLookup::Left;
     return out;
 }
 

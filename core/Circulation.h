@@ -144,6 +144,7 @@ struct BorrowerLookup {
         NoNumber,  // neither an operational nor a fixed number
         NoSuchUser,
         Found,
+        Left,  // found, but 卒業・転出: may not borrow (LeftUserText)
     };
     Result result = NoNumber;
     Borrower borrower;  // Found

@@ -33,6 +33,7 @@ public:
     virtual void rollback() = 0;
 };
 class Statistics;
+class Imports;
 
 class Library {
 public:
@@ -64,6 +65,9 @@ public:
 
     // The school year's figures (貸出統計): core/Statistics.h.
     virtual Statistics& statistics() = 0;
+
+    // データ取り込み, the new school year, cards and labels: core/Imports.h.
+    virtual Imports& imports() = 0;
 
     // The desk's own text for the latest failure it recognised (the file
     // out of reach, a full disk, a damaged file), once; empty otherwise, and

@@ -14,6 +14,7 @@
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
 #include "engines/shared/LendingRulesSql.h"
+#include "engines/shared/ImportsSql.h"
 
 class TDM;
 
@@ -60,6 +61,7 @@ public:
     core::Renewals& renewals() override;
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
+    core::Imports& imports() override { return imports_; }
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
     core::LendingRules& lendingRules() override { return lendingRules_; }
     // The server's failures in the desk's words (a full disk, a missing
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<PgRenewals> renewals_;
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
+    ImportsSql imports_{db_};
     engines::StocktakingSql stocktaking_{db_};
     engines::LendingRulesSql lendingRules_{db_};
 };

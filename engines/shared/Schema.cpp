@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "engines/shared/Db.h"
+#include "engines/shared/ImportSchema.h"
 #include "engines/shared/StocktakingSchema.h"
 #include "engines/shared/LendingRulesSchema.h"
 
@@ -26,6 +27,7 @@ const std::vector<Step>& steps() {
         // 10-19: the calendar of closed days and loan rules by group
         {10, "休館日カレンダーと所属ごとの貸出規則", &lendingRulesTables},
         // 20-29: importing books and users, the new school year
+        {20, "名簿の表（学年・組・番号・ふりがな・卒業・転出）", &rosterTables},
         // 30-39: the hold shelf and the retention of reading records
         // 40-49: stocktaking
         {40, "蔵書点検の表", &stocktakingTables},

@@ -8,6 +8,7 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/shared/ImportsSql.h"
 #include "engines/shared/StocktakingSql.h"
 #include "engines/shared/LendingRulesSql.h"
 #include "engines/sqlite/SqliteDb.h"
@@ -70,6 +71,8 @@ public:
 
     core::Statistics& statistics() override { return statistics_; }
 
+    core::Imports& imports() override { return imports_; }
+
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
 
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<SqliteRenewals> renewals_;
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
+    ImportsSql imports_{db_};
     engines::StocktakingSql stocktaking_{db_};
     engines::LendingRulesSql lendingRules_{db_};
 };

@@ -82,6 +82,7 @@ public:
     core::Renewals& renewals() override { return real().renewals(); }
     core::Overdue& overdue() override { return real().overdue(); }
     core::Statistics& statistics() override { return real().statistics(); }
+    core::Imports& imports() override { return real().imports(); }
     core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
     core::LendingRules& lendingRules() override { return real().lendingRules(); }
 

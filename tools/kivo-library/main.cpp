@@ -38,6 +38,10 @@ const Command Commands[] = {
     {"grant-desk-role", "CONNINFO ROLE",
      "gives ROLE the desks' rights on the library's database and no other (circulation only; AccessCode read only)",
      kivolibrary::grantDeskRole, -1},
+    {"import-books", "FILE.csv FILE|CONNINFO [--update] [--encoding=utf-8|cp932]",
+     "adds (and with --update updates) books from a catalogue CSV, every row checked", kivolibrary::importBooks, 1},
+    {"import-users", "FILE.csv FILE|CONNINFO [--update] [--new-year] [--encoding=utf-8|cp932]",
+     "adds or updates users from a roster CSV; --new-year also marks those missing as left", kivolibrary::importUsers, 1},
 };
 
 void usage(QTextStream& err) {
