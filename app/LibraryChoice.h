@@ -30,6 +30,7 @@ public:
     core::Statistics& statistics() override { return engine_->statistics(); }
     core::Imports& imports() override { return engine_->imports(); }
     core::StocktakingRecords& stocktaking() override { return engine_->stocktaking(); }
+    core::HoldShelf& holdShelf() override { return engine_->holdShelf(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
     core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
 

@@ -9,6 +9,7 @@
 #include "core/WorkValues.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "core/EntryRules.h"
+#include "core/Holds.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -46,6 +47,7 @@ QString refusalText(core::Refusal r) {
     case core::Refusal::OnLoan: return OnLoanText;
     case core::Refusal::AlreadyPicked: return AlreadyPickedText;
     case core::Refusal::Lost: return LostText;
+    case core::Refusal::HeldForOther:  // named with its pupil by the caller
     case core::Refusal::None: break;
     }
     return QString();
@@ -108,6 +110,14 @@ void LendingTab::Edit4KeyPress() {
         work_.currentIsbnKey = check.isbnKey;
     }
     if (check.verdict == core::Verdict::Refused) {
+        if (check.refusal == core::Refusal::HeldForOther) {
+            // Kept on the hold shelf for another pupil: refused like any
+            // book that cannot go out, with the pupil's name.
+            desk_.modal.info(this, core::heldForOtherText(check.holder));
+            Edit4->clear();
+            Edit4->setFocus();
+            return;
+        }
         refuse(check.refusal);
         return;
     }

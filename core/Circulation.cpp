@@ -58,6 +58,19 @@ BookCheck checkBook(const BookCheckInput& in) {
     // Each book once in the list.
     if (in.alreadyPicked && in.alreadyPicked(out.bookId)) return refuse(Refusal::AlreadyPicked);
 
+    // A copy on the hold shelf goes to its pupil only; for its pupil the
+    // queue has already decided.
+    if (in.hold) {
+        if (const std::optional<Hold> h = in.hold(out.bookId)) {
+            if (h->nameId != in.nameId) {
+                out.holder = h->name.isEmpty() ? h->nameId : h->name;
+                return refuse(Refusal::HeldForOther);
+            }
+            out.verdict = Verdict::MayPick;
+            return out;
+        }
+    }
+
     // Someone else waits first for this title: the librarian decides.
     if (in.firstReserver) {
         const std::optional<QString> first = in.firstReserver(out.bookId, out.isbnKey);
@@ -133,6 +146,7 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
         if (waiting.isEmpty()) return std::nullopt;
         return waiting.first();
     };
+    in.hold = [this](qint64 id) { return library_.holdShelf().ofBook(id); };
     return core::checkBook(in);
 }
 
@@ -195,6 +209,10 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             // The borrower's own reservations of the title are fulfilled by
             // the loan; the flags of the copy and its title follow the
             // reservations that remain.
+            // A copy kept for this borrower leaves the hold shelf with the
+            // reservation it was kept for.
+            if (const std::optional<Hold> h = library_.holdShelf().ofBook(book.bookId); h && h->nameId == borrower->nameId)
+                library_.holdShelf().remove(book.bookId);
             library_.reservations().removeOwn(book.bookId, key, borrower->nameId);
             library_.reservations().refreshFlags(book.bookId, keyLength);
         }

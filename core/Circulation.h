@@ -38,6 +38,7 @@ enum class Refusal {
     OnLoan,         // kashidashiF
     AlreadyPicked,  // in the work list already
     Lost,           // marked 不明 by a stocktaking: not on the shelf as far as the library knows
+    HeldForOther,   // kept on the hold shelf for another pupil (BookCheck::holder)
 };
 
 enum class Verdict {
@@ -52,6 +53,7 @@ struct BookCheck {
     qint64 bookId = 0;  // the book's number once it is known
     QString isbnKey;    // its ISBN key by the key-length rule
     QString title;      // its title as the work list holds it
+    QString holder;     // HeldForOther: the pupil the copy is kept for
 };
 
 // What the checks read. The look-ups run only when the checks before them
@@ -72,6 +74,8 @@ struct BookCheckInput {
     // NAME_ID of the first reservation of the copy or its title; none when
     // nobody waits.
     std::function<std::optional<QString>(qint64 bookId, const QString& isbnKey)> firstReserver;
+    // The hold of the copy (取り置き); none when it is not on the shelf.
+    std::function<std::optional<Hold>(qint64 bookId)> hold;
 };
 
 // The checks that come before the book is read: a borrower, the loan limit.

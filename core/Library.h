@@ -20,6 +20,7 @@
 #include "core/Overdue.h"
 #include "core/StocktakingRecords.h"
 #include "core/LendingRules.h"
+#include "core/HoldShelf.h"
 
 namespace core {
 
@@ -68,6 +69,8 @@ public:
 
     // データ取り込み, the new school year, cards and labels: core/Imports.h.
     virtual Imports& imports() = 0;
+    // The hold shelf (取り置き) and the retention of reading records.
+    virtual HoldShelf& holdShelf() = 0;
 
     // The desk's own text for the latest failure it recognised (the file
     // out of reach, a full disk, a damaged file), once; empty otherwise, and

@@ -482,16 +482,25 @@ namespace {
 // borrowed (month 0), and by NDC main class and month: the ledger rows are
 // first counted per borrower or book and month, so Name and Book are read
 // once per borrower or book and month (as on the file).
+// A row that has forgotten its borrower counts in the class it kept, its
+// borrower through YearReaders (as on the file).
 const char* const StatClassLoansSql =
     "WITH per AS MATERIALIZED ("
-    " SELECT k.NAME_ID AS who, CAST(EXTRACT(MONTH FROM k.kashidashibi) AS integer) AS month, COUNT(*) AS loans"
-    " FROM kashibo k WHERE k.kashidashibi BETWEEN :first AND :last GROUP BY 1, 2),"
+    " SELECT k.NAME_ID AS who, CASE WHEN k.wasurebi IS NULL THEN 0 ELSE 1 END AS lost, k.kashiSyozoku AS lostClass,"
+    " k.kashiTouroku AS lostReg, CAST(EXTRACT(MONTH FROM k.kashidashibi) AS integer) AS month, COUNT(*) AS loans"
+    " FROM kashibo k WHERE k.kashidashibi BETWEEN :first AND :last GROUP BY 1, 2, 3, 4, 5),"
     " j AS MATERIALIZED ("
-    " SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone, n.syozoku_ID AS class, per.who, per.month, per.loans"
+    " SELECT CASE WHEN per.lost = 1 THEN (CASE WHEN per.lostReg = 1 THEN 0 ELSE 1 END)"
+    " WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone,"
+    " CASE WHEN per.lost = 1 THEN per.lostClass ELSE n.syozoku_ID END AS class, per.who, per.month, per.loans"
     " FROM per LEFT JOIN Name n ON n.NAME_ID = per.who)"
     " SELECT gone, class, month, CAST(SUM(loans) AS bigint) AS loans FROM j GROUP BY gone, class, month"
     " UNION ALL"
-    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM j WHERE gone = 0 GROUP BY class";
+    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM ("
+    " SELECT who, class FROM j WHERE gone = 0 AND who IS NOT NULL"
+    " UNION SELECT r.NAME_ID, n.syozoku_ID FROM YearReaders r JOIN Name n ON n.NAME_ID = r.NAME_ID"
+    " WHERE r.nendo = CAST(:year AS bigint)) u"
+    " GROUP BY class";
 const char* const StatNdcLoansSql =
     "WITH per AS MATERIALIZED ("
     " SELECT k.BOOK_ID AS book, CAST(EXTRACT(MONTH FROM k.kashidashibi) AS integer) AS month, COUNT(*) AS loans"
@@ -530,7 +539,9 @@ public:
         shared::YearRows rows;
         // One snapshot for every table, and no lock on anything.
         auto read = [&] {
-            rows.classLoans = c_.query(QString::fromLatin1(StatClassLoansSql), range);
+            store::Params classParams = range;
+            classParams.insert(QStringLiteral("year"), qint64(year.year));
+            rows.classLoans = c_.query(QString::fromLatin1(StatClassLoansSql), classParams);
             rows.ndcLoans = c_.query(QString::fromLatin1(StatNdcLoansSql), range);
             rows.users = c_.query(QString::fromLatin1(StatUsersSql));
             rows.classNames = c_.query(QString::fromLatin1(StatClassNamesSql));

@@ -15,6 +15,7 @@
 #include "engines/postgres/PgDb.h"
 #include "engines/shared/LendingRulesSql.h"
 #include "engines/shared/ImportsSql.h"
+#include "engines/shared/HoldShelfSql.h"
 
 class TDM;
 
@@ -67,6 +68,7 @@ public:
     // The server's failures in the desk's words (a full disk, a missing
     // right, a lost connection), for the windows' failure boxes.
     QString takeFaultMessage() override { return conn_.takeFaultMessage(); }
+    core::HoldShelf& holdShelf() override { return holdShelf_; }
 
 private:
     TDM& dm_;
@@ -86,6 +88,7 @@ private:
     ImportsSql imports_{db_};
     engines::StocktakingSql stocktaking_{db_};
     engines::LendingRulesSql lendingRules_{db_};
+    engines::HoldShelfSql holdShelf_{db_};
 };
 
 }  // namespace engines::postgres

@@ -7,6 +7,7 @@
 #include "engines/shared/ImportSchema.h"
 #include "engines/shared/StocktakingSchema.h"
 #include "engines/shared/LendingRulesSchema.h"
+#include "engines/shared/HoldShelfSchema.h"
 
 namespace engines::schema {
 
@@ -29,6 +30,7 @@ const std::vector<Step>& steps() {
         // 20-29: importing books and users, the new school year
         {20, "名簿の表（学年・組・番号・ふりがな・卒業・転出）", &rosterTables},
         // 30-39: the hold shelf and the retention of reading records
+        {30, "取り置きと貸出記録の保存期間", &holdShelfTables},
         // 40-49: stocktaking
         {40, "蔵書点検の表", &stocktakingTables},
     };

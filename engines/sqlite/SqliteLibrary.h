@@ -12,6 +12,7 @@
 #include "engines/shared/StocktakingSql.h"
 #include "engines/shared/LendingRulesSql.h"
 #include "engines/sqlite/SqliteDb.h"
+#include "engines/shared/HoldShelfSql.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
@@ -72,6 +73,7 @@ public:
     core::Statistics& statistics() override { return statistics_; }
 
     core::Imports& imports() override { return imports_; }
+    core::HoldShelf& holdShelf() override { return holdShelf_; }
 
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
@@ -96,6 +98,7 @@ private:
     ImportsSql imports_{db_};
     engines::StocktakingSql stocktaking_{db_};
     engines::LendingRulesSql lendingRules_{db_};
+    engines::HoldShelfSql holdShelf_{db_};
 };
 
 }  // namespace engines::sqlite

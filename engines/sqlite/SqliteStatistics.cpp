@@ -12,20 +12,30 @@ namespace {
 // users of each class who borrowed (month 0). The ledger rows are first
 // counted per borrower and month, so that Name is looked up once per
 // borrower and month instead of once per loan. A user no longer in Name
-// gives gone=1; a class code stored as empty text counts as none. The range
-// on DATE(kashidashibi) is what the index answers.
+// gives gone=1; a class code stored as empty text counts as none. A row
+// that has forgotten its borrower counts in the class it kept (and as
+// unregistered when its user was gone then); its borrower counts through
+// YearReaders, by the user's class now. The range on DATE(kashidashibi)
+// is what the index answers.
 const char* const kClassLoansSql =
     "WITH per AS MATERIALIZED ("
-    " SELECT k.NAME_ID AS who, CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month, COUNT(*) AS loans"
+    " SELECT k.NAME_ID AS who, CASE WHEN k.wasurebi IS NULL THEN 0 ELSE 1 END AS lost, k.kashiSyozoku AS lostClass,"
+    " k.kashiTouroku AS lostReg, CAST(substr(DATE(k.kashidashibi), 6, 2) AS INTEGER) AS month, COUNT(*) AS loans"
     " FROM kashibo k WHERE DATE(k.kashidashibi) BETWEEN :first AND :last"
-    " GROUP BY k.NAME_ID, month),"
+    " GROUP BY k.NAME_ID, lost, lostClass, lostReg, month),"
     " j AS MATERIALIZED ("
-    " SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone, NULLIF(n.syozoku_ID, '') AS class,"
+    " SELECT CASE WHEN per.lost = 1 THEN (CASE WHEN per.lostReg = 1 THEN 0 ELSE 1 END)"
+    " WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone,"
+    " CASE WHEN per.lost = 1 THEN per.lostClass ELSE NULLIF(n.syozoku_ID, '') END AS class,"
     " per.who, per.month, per.loans"
     " FROM per LEFT JOIN Name n ON n.NAME_ID = per.who)"
     " SELECT gone, class, month, SUM(loans) AS loans FROM j GROUP BY gone, class, month"
     " UNION ALL"
-    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM j WHERE gone = 0 GROUP BY class";
+    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM ("
+    " SELECT who, class FROM j WHERE gone = 0 AND who IS NOT NULL"
+    " UNION SELECT r.NAME_ID, NULLIF(n.syozoku_ID, '') FROM YearReaders r JOIN Name n ON n.NAME_ID = r.NAME_ID"
+    " WHERE r.nendo = :year)"
+    " GROUP BY class";
 
 // The year's loans by the book's NDC main class and month, counted per
 // book and month before Book is looked up. A book whose class number is
@@ -85,7 +95,9 @@ core::YearFigures SqliteStatistics::schoolYear(const core::SchoolYear& year) {
         if (own) lib.execute(QStringLiteral("BEGIN"));
         store::Rows classLoans, ndcLoans, users, classNames, ndcNames, top;
         try {
-            classLoans = lib.query(QString::fromLatin1(kClassLoansSql), range);
+            store::Params classParams = range;
+            classParams.insert(QStringLiteral("year"), qint64(year.year));
+            classLoans = lib.query(QString::fromLatin1(kClassLoansSql), classParams);
             ndcLoans = lib.query(QString::fromLatin1(kNdcLoansSql), range);
             users = lib.query(QString::fromLatin1(kUsersSql));
             classNames = lib.query(QString::fromLatin1(kClassNamesSql));

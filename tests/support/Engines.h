@@ -85,6 +85,7 @@ public:
     core::Imports& imports() override { return real().imports(); }
     core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
     core::LendingRules& lendingRules() override { return real().lendingRules(); }
+    core::HoldShelf& holdShelf() override { return real().holdShelf(); }
 
 private:
     TestDesk& t_;
