@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
     addRenewalLimitRow(g, row++, body);
+    addHoldShelfRows(g, row, body);
 
     // The embargo row appears once its library-wide value has been loaded.
     Panel2 = new QWidget(body);
@@ -316,6 +318,7 @@ void THead1::FormActivate() {
         // A default path the record does not hold yet is stored on closing.
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
         loadRenewalLimit();
+        loadHoldShelf();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
     });
@@ -482,6 +485,7 @@ void THead1::Button2Click() {
             storedEmbargo_ = RDBEdit2->text();
         }
         storeRenewalLimit();
+        storeHoldShelf();
 
         // A desk on a server has no library file to make.
         if (DatabaseChoice->serverChosen()) {
@@ -545,6 +549,56 @@ void THead1::storeRenewalLimit() {
     if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
     desk_.library->renewals().setLimit(RenewalLimit->value());
     storedRenewalLimit_ = RenewalLimit->value();
+}
+
+// ---------------------------------------------------------------- 取り置き, 保存期間
+
+void THead1::addHoldShelfRows(QGridLayout* grid, int& row, QWidget* body) {
+    grid->addWidget(ui::namedLabel(body, "Label22", QStringLiteral("取り置き日数")), row, 0);
+    HoldDays = new QSpinBox(body);
+    HoldDays->setObjectName(QStringLiteral("HoldDays"));
+    HoldDays->setRange(0, 60);
+    HoldDays->setValue(7);
+    HoldDays->setFixedWidth(80);
+    grid->addWidget(HoldDays, row, 1);
+    grid->addWidget(ui::namedLabel(body, "Label23", QStringLiteral("日（休館日も数える）")), row++, 2, 1, 2);
+
+    grid->addWidget(ui::namedLabel(body, "Label24", QStringLiteral("貸出記録の保存期間")), row, 0);
+    KeepDays = new QLineEdit(body);
+    KeepDays->setObjectName(QStringLiteral("KeepDays"));
+    KeepDays->setMaxLength(5);
+    KeepDays->setValidator(new QIntValidator(1, 99999, KeepDays));
+    KeepDays->setFixedWidth(80);
+    grid->addWidget(KeepDays, row, 1);
+    grid->addWidget(ui::namedLabel(body, "Label25", QStringLiteral("日（返却後。空欄は消去しない）")), row++, 2, 1, 2);
+}
+
+void THead1::loadHoldShelf() {
+    // Unknown until read: a failed read leaves nothing to write at closing.
+    holdShelfLoaded_ = false;
+    core::HoldShelf& shelf = desk_.library->holdShelf();
+    storedHoldDays_ = shelf.holdDays();
+    const std::optional<int> keep = shelf.keepDays();
+    storedKeepDays_ = keep ? QString::number(*keep) : QString();
+    HoldDays->setValue(storedHoldDays_);
+    KeepDays->setText(storedKeepDays_);
+    holdShelfLoaded_ = true;
+}
+
+void THead1::storeHoldShelf() {
+    // Written only when changed here, so that closing never undoes what
+    // another desk set meanwhile.
+    if (!holdShelfLoaded_) return;
+    core::HoldShelf& shelf = desk_.library->holdShelf();
+    if (HoldDays->value() != storedHoldDays_) {
+        shelf.storeHoldDays(HoldDays->value());
+        storedHoldDays_ = HoldDays->value();
+    }
+    const QString keep = KeepDays->text().trimmed();
+    if (keep != storedKeepDays_) {
+        shelf.storeKeepDays(keep.isEmpty() ? std::nullopt : std::optional<int>(keep.toInt()));
+        storedKeepDays_ = keep;
+    }
 }
 
 // ---- The 日書連MARC password --------------------------------------------------

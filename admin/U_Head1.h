@@ -106,6 +106,16 @@ private:
     void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
 
+    // 取り置き日数 and 貸出記録の保存期間: the library's, like 延長回数.
+    QSpinBox* HoldDays = nullptr;
+    QLineEdit* KeepDays = nullptr;  // empty: reading records are kept
+    void addHoldShelfRows(QGridLayout* grid, int& row, QWidget* body);
+    void loadHoldShelf();
+    void storeHoldShelf();
+    int storedHoldDays_ = -1;
+    QString storedKeepDays_;
+    bool holdShelfLoaded_ = false;
+
     DeskServices& desk_;
     bool checking_ = false;
     // What each field showed when loaded or last stored, as Head holds it.

@@ -23,6 +23,8 @@
 #include "store/HeadRecord.h"
 #include "store/Log.h"
 #include "circulation/U_Fgyoumu1.h"
+#include "core/Holds.h"
+#include "core/Log.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Import.h"
 #include "reports/U_Statistics.h"
@@ -110,6 +112,12 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     setColours(NetworkNote, QColor(), QColor(0xb0, 0x30, 0x00));
     NetworkNote->setGeometry(24, 140, 642, 28);
     NetworkNote->hide();
+
+    HoldNote = new QLabel(this);
+    HoldNote->setObjectName(QStringLiteral("HoldNote"));
+    setColours(HoldNote, QColor(), QColor(0xc0, 0x00, 0x00));
+    HoldNote->setGeometry(195, 318, 440, 22);
+    HoldNote->hide();
 
     Button2 = new QPushButton(QStringLiteral("実　　　行"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -214,7 +222,10 @@ void TMain2::endProgram() {
 void TMain2::FormActivate() {
     // The main window becomes active again after every modal window; the
     // sequence belongs to the first time only.
-    if (desk_.settings.startupMarker != 0) return;
+    if (desk_.settings.startupMarker != 0) {
+        if (started_ && Button2->isEnabled()) showExpiredHolds();
+        return;
+    }
     desk_.settings.startupMarker = 1;
     startupSequence();
 }
@@ -315,6 +326,7 @@ void TMain2::startupSequence() {
         return;
     if (!care.isEmpty()) desk_.modal.error(this, care);
     showWhereTheLibraryLives();
+    libraryDay();
 
     // Only now, with the code accepted and every setting read, does the
     // main window's work begin.
@@ -349,9 +361,30 @@ void TMain2::startOnServer() {
         desk_.modal.error(this, text);
     }
     NetworkNote->setVisible(false);
+    if (ready) libraryDay();
     started_ = true;
     Button1->setEnabled(true);
     setWorkEnabled(ready);
+}
+
+void TMain2::libraryDay() {
+    // Neither step stops the desk: a library another desk is writing to is
+    // forgotten at the next start, and the note waits for the next look.
+    ui::guard(desk_.modal, this, [&] {
+        core::Holds holds(*desk_.library, desk_.settings, desk_.clock);
+        if (const std::optional<core::Forgotten> done = holds.forgetDue())
+            core::log::write(QStringLiteral("retention"),
+                             QStringLiteral("貸出記録 %1 件の利用者を消去しました").arg(done->rows));
+    });
+    showExpiredHolds();
+}
+
+void TMain2::showExpiredHolds() {
+    qint64 expired = 0;
+    ui::guard(desk_.modal, this,
+              [&] { expired = core::Holds(*desk_.library, desk_.settings, desk_.clock).expiredCount(); });
+    HoldNote->setText(expired ? QStringLiteral("取り置き期限切れが %1 件あります。").arg(expired) : QString());
+    HoldNote->setVisible(expired > 0);
 }
 
 void TMain2::showWhereTheLibraryLives() {

@@ -34,6 +34,7 @@ public:
     // Shown, without a message box, when the library lies on a network
     // file system (NFS, CIFS/SMB, FUSE, 9P).
     QLabel* NetworkNote = nullptr;
+    QLabel* HoldNote = nullptr;  // 取り置き期限切れ
     QLineEdit* Edit1 = nullptr;
     QFrame* PanelHP = nullptr;
     QPushButton* BtnUP = nullptr;
@@ -69,6 +70,10 @@ public:
     bool masterCodeAccepted();
     // The note of a library on a network file system, and its log line.
     void showWhereTheLibraryLives();
+    // The library's day: the reading records past the retention period
+    // forgotten at the first start of the day, and the expired holds named.
+    void libraryDay();
+    void showExpiredHolds();
     // The rest of the start-up when the library is on a server.
     void startOnServer();
     // Lending, overdue and statistics: usable once a library is open.

@@ -19,6 +19,7 @@
 #include "circulation/ReturnsTab.h"
 #include "printing/Prints.h"
 #include "reservations/ReservationStatusTab.h"
+#include "reservations/HoldShelfTab.h"
 #include "reservations/ReservationTab.h"
 #include "core/Log.h"
 #include "ui/Controls.h"
@@ -150,6 +151,8 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     PageControl1->addTab(TabSheet2, QStringLiteral("返却"));
     PageControl1->addTab(TabSheet3, QStringLiteral("予約"));
     PageControl1->addTab(TabSheet4, QStringLiteral("予約状況"));
+    TabSheet5 = new HoldShelfTab(desk_, PageControl1);
+    PageControl1->addTab(TabSheet5, QStringLiteral("取り置き"));
     QFont tabFont = PageControl1->tabBar()->font();
     tabFont.setPointSizeF(tabFont.pointSizeF() * 1.3);
     tabFont.setBold(true);
@@ -405,6 +408,11 @@ void TFgyoumu1::PageControl1Change() {
         Button3->hide();
         Button4->hide();
         TabSheet4->openList();
+        break;
+    case TabHoldShelf:
+        Button3->hide();
+        Button4->hide();
+        TabSheet5->openList();
         break;
     }
     TabSheet1->clearEntries();

@@ -29,6 +29,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class ReservationStatusTab;
+class HoldShelfTab;
 class ReservationTab;
 class ReturnsTab;
 namespace ui {
@@ -45,7 +46,7 @@ public:
     void setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TFgyoumu1_W2* notice, TSetRenge1* range);
 
     // Indexes of the tabs of PageControl1.
-    enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3 };
+    enum Tab { TabLending = 0, TabReturns = 1, TabReservation = 2, TabReservationStatus = 3, TabHoldShelf = 4 };
 
     // The guide about lending, returns and reservations (Panel12): the web
     // address of the workstation settings when one is set, otherwise the
@@ -122,6 +123,7 @@ public:
     ReturnsTab* TabSheet2;
     ReservationTab* TabSheet3;
     ReservationStatusTab* TabSheet4;
+    HoldShelfTab* TabSheet5;  // 取り置き
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -45,7 +45,7 @@ HoldOutcome Holds::keep(qint64 bookId, const QString& isbnKey) {
     return out;
 }
 
-HoldOutcome Holds::passOn(qint64 bookId, const QString& isbnKey) {
+HoldOutcome Holds::passOn(qint64 bookId) {
     HoldOutcome out;
     try {
         const std::unique_ptr<WriteSession> session = library_.beginWrite();
@@ -55,7 +55,10 @@ HoldOutcome Holds::passOn(qint64 bookId, const QString& isbnKey) {
             out.result = HoldOutcome::NotHeld;
             return out;
         }
-        const std::optional<WaitingReservation> next = shelf.firstUnheld(bookId, isbnKey);
+        // The queue of the copy and of its title, by the copy's key now.
+        const std::optional<Book> book = library_.books().find(bookId);
+        const QString key = book ? isbnKey(book->isbn, settings_.isbnKeyLength) : QString();
+        const std::optional<WaitingReservation> next = shelf.firstUnheld(bookId, key);
         if (!next) {
             out.result = HoldOutcome::NobodyWaits;
             out.hold = now;

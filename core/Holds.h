@@ -65,7 +65,7 @@ public:
     // next in the queue with a new deadline, or NobodyWaits (the copy stays
     // kept for nobody: the list offers 取り置き解除; the hold is left as it
     // was, so nothing is lost until the librarian decides).
-    HoldOutcome passOn(qint64 bookId, const QString& isbnKey);
+    HoldOutcome passOn(qint64 bookId);
     // 取り置き解除: the pupil's reservation is dropped and the copy leaves
     // the shelf.
     HoldOutcome release(qint64 bookId);

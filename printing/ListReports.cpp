@@ -56,7 +56,12 @@ report::Report dailyList(const core::Rows& rows, const DailyListTexts& texts) {
     for (const core::Row& row : rows) {
         report::Band b;
         b.heightMm = 5;
-        b.cell(0, 35, row.text(QStringLiteral("seito_No")) + QLatin1Char(' ') + row.text(QStringLiteral("name")),
+        // A row whose borrower was forgotten after the retention period
+        // names nobody.
+        const bool forgotten = row.has(QStringLiteral("wasurebi")) && !row.text(QStringLiteral("wasurebi")).isEmpty();
+        b.cell(0, 35,
+               forgotten ? QStringLiteral("（記録なし）")
+                         : row.text(QStringLiteral("seito_No")) + QLatin1Char(' ') + row.text(QStringLiteral("name")),
                Face::MSMincho, 9);
         b.cell(35, 15, report::bookNumber(row.text(QStringLiteral("BOOK_ID"))), Face::MSMincho, 9, centre);
         b.cell(50, 57, row.text(QStringLiteral("syomei2")), Face::MSMincho, 9);

@@ -14,7 +14,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/Holds.h"
 #include "core/Reservations.h"
+#include "printing/HoldSlips.h"
 #include "ui/DeskServices.h"
 #include "printing/Prints.h"
 #include "ui/Guard.h"
@@ -65,6 +67,8 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
     Button2 = button("Button2", QStringLiteral("リスト印刷"));
     Button3 = button("Button3", QStringLiteral("予約表の印刷"));
     Button1 = button("Button1", QStringLiteral("貸出する"));
+    Button4 = button("Button4", QStringLiteral("取り置きする"));
+    connect(Button4, &QPushButton::clicked, this, [this] { ui::guard(desk_.modal, this, [this] { keepOnShelf(); }); });
     BitBtn2 = button("BitBtn2", QStringLiteral("閉じる(&C)"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,6 +107,7 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
     top->addLayout(prints, 2, 1);
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);
+    closing->addWidget(Button4);
     closing->addWidget(Button1);
     closing->addWidget(BitBtn2);
     top->addLayout(closing, 2, 2);
@@ -117,6 +122,27 @@ void TFgyoumu1_W2::setup(qint64 PM1, const QString& PM2, bool showLend) {
     pm2_ = PM2;
     Button1->setVisible(showLend);
     Label2->setVisible(showLend);
+    Button4->setVisible(!showLend);
+}
+
+void TFgyoumu1_W2::keepOnShelf() {
+    const core::HoldOutcome out = core::Holds(*desk_.library, desk_.settings, desk_.clock).keep(pm1_, pm2_);
+    switch (out.result) {
+    case core::HoldOutcome::Held: break;
+    case core::HoldOutcome::NobodyWaits:
+        desk_.modal.info(this, QStringLiteral("この本を取り置きできる予約はありません。"));
+        return;
+    default: {
+        const QString fault = desk_.library->takeFaultMessage();
+        desk_.modal.info(this, fault.isEmpty() ? QStringLiteral("取り置きが出来ませんでした。もう一度操作してください。") : fault);
+        return;
+    }
+    }
+    const core::Hold& h = *out.hold;
+    const QString kept = QStringLiteral("%1さんの取り置きにしました。取り置き期限は%2です。\n取り置き票を印刷しますか？")
+                             .arg(h.name.isEmpty() ? h.nameId : h.name, printing::deadlineText(h.deadline));
+    if (desk_.modal.ask(this, kept)) printing::printHoldSlips(desk_, this, {core::slipOf(h)});
+    done(Kept);
 }
 
 // The librarian reads the waiting list (and decides, during lending):

@@ -44,7 +44,7 @@ void tst_circulation_window::controlsOfTheLendingAndReturnsTabs() {
     QCOMPARE(w.windowTitle(), QStringLiteral("貸出・返却"));
     QStringList tabs;
     for (int i = 0; i < w.PageControl1->count(); ++i) tabs << w.PageControl1->tabText(i);
-    QCOMPARE(tabs, (QStringList{"貸出", "返却", "予約", "予約状況"}));
+    QCOMPARE(tabs, (QStringList{"貸出", "返却", "予約", "予約状況", "取り置き"}));
 
     auto edit = [&](const char* name) {
         auto* e = w.findChild<QLineEdit*>(QString::fromLatin1(name));

@@ -277,7 +277,7 @@ void tst_holdShelf::expiredHoldPassesOn() {
     QCOMPARE(s.holds.expiredCount(), qint64(1));
     QVERIFY(s.holds.all().first().expired(Today.addDays(8)));
 
-    const core::HoldOutcome next = s.holds.passOn(43, QStringLiteral("9784834000825"));
+    const core::HoldOutcome next = s.holds.passOn(43);
     QCOMPARE(next.result, core::HoldOutcome::Held);
     QCOMPARE(next.hold->nameId, QStringLiteral("000002"));
     QCOMPARE(next.hold->since, Today.addDays(8));
@@ -298,7 +298,7 @@ void tst_holdShelf::releasedWhenNobodyWaits() {
 
     // Nobody else waits: passing on changes nothing.
     const QString before = s.text(QStringLiteral("SELECT COUNT(*) || '/' || MIN(kigen) FROM torioki"));
-    const core::HoldOutcome none = s.holds.passOn(43, QStringLiteral("9784834000825"));
+    const core::HoldOutcome none = s.holds.passOn(43);
     QCOMPARE(none.result, core::HoldOutcome::NobodyWaits);
     QCOMPARE(s.text(QStringLiteral("SELECT COUNT(*) || '/' || MIN(kigen) FROM torioki")), before);
     QCOMPARE(s.reservationsOf("000001"), qint64(1));

@@ -42,6 +42,8 @@ const Command Commands[] = {
      "adds (and with --update updates) books from a catalogue CSV, every row checked", kivolibrary::importBooks, 1},
     {"import-users", "FILE.csv FILE|CONNINFO [--update] [--new-year] [--encoding=utf-8|cp932]",
      "adds or updates users from a roster CSV; --new-year also marks those missing as left", kivolibrary::importUsers, 1},
+    {"forget-readers", "FILE|CONNINFO [--before DATE]",
+     "returned loans before DATE (default: the library's retention period) forget their borrower", kivolibrary::forgetReaders},
 };
 
 void usage(QTextStream& err) {
