@@ -45,6 +45,7 @@ private slots:
     void wrongArguments_data();
     void wrongArguments();
     void resetCodeSetsTheLibrarysCode();
+    void forgetReadersForgetsReturnedRowsOnly();
 };
 
 void tst_libraryCommands::backUpThenRestoreGivesTheSameRows() {
@@ -95,6 +96,9 @@ void tst_libraryCommands::wrongArguments_data() {
     QTest::newRow("unknown command") << QStringList{"copy"} << 2;
     QTest::newRow("back-up without folder") << QStringList{"back-up", "/nowhere/KivoData.db3"} << 2;
     QTest::newRow("back-up of a missing library") << QStringList{"back-up", "/nowhere/KivoData.db3", "/tmp"} << 1;
+    QTest::newRow("forget-readers with a date it cannot read")
+        << QStringList{"forget-readers", "/nowhere/KivoData.db3", "--before", "2025-13-01"} << 2;
+    QTest::newRow("forget-readers without a library") << QStringList{"forget-readers", "--before", "2025-06-01"} << 2;
     QTest::newRow("restore of a missing backup") << QStringList{"restore", "/nowhere/b.db3", "/nowhere/KivoData.db3"}
                                                  << 1;
 }
@@ -125,6 +129,42 @@ void tst_libraryCommands::resetCodeSetsTheLibrarysCode() {
     const QString stored = t.lib().scalar(QStringLiteral("SELECT Hash FROM AccessCode")).toString();
     QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
     QVERIFY(!stored.contains(QStringLiteral("sakura")));
+}
+
+
+void tst_libraryCommands::forgetReadersForgetsReturnedRowsOnly() {
+    TestDesk t;
+    t.openLibrary();
+    t.lib().execute(QStringLiteral(
+        "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, henkyakubi, kashiFlg) VALUES "
+        "(1, '000001', '10101', '2025-05-15', '2025-05-01', '2025-05-08', ''),"
+        "(2, '000001', '10101', '2025-06-12', '2025-05-29', '2025-06-05', ''),"
+        "(3, '000002', '10102', '2025-05-15', '2025-05-01', NULL, '1')"));
+    const QString file = t.desk->dm.libraryFile();
+    t.lib().close();
+
+    // No period set and no date: nothing is done.
+    Run r = kivoLibrary({QStringLiteral("forget-readers"), file});
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.contains(QStringLiteral("貸出記録の保存期間")));
+
+    r = kivoLibrary({QStringLiteral("forget-readers"), file, QStringLiteral("--before"), QStringLiteral("2025-06-01")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("2025-06-01 より前に返却された貸出記録 1 件")), qPrintable(r.out));
+    store::Connection c;
+    c.setDatabase(file);
+    QCOMPARE(rowsOf(c, QStringLiteral("(SELECT BOOK_ID, NAME_ID, seitoNo, kashiFlg FROM kashibo)")),
+             (QStringList{QStringLiteral("1|||"), QStringLiteral("2|000001|10101|"), QStringLiteral("3|000002|10102|1")}));
+
+    // With the library's period: every returned row older than it (the
+    // command's today is the machine's) goes; the open loan stays.
+    c.execute(QStringLiteral("INSERT OR IGNORE INTO HoldSettings (ID) VALUES (1); UPDATE HoldSettings SET keepDays = 30"));
+    c.close();
+    r = kivoLibrary({QStringLiteral("forget-readers"), file});
+    QCOMPARE(r.status, 0);
+    c.setDatabase(file);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE NAME_ID IS NULL")).toLongLong(), qint64(2));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT NAME_ID FROM kashibo WHERE kashiFlg='1'")).toString(), QStringLiteral("000002"));
 }
 
 QTEST_MAIN(tst_libraryCommands)
