@@ -8,6 +8,7 @@
 #include "core/Circulation.h"
 #include "core/Holds.h"
 #include "core/Library.h"
+#include "core/Renewal.h"
 #include "core/Statistics.h"
 #include "support/Engines.h"
 
@@ -92,6 +93,7 @@ private slots:
     void releasedWhenNobodyWaits();
     void deletedReservationIsNoHold();
     void holdDaysAreTheLibrarys();
+    void heldCopyIsNotRenewable();
 
     void forgettingKeepsTheYearsFigures();
     void forgettingOncePerDay();
@@ -339,6 +341,27 @@ void tst_holdShelf::holdDaysAreTheLibrarys() {
     QCOMPARE(shelf.keepDays(), std::optional<int>(30));
     shelf.storeKeepDays(std::nullopt);
     QVERIFY(!shelf.keepDays());
+}
+
+void tst_holdShelf::heldCopyIsNotRenewable() {
+    Shelf s(2);
+    QCOMPARE(s.giveBack(43).result, core::TakeBack::Done);
+    QCOMPARE(s.holds.keep(43, QStringLiteral("9784834000825")).result, core::HoldOutcome::Held);
+    core::RenewalRequest r;
+    r.today = Today;
+    r.loanPeriod = 14;
+    // The held copy is on the shelf: nobody renews it.
+    r.bookId = 43;
+    QCOMPARE(s.core.library->renewals().renew(r).result, core::RenewalOutcome::NotOnLoan);
+    QVERIFY(s.holds.ofBook(43));
+    // Another copy of the title out with 田中: 佐藤 still waits, so it is
+    // not renewed either.
+    s.core.execute(QStringLiteral(
+        "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg, ISBN_ID) VALUES "
+        "(45, '000004', '20102', '2025-06-17', '2025-06-03', '1', '9784834000825');"
+        "UPDATE Book SET kashidashiF = 1 WHERE BOOK_ID = 45"));
+    r.bookId = 45;
+    QCOMPARE(s.core.library->renewals().renew(r).result, core::RenewalOutcome::Reserved);
 }
 
 // ---------------------------------------------------------------- forgetting
