@@ -42,7 +42,10 @@ QMap<QString, Columns> libraryTables() {
     t["NDC"] = {{"NDC_ID", "FLOAT Not null"}, {"NDC", "VARChar(24)"}};
     t["kashibo"] = {{"AutoID", "Integer Primary key Autoincrement"}, {"BOOK_ID", "INTEGER"}, {"NAME_ID", "VARChar(6)"},
                     {"henkyakuyotei", "DateTime"}, {"kashiFlg", "VarChar(1)"}, {"seitoNo", "VARChar(5)"},
-                    {"kashidashibi", "DateTime"}, {"henkyakubi", "DateTime"}, {"ISBN_ID", "VARChar(15)"}};
+                    {"kashidashibi", "DateTime"}, {"henkyakubi", "DateTime"}, {"ISBN_ID", "VARChar(15)"},
+                    // what a row keeps once its borrower is forgotten (schema step 30)
+                    {"kashiSyozoku", "integer"}, {"kashiGakunen", "integer"}, {"kashiTouroku", "integer"},
+                    {"wasurebi", "date"}};
     t["Name"] = {{"NAME_ID", "VARChar(6) Not null"}, {"seito_No", "VARChar(6)"}, {"sex", "SMALLINT"},
                  {"NAME", "VARChar(40)"}, {"mihenkyakuSU", "SMALLINT"}, {"Seito_NO2", "VARChar(6)"},
                  {"PostNo", "VARChar(10)"}, {"Adress", "VARChar(40)"}, {"Tel", "VARChar(15)"}, {"syozoku_ID", "INTEGER"}};
@@ -178,7 +181,8 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     QCOMPARE(indexes, (QStringList{"ISBN Book", "enchou_AutoID enchou", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
                                    "kashibo_dates_with_time kashibo", "kashibo_henkyaku_day kashibo", "kashibo_kashidashi_day kashibo",
                                    "kashibo_open_due kashibo", "key1 Book", "key2 Book", "seito_No Name",
-                                   "tenken_one_open Tenken", "tokusoku_AutoID tokusoku", "yoyaku_ISBN_ID_key yoyaku"}));
+                                   "tenken_one_open Tenken", "tokusoku_AutoID tokusoku", "torioki_yoyaku torioki",
+                                   "yoyaku_ISBN_ID_key yoyaku"}));
     // The lookups by book and by user use their indexes.
     const QString plan = t.lib().query("EXPLAIN QUERY PLAN SELECT * FROM kashibo WHERE kashiFlg=1 AND Book_ID=5").first().text("detail");
     QVERIFY2(plan.contains("kashibo_BOOK_ID_kashiFlg"), qPrintable(plan));
