@@ -111,19 +111,25 @@ PgTable describedByServer(Connection& server, const QString& name) {
 
 void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) {
     server.execute(schema::creationScript());
+    // The later versions' steps first, so that the columns they add to the
+    // first version's tables (the ledger's kept class of a forgotten row)
+    // are there to take the file's values.
+    PgDb db(server);
+    engines::schema::upgrade(db);
     for (const PgTable& table : schema::tables()) {
         if (!file.hasTable(table.name)) {
             out << QStringLiteral("  %1: ファイルにない表です（空の表を作りました）\n").arg(table.name);
             continue;
         }
-        copyTable(file, server, table, out);
+        PgTable withSteps = table;
+        for (const PgColumn& c : describedByServer(server, table.name).columns)
+            if (!table.column(c.name)) withSteps.columns.push_back(c);
+        copyTable(file, server, withSteps, out);
     }
     schema::syncIdentity(server);
 
     // The tables of the later versions: made by the same steps as on the
     // file, then filled from the file's rows when it has them.
-    PgDb db(server);
-    engines::schema::upgrade(db);
     const store::Rows made = server.query(QStringLiteral(
         "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() ORDER BY table_name"));
     for (const store::Row& r : made) {

@@ -10,6 +10,7 @@
 #include "core/Library.h"
 #include "core/Renewal.h"
 #include "core/Statistics.h"
+#include "engines/shared/HoldShelfSql.h"
 #include "support/Engines.h"
 
 namespace {
@@ -97,6 +98,7 @@ private slots:
 
     void forgettingKeepsTheYearsFigures();
     void forgettingOncePerDay();
+    void forgottenRowsTravelWithTheLibrary();
 };
 
 // ---------------------------------------------------------------- rules
@@ -471,6 +473,38 @@ void tst_holdShelf::forgettingOncePerDay() {
     QCOMPARE(s.holds.forgetDue()->rows, qint64(1));
     // Open loans are never forgotten, however old.
     QCOMPARE(s.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg = '1' AND NAME_ID = '000004'")), qint64(3));
+}
+
+void tst_holdShelf::forgottenRowsTravelWithTheLibrary() {
+    // Forgotten and held on the file before the desk's first action, which
+    // on the server copies the file in (as kivo-library move does).
+    TestDesk t;
+    t.openLibrary(4);
+    t.lib().execute(QStringLiteral(
+        "INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES (1, '1年1組');"
+        "INSERT INTO Name (NAME_ID, seito_No, NAME, mihenkyakuSU, syozoku_ID) VALUES ('000001', '10101', '山田太郎', 0, 1);"
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN, kashidashiF, yoyakuF) VALUES (45, 'ぐりとぐら', '', 0, 1);"
+        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, yoyakuDTime, ISBN_ID) VALUES (45, 1, '000001', '2025-06-01 09:00:00', '');"
+        "INSERT INTO kashibo (BOOK_ID, NAME_ID, seitoNo, henkyakuyotei, kashidashibi, henkyakubi, kashiFlg, ISBN_ID) VALUES "
+        "(45, '000001', '10101', '2025-05-15', '2025-05-01', '2025-05-08', '', '')"));
+    {
+        engines::sqlite::SqliteDb file(t.lib());
+        engines::HoldShelfSql shelf(file);
+        QCOMPARE(shelf.forget(QDate(2025, 6, 1), Today).rows, qint64(1));
+        shelf.place(45, {45, 1, QStringLiteral("000001")}, Today, Today.addDays(7));
+        shelf.storeHoldDays(5);
+    }
+    CoreDesk core(t);
+    QCOMPARE(core.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE wasurebi IS NOT NULL AND NAME_ID IS NULL"
+                                        " AND kashiSyozoku = 1 AND kashiGakunen = 1 AND kashiTouroku = 1"))
+                 .toLongLong(),
+             qint64(1));
+    const core::YearFigures f = core.library->statistics().schoolYear({2025});
+    QCOMPARE(f.classes.first().name, QStringLiteral("1年1組"));
+    QCOMPARE(f.classes.first().total(), qint64(1));
+    QCOMPARE(f.classes.first().borrowers, qint64(1));
+    QCOMPARE(core.library->holdShelf().ofBook(45)->name, QStringLiteral("山田太郎"));
+    QCOMPARE(core.library->holdShelf().holdDays(), 5);
 }
 
 QTEST_GUILESS_MAIN(tst_holdShelf)
