@@ -12,6 +12,7 @@
 
 #include "circulation/LendingTab.h"
 #include "circulation/U_kakunin.h"
+#include "core/Holds.h"
 #include "core/WorkValues.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
@@ -29,11 +30,15 @@ const QString FailedText = QStringLiteral("貸出処理が正常に出来なか�
 QString refusalText(const core::LendRefusal& refusal) {
     QStringList lines;
     core::LendRefusal::Reason shown = core::LendRefusal::None;
+    QString holder;
     for (const core::LendRefusal::Book& b : refusal.books) {
-        if (b.reason != shown) {
+        const QString heldFor = refusal.holders.value(b.bookId);
+        if (b.reason != shown || heldFor != holder) {
             shown = b.reason;
+            holder = heldFor;
             lines << (shown == core::LendRefusal::BookGone ? BookGoneText
                       : shown == core::LendRefusal::OnLoan ? OnLoanText
+                      : shown == core::LendRefusal::Held   ? core::heldForOtherText(holder)
                                                            : OverLimitText);
         }
         lines << QStringLiteral("%1　%2").arg(b.bookId, 7, 10, QLatin1Char('0')).arg(b.title);
@@ -63,6 +68,7 @@ core::LendResult LendingTab::lendRemaining(const QDate& lendingDate, const QDate
         // the same commit (each round takes at least one book off).
         if (takenOff.books.isEmpty()) takenOff.reason = refusal.reason;
         takenOff.books += refusal.books;
+        takenOff.holders.insert(refusal.holders);
         if (refusal.reason == core::LendRefusal::OverLimit) {
             takenOff.held = refusal.held;
             overLimit_ = true;

@@ -184,6 +184,11 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
                 refused.books.push_back({LendRefusal::OnLoan, p.bookId, p.title});
                 continue;
             }
+            if (const std::optional<Hold> h = library_.holdShelf().ofBook(p.bookId); h && h->nameId != borrower->nameId) {
+                refused.books.push_back({LendRefusal::Held, p.bookId, p.title});
+                refused.holders.insert(p.bookId, h->name.isEmpty() ? h->nameId : h->name);
+                continue;
+            }
             books.push_back(*book);
         }
         // Another desk may have lent to the same borrower meanwhile: the

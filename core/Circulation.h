@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -105,6 +106,7 @@ struct LendRefusal {
         None,       // the database refused (busy): commit again as it is
         BookGone,   // a picked book is no longer in the catalogue
         OnLoan,     // another desk lent a picked book after it was picked
+        Held,       // another desk kept a picked book on the hold shelf for another pupil meanwhile
         OverLimit,  // the books held and picked pass the loan limit
     };
     Reason reason = None;  // of the first book named
@@ -114,6 +116,7 @@ struct LendRefusal {
         QString title;  // as the work list held it
     };
     QList<Book> books;  // the books taken off the work list
+    QMap<qint64, QString> holders;  // Held: the pupil each book is kept for
     int held = 0;       // OverLimit: the books the borrower holds now
 };
 

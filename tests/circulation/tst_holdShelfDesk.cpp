@@ -88,6 +88,7 @@ private slots:
     void returnOffersTheHold();
     void slipFromTheNotice();
     void heldCopyAtReaderSpeed();
+    void heldByAnotherDeskBeforeTheCommit();
     void expiredHoldPassedOnThenReleased();
 };
 
@@ -194,6 +195,28 @@ void tst_holdShelfDesk::heldCopyAtReaderSpeed() {
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(0));
     QCOMPARE(f.bookFlag(43, "yoyakuF"), qint64(0));
     QCOMPARE(f.heard.count(ui::Sounds::Refused), 1);
+}
+
+void tst_holdShelfDesk::heldByAnotherDeskBeforeTheCommit() {
+    HoldDesk f(1);
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=43;"
+                                     "UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-10' WHERE BOOK_ID=43"));
+    f.answerNotice(true);  // 佐藤 waits; the librarian lends to 鈴木 all the same
+    QVERIFY(f.openFor(QStringLiteral("12346")));
+    f.scanBook(QStringLiteral("0000043"));
+    f.scanBook(QStringLiteral("0000047"));
+    QCOMPARE(f.workList(), (QList<qint64>{43, 47}));
+    // Another desk keeps 43 for 佐藤 before this one commits.
+    f.t.lib().execute(QStringLiteral("INSERT INTO torioki (BOOK_ID, yoyakuBook_ID, yoyaku_No, NAME_ID, toriokibi, kigen)"
+                                     " VALUES (43, 43, 1, '004567', '2025-06-10', '2025-06-17')"));
+    f.t.script.clear();
+    f.recordConfirmation();
+    f.scanBook(QStringLiteral("ACTION"));
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("この本は佐藤花子さんの取り置き本です。\n0000043　ぐりとぐら")});
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=47 AND NAME_ID='004568'")),
+             qint64(1));
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=43")), qint64(0));
+    QCOMPARE(f.holder(43), QStringLiteral("004567"));
 }
 
 void tst_holdShelfDesk::expiredHoldPassedOnThenReleased() {

@@ -90,6 +90,7 @@ private slots:
     void keepOnReturn();
     void secondCopyGoesToTheSecondWaiter();
     void heldCopyOnlyForItsPupil();
+    void holdMadeAfterThePick();
     void expiredHoldPassesOn();
     void releasedWhenNobodyWaits();
     void deletedReservationIsNoHold();
@@ -268,6 +269,26 @@ void tst_holdShelf::heldCopyOnlyForItsPupil() {
     QCOMPARE(s.reservationsOf("000001"), qint64(0));
     QCOMPARE(s.reservationsOf("000002"), qint64(1));
     QVERIFY(!s.holds.ofBook(43));
+}
+
+void tst_holdShelf::holdMadeAfterThePick() {
+    Shelf s(1);
+    QCOMPARE(s.giveBack(43).result, core::TakeBack::Done);
+    // 田中 picks 43 while nobody holds it yet.
+    QCOMPARE(s.check("000004", 43).verdict, core::Verdict::NeedsNotice);  // 山田 waits: the librarian decides
+    s.core.circulation.pick(43, QStringLiteral("ぐりとぐら"));
+    // Meanwhile another desk keeps 43 for 山田: the commit names it and
+    // lends nothing of it.
+    QCOMPARE(s.holds.keep(43, QStringLiteral("9784834000825")).result, core::HoldOutcome::Held);
+    core::LendRefusal refusal;
+    QCOMPARE(s.core.circulation.lend(QStringLiteral("000004"), Today, Today.addDays(14), core::NoLoanLimit, &refusal),
+             core::LendResult::Failed);
+    QCOMPARE(refusal.reason, core::LendRefusal::Held);
+    QCOMPARE(refusal.books.size(), 1);
+    QCOMPARE(refusal.holders.value(43), QStringLiteral("山田太郎"));
+    QVERIFY(!s.core.circulation.isPicked(43));
+    QCOMPARE(s.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID = 43 AND kashiFlg = '1'")), qint64(0));
+    QCOMPARE(s.holds.ofBook(43)->nameId, QStringLiteral("000001"));
 }
 
 void tst_holdShelf::expiredHoldPassesOn() {
