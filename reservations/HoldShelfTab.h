@@ -3,7 +3,8 @@
 // red; 次の予約者へ passes the selected hold to the next pupil waiting
 // (with a new deadline and the slip), 取り置き解除 releases the copy when
 // nobody waits; the slip of the selected hold, or of every hold of its
-// class at once.
+// class still waiting for its pupil at once (an expired hold's slip is
+// printed alone, when the librarian chooses it).
 #pragma once
 
 #include <QVector>

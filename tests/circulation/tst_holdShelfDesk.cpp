@@ -90,6 +90,7 @@ private slots:
     void heldCopyAtReaderSpeed();
     void heldByAnotherDeskBeforeTheCommit();
     void expiredHoldPassedOnThenReleased();
+    void slipsOfAClassAtOnce();
 };
 
 void tst_holdShelfDesk::returnOffersTheHold_data() {
@@ -281,6 +282,40 @@ void tst_holdShelfDesk::expiredHoldPassedOnThenReleased() {
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM yoyaku")), qint64(0));
     QCOMPARE(f.bookFlag(43, "yoyakuF"), qint64(0));
     QCOMPARE(f.bookFlag(46, "yoyakuF"), qint64(0));
+}
+
+void tst_holdShelfDesk::slipsOfAClassAtOnce() {
+    HoldDesk f(2);
+    // 佐藤 and 鈴木 (3年2組) each have a copy waiting, 山田 (another class)
+    // one whose deadline has passed.
+    f.t.lib().execute(QStringLiteral(
+        "INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES (4, '4年1組');"
+        "UPDATE Name SET syozoku_ID = 4 WHERE NAME_ID = '000123';"
+        "UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=43;"
+        "UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-01' WHERE BOOK_ID=43;"
+        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, yoyakuDTime, ISBN_ID) VALUES (47, 1, '000123', '2025-06-01 08:00:00', '');"
+        "INSERT INTO torioki (BOOK_ID, yoyakuBook_ID, yoyaku_No, NAME_ID, toriokibi, kigen) VALUES "
+        "(43, 43, 1, '004567', '2025-06-09', '2025-06-16'), (46, 43, 2, '004568', '2025-06-10', '2025-06-17'),"
+        "(47, 47, 1, '000123', '2025-06-01', '2025-06-08')"));
+    QVERIFY(f.open());
+    f.w().selectTab(TFgyoumu1::TabHoldShelf);
+    auto* tab = f.w().findChild<HoldShelfTab*>(QStringLiteral("HoldShelfTab"));
+    auto* grid = child<QTableWidget>(tab, "HoldGrid");
+    QCOMPARE(grid->rowCount(), 3);
+    QStringList order;
+    for (int r = 0; r < grid->rowCount(); ++r) order << grid->item(r, 0)->text();
+    QCOMPARE(order, (QStringList{QStringLiteral("佐藤花子"), QStringLiteral("鈴木一郎"), QStringLiteral("山田太郎")}));
+    const QString pdf = f.t.dir.filePath(QStringLiteral("class.pdf"));
+    f.savePreviewAs(pdf);
+    grid->selectRow(1);
+    child<QPushButton>(tab, "ClassSlipsButton")->click();
+    QCOMPARE(f.previews, 1);
+    const PdfText text(pdf);
+    QCOMPARE(text.count(QStringLiteral("予約の本が届きました")), 2);
+    QCOMPARE(text.count(QStringLiteral("佐藤花子 さん")), 1);
+    QCOMPARE(text.count(QStringLiteral("鈴木一郎 さん")), 1);
+    QCOMPARE(text.count(QStringLiteral("山田太郎 さん")), 0);
+    QCOMPARE(text.count(QStringLiteral("2025年6月16日（月）まで")), 1);
 }
 
 QTEST_MAIN(tst_holdShelfDesk)
