@@ -128,7 +128,9 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
     addRenewalLimitRow(g, row++, body);
-    addHoldShelfRows(g, row, body);
+    // Beside 西暦年度 and 図書貸出期間 (rows 1 and 2), so that the window
+    // keeps its height.
+    addHoldShelfRows(g, 1, 2, body);
 
     // The embargo row appears once its library-wide value has been loaded.
     Panel2 = new QWidget(body);
@@ -553,24 +555,36 @@ void THead1::storeRenewalLimit() {
 
 // ---------------------------------------------------------------- 取り置き, 保存期間
 
-void THead1::addHoldShelfRows(QGridLayout* grid, int& row, QWidget* body) {
-    grid->addWidget(ui::namedLabel(body, "Label22", QStringLiteral("取り置き日数")), row, 0);
-    HoldDays = new QSpinBox(body);
+void THead1::addHoldShelfRows(QGridLayout* grid, int holdRow, int keepRow, QWidget* body) {
+    auto rowBox = [&](int row) {
+        auto* box = new QWidget(body);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(24, 0, 0, 0);
+        h->setSpacing(8);
+        grid->addWidget(box, row, 3);
+        return std::make_pair(box, h);
+    };
+    auto [holdBox, hold] = rowBox(holdRow);
+    hold->addWidget(ui::namedLabel(holdBox, "Label22", QStringLiteral("取り置き日数")));
+    HoldDays = new QSpinBox(holdBox);
     HoldDays->setObjectName(QStringLiteral("HoldDays"));
     HoldDays->setRange(0, 60);
     HoldDays->setValue(7);
-    HoldDays->setFixedWidth(80);
-    grid->addWidget(HoldDays, row, 1);
-    grid->addWidget(ui::namedLabel(body, "Label23", QStringLiteral("日（休館日も数える）")), row++, 2, 1, 2);
+    HoldDays->setFixedWidth(70);
+    hold->addWidget(HoldDays);
+    hold->addWidget(ui::namedLabel(holdBox, "Label23", QStringLiteral("日（休館日も数える）")));
+    hold->addStretch(1);
 
-    grid->addWidget(ui::namedLabel(body, "Label24", QStringLiteral("貸出記録の保存期間")), row, 0);
-    KeepDays = new QLineEdit(body);
+    auto [keepBox, keep] = rowBox(keepRow);
+    keep->addWidget(ui::namedLabel(keepBox, "Label24", QStringLiteral("貸出記録の保存期間")));
+    KeepDays = new QLineEdit(keepBox);
     KeepDays->setObjectName(QStringLiteral("KeepDays"));
     KeepDays->setMaxLength(5);
     KeepDays->setValidator(new QIntValidator(1, 99999, KeepDays));
-    KeepDays->setFixedWidth(80);
-    grid->addWidget(KeepDays, row, 1);
-    grid->addWidget(ui::namedLabel(body, "Label25", QStringLiteral("日（返却後。空欄は消去しない）")), row++, 2, 1, 2);
+    KeepDays->setFixedWidth(70);
+    keep->addWidget(KeepDays);
+    keep->addWidget(ui::namedLabel(keepBox, "Label25", QStringLiteral("日（空欄：消去しない）")));
+    keep->addStretch(1);
 }
 
 void THead1::loadHoldShelf() {

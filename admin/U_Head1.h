@@ -109,7 +109,7 @@ private:
     // 取り置き日数 and 貸出記録の保存期間: the library's, like 延長回数.
     QSpinBox* HoldDays = nullptr;
     QLineEdit* KeepDays = nullptr;  // empty: reading records are kept
-    void addHoldShelfRows(QGridLayout* grid, int& row, QWidget* body);
+    void addHoldShelfRows(QGridLayout* grid, int holdRow, int keepRow, QWidget* body);
     void loadHoldShelf();
     void storeHoldShelf();
     int storedHoldDays_ = -1;
