@@ -121,26 +121,6 @@ QString sqlType(T t) {
     return QStringLiteral("varchar");
 }
 
-// The desk's lookups: books by key and ISBN, users by operational number,
-// the ledger by book, by user, by ISBN key and by day, reservations by
-// ISBN key. Names carry their table: the server's index names share one
-// name space.
-const char* const Indexes =
-    "CREATE INDEX IF NOT EXISTS book_key1 ON Book (key1);\n"
-    "CREATE INDEX IF NOT EXISTS book_key2 ON Book (key2);\n"
-    "CREATE INDEX IF NOT EXISTS book_isbn ON Book (ISBN);\n"
-    "CREATE INDEX IF NOT EXISTS book_isbn_c ON Book ((ISBN COLLATE \"C\"));\n"
-    "CREATE INDEX IF NOT EXISTS name_seito_no ON Name (seito_No);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_isbn_id ON kashibo (ISBN_ID);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_book_id_kashiflg ON kashibo (BOOK_ID, kashiFlg);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_name_id_kashiflg ON kashibo (NAME_ID, kashiFlg);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_kashidashi_day ON kashibo (kashidashibi);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_henkyaku_day ON kashibo (henkyakubi);\n"
-    "CREATE INDEX IF NOT EXISTS yoyaku_isbn_id_key ON yoyaku (ISBN_ID);\n"
-    "CREATE INDEX IF NOT EXISTS enchou_autoid ON enchou (AutoID);\n"
-    "CREATE INDEX IF NOT EXISTS tokusoku_autoid ON tokusoku (AutoID, tokusokubi);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_open_due ON kashibo (henkyakuyotei) WHERE kashiFlg='1';\n";
-
 qint64 count(Connection& c, const QString& sql) { return c.scalar(sql).toLongLong(); }
 
 }  // namespace
@@ -168,7 +148,7 @@ QString creationScript() {
         if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(QStringLiteral(", ")));
         s += QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2\n);\n").arg(t.name, defs.join(QStringLiteral(",\n  ")));
     }
-    return s + QString::fromLatin1(Indexes);
+    return s;
 }
 
 bool holdsLibrary(Connection& c) { return missingTables(c).size() < tables().size(); }
@@ -189,12 +169,45 @@ int keyLength(Connection& c) {
 }
 
 int openLibrary(Connection& c, const QString& workFolder) {
-    if (missingTables(c).isEmpty()) {
-        PgDb db(c);
+    PgDb db(c);
+    const bool complete = missingTables(c).isEmpty();
+    const int stored = engines::schema::storedVersion(db);
+    if (complete && stored >= engines::schema::deskVersion()) return keyLength(c);
+    try {
+        if (!complete) return prepare(c, workFolder);
         engines::schema::upgrade(db);
-        return keyLength(c);
+    } catch (const core::LibraryError& e) {
+        // A desk's user may read and write the rows but not change the
+        // tables: the desk opens nothing until an administrator has
+        // brought the library to its version (the steps applied so far
+        // each stand whole with their version).
+        throw core::LibraryError(
+            e.kind(), upgradeNeededText(engines::schema::storedVersion(db), c.address().describe()) + QLatin1Char('\n') +
+                          e.message(),
+            e.code(), e.statement());
     }
-    return prepare(c, workFolder);
+    return keyLength(c);
+}
+
+QString upgradeNeededText(int stored, const QString& where) {
+    return QStringLiteral("図書館の表の版が %1 で、この机には版 %2 が必要ですが、この机からは更新できませんでした。"
+                          "管理者が次のコマンドで図書館を更新してください:\n  kivo-library upgrade \"%3\"")
+        .arg(stored)
+        .arg(engines::schema::deskVersion())
+        .arg(where);
+}
+
+QStringList missingParts(engines::Db& db) {
+    QStringList missing;
+    for (const PgTable& t : tables()) {
+        if (!db.hasTable(t.name)) {
+            missing << QStringLiteral("表がありません: %1").arg(t.name);
+            continue;
+        }
+        for (const PgColumn& col : t.columns)
+            if (!db.hasColumn(t.name, col.name)) missing << QStringLiteral("列がありません: %1.%2").arg(t.name, col.name);
+    }
+    return missing;
 }
 
 void syncIdentity(Connection& c) {
@@ -258,9 +271,11 @@ int prepare(Connection& c, const QString& workFolder) {
         }
     });
     // The later versions' tables and columns, each step in its own
-    // transaction.
+    // transaction; the look-up indexes once the columns they cover are
+    // there (again for a table made here at a later version).
     PgDb db(c);
     engines::schema::upgrade(db);
+    engines::schema::makeLookupIndexes(db);
     return keyLength;
 }
 

@@ -1,8 +1,18 @@
 #include "engines/sqlite/SqliteDb.h"
 
+#include "engines/shared/Schema.h"
+#include "store/U_MakeTable.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 
 namespace engines::sqlite {
+
+void addVersionedSteps(TMakeTable& makeTable) {
+    makeTable.engineSteps.push_back([](store::Connection& lib) {
+        SqliteDb db(lib);
+        engines::schema::upgrade(db);
+    });
+}
 
 store::Rows SqliteDb::query(const QString& sql, const store::Params& params) {
     return translated([&] { return c_.query(sql, params); });

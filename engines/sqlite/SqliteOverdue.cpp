@@ -11,18 +11,9 @@ using namespace engines::sql;
 
 namespace {
 
-// A partial index holds only the open loans (a few hundred rows whatever
-// the ledger's size), so the list reads them by due date. The statements
-// below repeat its condition kashiFlg='1' word for word: SQLite uses a
-// partial index only for a query that names its condition.
-const QString CreateTablesSql = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS tokusoku (\n"
-    "  AutoID INTEGER Not null,\n"
-    "  tokusokubi DateTime Not null\n"
-    ");\n"
-    "CREATE INDEX IF NOT EXISTS tokusoku_AutoID ON tokusoku (AutoID, tokusokubi);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_open_due ON kashibo (henkyakuyotei) WHERE kashiFlg='1';\n");
-
+// The statements below repeat the condition of the partial index on the
+// open loans (engines/shared/Schema.cpp), kashiFlg='1', word for word:
+// SQLite uses a partial index only for a query that names its condition.
 // :before is the day after the last due date listed, so that a due date
 // stored with a time of day compares as its day. :cls NULL: every class.
 const QString ListSql = sql::OverdueOpenLoansSql + QStringLiteral(
@@ -34,7 +25,6 @@ const QString ListSql = sql::OverdueOpenLoansSql + QStringLiteral(
 
 SqliteOverdue::SqliteOverdue(store::Connection& library) : lib_(library) {}
 
-void SqliteOverdue::createTables(store::Connection& library) { library.execute(CreateTablesSql); }
 
 QVector<core::ClassEntry> SqliteOverdue::classes() {
     return translated([&] {

@@ -16,10 +16,6 @@ class SqliteOverdue : public core::Overdue {
 public:
     explicit SqliteOverdue(store::Connection& library);
 
-    // tokusoku, its index, and the index that finds the open loans by due
-    // date without reading the whole ledger. Run by the schema step.
-    static void createTables(store::Connection& library);
-
     QVector<core::ClassEntry> classes() override;
     core::OverdueList list(const core::OverdueQuery& query) override;
     void recordReminders(const QVector<qint64>& loanIds, const QDate& day) override;

@@ -15,17 +15,6 @@ using namespace engines::sql;
 
 namespace {
 
-// One row per renewal: the ledger row, the day of the renewal and the due
-// date it replaced. Rows stay after the return, so the loan's history
-// stays whole.
-const QString CreateTablesSql = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS enchou (\n"
-    "  AutoID INTEGER NOT NULL,\n"
-    "  enchoubi DateTime,\n"
-    "  moto_yotei DateTime\n"
-    ");\n"
-    "CREATE INDEX IF NOT EXISTS enchou_AutoID ON enchou (AutoID);\n");
-
 // Fails at once, before anything is written, while another desk holds the
 // library's write lock. Nothing reads Reg.A1.
 const QString WriteProbeSql = QStringLiteral("UPDATE reg SET A1='A' WHERE ID=1");
@@ -90,7 +79,6 @@ private:
 
 SqliteRenewals::SqliteRenewals(TDM& dm) : dm_(dm) {}
 
-void SqliteRenewals::createTables(store::Connection& lib) { lib.execute(CreateTablesSql); }
 
 int SqliteRenewals::limit() {
     return translated([&] {

@@ -20,9 +20,6 @@ public:
     int limit() override;
     void setLimit(int times) override;
 
-    // The engine's step of the schema pass (CREATE ... IF NOT EXISTS): the
-    // record of renewals, enchou, and its index by ledger row.
-    static void createTables(store::Connection& lib);
 
     // The shared option row that holds 延長回数 (Reg.N1 of this row).
     static constexpr qint64 LimitRow = 20;
