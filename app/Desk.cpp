@@ -23,7 +23,6 @@
 #include "engines/shared/Schema.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
-#include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"

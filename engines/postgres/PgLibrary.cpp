@@ -1,5 +1,8 @@
 #include "engines/postgres/PgLibrary.h"
 
+#include "engines/shared/OverdueSql.h"
+#include "engines/shared/RenewalsSql.h"
+
 #include "core/DailyLists.h"
 #include "engines/RowsFromStore.h"
 #include "engines/shared/LibrarySql.h"
@@ -349,129 +352,6 @@ private:
     engines::sqlite::SqliteOptions desk_;
 };
 
-// ---------------------------------------------------------------- renewals
-
-namespace {
-
-// The shared option row that holds 延長回数 (Reg.N1), as on the file.
-constexpr qint64 LimitRow = 20;
-
-class ServerSteps : public shared::RenewalSteps {
-public:
-    ServerSteps(Connection& c, PgReservations& reservations, int keyLength)
-        : c_(c), reservations_(reservations), keyLength_(keyLength) {}
-    store::Rows openLoan(qint64 bookId) override { return c_.query(RenewalOpenLoanSql, {{QStringLiteral("book"), bookId}}); }
-    void begin() override {
-        tx_ = std::make_unique<Transaction>(c_);
-        lockForWrite(c_);
-    }
-    QStringList reservers(qint64 bookId) override {
-        const store::Rows isbn = c_.query(RenewalBookIsbnSql, {{QStringLiteral("book"), bookId}});
-        const QString key = isbn.isEmpty() ? QString() : isbnKey(isbn.first().text(QStringLiteral("ISBN")), keyLength_);
-        return reservations_.waiting(bookId, key);
-    }
-    int renewals(qint64 autoId) override {
-        return int(c_.scalar(RenewalsSql, {{QStringLiteral("id"), autoId}}).toLongLong());
-    }
-    std::optional<qint64> storedLimit() override {
-        const store::Rows stored = c_.query(RegN1Sql, {{QStringLiteral("ID"), LimitRow}});
-        if (stored.isEmpty() || stored.first().isNull(QStringLiteral("N1"))) return std::nullopt;
-        return stored.first().integer(QStringLiteral("N1"));
-    }
-    void write(qint64 autoId, const QDate& due, const QDate& today, const QVariant& oldDue) override {
-        c_.execute(RenewSql, {{QStringLiteral("id"), autoId},
-                              {QStringLiteral("due"), due},
-                              {QStringLiteral("today"), today},
-                              {QStringLiteral("old"), oldDue}});
-    }
-    void commit() override {
-        tx_->commit();
-        tx_.reset();
-    }
-    void rollback() noexcept override {
-        if (tx_) tx_->rollback();
-        tx_.reset();
-    }
-
-private:
-    Connection& c_;
-    PgReservations& reservations_;
-    int keyLength_;
-    std::unique_ptr<Transaction> tx_;
-};
-
-}  // namespace
-
-class PgRenewals : public core::Renewals {
-public:
-    PgRenewals(Connection& c, PgReservations& reservations, PgOptions& options, TDM& dm)
-        : c_(c), reservations_(reservations), options_(options), dm_(dm) {}
-    core::RenewalOutcome renew(const core::RenewalRequest& request) override {
-        ServerSteps steps(c_, reservations_, dm_.settings.isbnKeyLength);
-        return shared::renewWith(steps, request);
-    }
-    int limit() override {
-        const store::Rows r = c_.query(RegN1Sql, {{QStringLiteral("ID"), LimitRow}});
-        if (r.isEmpty() || r.first().isNull(QStringLiteral("N1"))) return core::renewalLimitFrom(std::nullopt);
-        return core::renewalLimitFrom(r.first().integer(QStringLiteral("N1")));
-    }
-    void setLimit(int times) override { options_.storeN1(LimitRow, qint64(core::renewalLimitFrom(times))); }
-
-private:
-    Connection& c_;
-    PgReservations& reservations_;
-    PgOptions& options_;
-    TDM& dm_;
-};
-
-// ---------------------------------------------------------------- overdue
-
-namespace {
-
-// SQLite's CAST(text AS INTEGER): the leading whole number, 0 when there
-// is none, NULL for NULL; the overdue list sorts the operational numbers so.
-const QString SeitoNumber = QStringLiteral(
-    "(CASE WHEN n.seito_No IS NULL THEN NULL"
-    " WHEN n.seito_No ~ '^\\s*[-+]?[0-9]' THEN substring(n.seito_No from '^\\s*([-+]?[0-9]+)')::numeric"
-    " ELSE 0 END)");
-
-const QString OverdueListSql = sql::OverdueOpenLoansSql + QStringLiteral(
-    "   AND (CAST(:cls AS bigint) IS NULL OR s.SYOZOKU_ID = CAST(:cls AS bigint))"
-    " ORDER BY s.SYOZOKU_ID IS NULL, s.SYOZOKU_ID, %1 NULLS FIRST, n.seito_No COLLATE \"C\" NULLS FIRST,"
-    "          k.henkyakuyotei NULLS FIRST, k.NAME_ID COLLATE \"C\" NULLS FIRST, k.BOOK_ID NULLS FIRST")
-                                     .arg(SeitoNumber);
-
-}  // namespace
-
-class PgOverdue : public core::Overdue {
-public:
-    explicit PgOverdue(Connection& c) : c_(c) {}
-    QVector<core::ClassEntry> classes() override {
-        QVector<core::ClassEntry> out;
-        for (const store::Row& r : c_.query(ClassesSql)) out.push_back({r.integer(0), r.text(1)});
-        return out;
-    }
-    core::OverdueList list(const core::OverdueQuery& query) override {
-        const store::Params p{
-            {QStringLiteral("before"), query.baseDate.addDays(1 - query.minDays)},
-            {QStringLiteral("cls"), query.classCode ? QVariant(*query.classCode) : QVariant()},
-        };
-        return shared::overdueListFrom(query, c_.query(OverdueListSql, p));
-    }
-    void recordReminders(const QVector<qint64>& loanIds, const QDate& day) override {
-        if (loanIds.isEmpty()) return;
-        Transaction t(c_);
-        for (qint64 id : loanIds) c_.execute(RecordReminderSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
-        t.commit();
-    }
-    int overdueCount(const QString& nameId, const QDate& today) override {
-        return int(c_.scalar(OverdueCountSql, {{QStringLiteral("NAME_ID"), nameId}, {QStringLiteral("today"), today}}).toLongLong());
-    }
-
-private:
-    Connection& c_;
-};
-
 // ---------------------------------------------------------------- statistics
 
 namespace {
@@ -566,8 +446,8 @@ PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
       options_(std::make_unique<PgOptions>(conn_, dm)),
       workList_(std::make_unique<engines::sqlite::SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<engines::sqlite::SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<PgRenewals>(conn_, *reservations_, *options_, dm)),
-      overdue_(std::make_unique<PgOverdue>(conn_)),
+      renewals_(std::make_unique<shared::RenewalsSql>(db_)),
+      overdue_(std::make_unique<shared::OverdueSql>(db_)),
       statistics_(std::make_unique<PgStatistics>(conn_)) {}
 
 PgLibrary::~PgLibrary() = default;

@@ -23,8 +23,6 @@ class PgLoans;
 class PgReservations;
 class PgDailyLists;
 class PgOptions;
-class PgRenewals;
-class PgOverdue;
 class PgStatistics;
 
 // The transaction-level advisory lock that stands for the file's write
@@ -71,8 +69,8 @@ private:
     std::unique_ptr<PgOptions> options_;
     std::unique_ptr<core::WorkList> workList_;
     std::unique_ptr<core::SettingsRecord> settingsRecord_;
-    std::unique_ptr<PgRenewals> renewals_;
-    std::unique_ptr<PgOverdue> overdue_;
+    std::unique_ptr<core::Renewals> renewals_;
+    std::unique_ptr<core::Overdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
 };
 

@@ -10,7 +10,7 @@
 #include "engines/sqlite/SqliteReservations.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
-#include "engines/sqlite/SqliteRenewals.h"
+#include "engines/shared/RenewalsSql.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -76,8 +76,8 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       options_(std::make_unique<SqliteOptions>(dm)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<SqliteRenewals>(dm)),
-      overdue_(dm.FDConnectionMain),
+      renewals_(std::make_unique<shared::RenewalsSql>(db_)),
+      overdue_(db_),
       statistics_(dm) {}
 
 SqliteLibrary::~SqliteLibrary() = default;

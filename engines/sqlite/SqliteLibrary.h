@@ -9,7 +9,7 @@
 #include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/sqlite/SqliteDb.h"
-#include "engines/sqlite/SqliteOverdue.h"
+#include "engines/shared/OverdueSql.h"
 #include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
 
@@ -19,7 +19,6 @@ class TDM;
 
 namespace engines::sqlite {
 
-class SqliteRenewals;
 
 // A store::DbError as core's error: busy, refused, or anything else.
 core::LibraryError toLibraryError(const store::DbError& e);
@@ -82,8 +81,8 @@ private:
     std::unique_ptr<SqliteOptions> options_;
     std::unique_ptr<SqliteWorkList> workList_;
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
-    std::unique_ptr<SqliteRenewals> renewals_;
-    SqliteOverdue overdue_;
+    std::unique_ptr<core::Renewals> renewals_;
+    shared::OverdueSql overdue_;
     SqliteStatistics statistics_;
 };
 
