@@ -1,5 +1,6 @@
 #include "engines/postgres/PgLibrary.h"
 
+#include "engines/shared/CounterSql.h"
 #include "engines/shared/OverdueSql.h"
 #include "engines/shared/RenewalsSql.h"
 
@@ -56,102 +57,6 @@ private:
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- users
-
-class PgBorrowers : public core::Borrowers {
-public:
-    explicit PgBorrowers(Connection& c) : c_(c) {}
-    std::optional<core::Borrower> bySeitoNumber(qint64 number) override {
-        return shared::borrowerOf(c_.query(BySeitoNoSql, {{Key, number}}));
-    }
-    std::optional<core::Borrower> bySeitoNo(const QString& seitoNo) override {
-        return shared::borrowerOf(c_.query(BySeitoNoSql, {{Key, seitoNo}}));
-    }
-    std::optional<core::Borrower> byNameId(const QString& nameId) override {
-        return shared::borrowerOf(c_.query(ByNameIdSql, {{Key, nameId}}));
-    }
-    // The file's LIKE ignores the case of Latin letters and knows no
-    // escape character; ILIKE with an empty ESCAPE does the same.
-    core::Rows searchNames(const QString& text) override {
-        return toCore(c_.query(QStringLiteral("Select Name_ID, seito_No, Name, Tel from Name"
-                                       " where Name ILIKE :PM1 ESCAPE ''"
-                                       " Order By Name_ID COLLATE \"C\""),
-                        {{Key, QStringLiteral("%") + text + QStringLiteral("%")}}));
-    }
-    int held(const QString& nameId) override {
-        return int(c_.scalar(QStringLiteral("SELECT COALESCE(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1"), {{Key, nameId}})
-                       .toLongLong());
-    }
-
-private:
-    Connection& c_;
-};
-
-// ---------------------------------------------------------------- books
-
-class PgBooks : public core::Books {
-public:
-    explicit PgBooks(Connection& c) : c_(c) {}
-    std::optional<core::Book> find(qint64 bookId) override {
-        const store::Rows rows = c_.query(BookSql, {{Key, bookId}});
-        if (rows.isEmpty()) return std::nullopt;
-        return shared::bookOf(rows.first());
-    }
-    std::optional<QString> storageName(qint64 code) override {
-        const store::Rows rows = c_.query(StorageSql, {{Key, code}});
-        if (rows.isEmpty()) return std::nullopt;
-        return rows.first().text(QStringLiteral("HKN"));
-    }
-
-private:
-    Connection& c_;
-};
-
-// ---------------------------------------------------------------- ledger
-
-class PgLoans : public core::Loans {
-public:
-    explicit PgLoans(Connection& c) : c_(c) {}
-    std::optional<core::Loan> openLoan(qint64 bookId) override {
-        const store::Rows rows = c_.query(QStringLiteral("Select * From kashibo where kashiFlg='1' AND Book_ID=:PM1"),
-                                          {{Key, bookId}});
-        if (rows.isEmpty()) return std::nullopt;
-        return shared::loanOf(rows.first());
-    }
-    core::Rows outstanding(const QString& nameId) override {
-        return toCore(c_.query(QStringLiteral("Select Book.book_ID,book.syomei2,henkyakuyotei From kashibo"
-                                       "    Left Join Book On  kashibo.Book_ID=book.book_ID"
-                                       "    where  kashibo.kashiFlg='1' and kashibo.NAME_ID= :PM1"
-                                       "    ORDER BY henkyakuyotei ASC NULLS FIRST"),
-                        {{Key, nameId}}));
-    }
-    void lend(const core::NewLoan& loan) override {
-        c_.execute(QStringLiteral("INSERT INTO kashibo(Book_ID, name_ID, seitoNo, henkyakuyotei, kashidashibi, kashiFlg, ISBN_ID)"
-                                  " Values(:Book_ID,:name_ID,:seitoNo,:henkyakuyotei,:kashidashibi,:kashiFlg,:ISBN_ID);"
-                                  "Update Book Set kashidashiF = 1 Where Book_ID=:Book_ID;"
-                                  "Update Name Set mihenkyakuSU = COALESCE(mihenkyakuSU,0) +1 Where Name_ID=:Name_ID;"),
-                   {{QStringLiteral("Book_ID"), loan.bookId},
-                    {QStringLiteral("name_ID"), loan.nameId},
-                    {QStringLiteral("seitoNo"), loan.seitoNo},
-                    {QStringLiteral("henkyakuyotei"), loan.dueDate},
-                    {QStringLiteral("kashidashibi"), loan.lendingDate},
-                    {QStringLiteral("kashiFlg"), QStringLiteral("1")},
-                    {QStringLiteral("ISBN_ID"), loan.isbnKey}});
-    }
-    void closeLoan(qint64 bookId, const QString& nameId, const QDate& day) override {
-        c_.execute(ReturnSql, {{QStringLiteral("book_ID"), bookId},
-                               {QStringLiteral("name_ID"), nameId},
-                               {QStringLiteral("henkyakubi"), day}});
-    }
-    void cancelLoan(qint64 bookId, const QString& nameId) override {
-        c_.execute(CancelSql, {{QStringLiteral("book_ID"), bookId}, {QStringLiteral("name_ID"), nameId}});
-        c_.execute(QStringLiteral("Delete From kashibo Where BOOK_ID=:PM1 and kashiFlg='1'"), {{Key, bookId}});
-    }
-
-private:
-    Connection& c_;
-};
 
 // ---------------------------------------------------------------- reservations
 
@@ -438,9 +343,9 @@ private:
 PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
     : dm_(dm),
       conn_(std::move(address), timeouts),
-      borrowers_(std::make_unique<PgBorrowers>(conn_)),
-      books_(std::make_unique<PgBooks>(conn_)),
-      loans_(std::make_unique<PgLoans>(conn_)),
+      borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
+      books_(std::make_unique<shared::BooksSql>(db_)),
+      loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<PgReservations>(conn_)),
       dailyLists_(std::make_unique<PgDailyLists>(conn_)),
       options_(std::make_unique<PgOptions>(conn_, dm)),

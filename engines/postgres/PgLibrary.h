@@ -17,9 +17,6 @@ class TDM;
 
 namespace engines::postgres {
 
-class PgBorrowers;
-class PgBooks;
-class PgLoans;
 class PgReservations;
 class PgDailyLists;
 class PgOptions;
@@ -61,9 +58,9 @@ private:
     TDM& dm_;
     Connection conn_;
     PgDb db_{conn_};
-    std::unique_ptr<PgBorrowers> borrowers_;
-    std::unique_ptr<PgBooks> books_;
-    std::unique_ptr<PgLoans> loans_;
+    std::unique_ptr<core::Borrowers> borrowers_;
+    std::unique_ptr<core::Books> books_;
+    std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<PgReservations> reservations_;
     std::unique_ptr<PgDailyLists> dailyLists_;
     std::unique_ptr<PgOptions> options_;

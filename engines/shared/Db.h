@@ -53,6 +53,23 @@ public:
         return onServer() ? QStringLiteral("INSERT INTO") : QStringLiteral("INSERT OR IGNORE INTO");
     }
     QString onConflictNothing() const { return onServer() ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString(); }
+
+    // The texts of the operations written once where the file's own words
+    // have to stay as they are and the server needs its own: a NULL taken
+    // as another value ("IFNULL" / "COALESCE"); the file's order of NULLs
+    // (first) and of texts (bytes) spelt for the server; the file's LIKE,
+    // which ignores the case of Latin letters and knows no escape
+    // character, as the server's ILIKE with an empty ESCAPE; and the open
+    // loan's flag, which the file compares as a number.
+    QString ifNull() const { return onServer() ? QStringLiteral("COALESCE") : QStringLiteral("IFNULL"); }
+    QString nullsFirst() const { return onServer() ? QStringLiteral(" NULLS FIRST") : QString(); }
+    QString inByteOrder(const QString& text) const {
+        return onServer() ? text + QStringLiteral(" COLLATE \"C\"") : text;
+    }
+    QString likeAnyCase(const QString& param) const {
+        return onServer() ? QStringLiteral("ILIKE %1 ESCAPE ''").arg(param) : QStringLiteral("Like %1").arg(param);
+    }
+    QString openFlag() const { return onServer() ? QStringLiteral("'1'") : QStringLiteral("1"); }
 };
 
 }  // namespace engines

@@ -2,14 +2,12 @@
 
 #include <sqlite3.h>
 
-#include "engines/sqlite/SqliteBooks.h"
-#include "engines/sqlite/SqliteBorrowers.h"
 #include "engines/sqlite/SqliteDailyLists.h"
-#include "engines/sqlite/SqliteLoans.h"
 #include "engines/sqlite/SqliteOptions.h"
 #include "engines/sqlite/SqliteReservations.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
+#include "engines/shared/CounterSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "store/U_DM.h"
 
@@ -68,9 +66,9 @@ private:
 SqliteLibrary::SqliteLibrary(TDM& dm)
     : dm_(dm),
       db_(dm.FDConnectionMain),
-      borrowers_(std::make_unique<SqliteBorrowers>(dm)),
-      books_(std::make_unique<SqliteBooks>(dm)),
-      loans_(std::make_unique<SqliteLoans>(dm)),
+      borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
+      books_(std::make_unique<shared::BooksSql>(db_)),
+      loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<SqliteReservations>(dm)),
       dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
       options_(std::make_unique<SqliteOptions>(dm)),

@@ -33,9 +33,6 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
-class SqliteBorrowers;
-class SqliteBooks;
-class SqliteLoans;
 class SqliteReservations;
 class SqliteDailyLists;
 class SqliteOptions;
@@ -73,9 +70,9 @@ public:
 private:
     TDM& dm_;
     SqliteDb db_;
-    std::unique_ptr<SqliteBorrowers> borrowers_;
-    std::unique_ptr<SqliteBooks> books_;
-    std::unique_ptr<SqliteLoans> loans_;
+    std::unique_ptr<core::Borrowers> borrowers_;
+    std::unique_ptr<core::Books> books_;
+    std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<SqliteReservations> reservations_;
     std::unique_ptr<SqliteDailyLists> dailyLists_;
     std::unique_ptr<SqliteOptions> options_;
