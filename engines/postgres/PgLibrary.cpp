@@ -3,6 +3,7 @@
 #include "engines/shared/CounterSql.h"
 #include "engines/shared/OverdueSql.h"
 #include "engines/shared/RenewalsSql.h"
+#include "engines/shared/ReservationsSql.h"
 
 #include "core/DailyLists.h"
 #include "engines/RowsFromStore.h"
@@ -57,127 +58,6 @@ private:
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- reservations
-
-namespace {
-
-// The ISBN key of a book row, as isbnKey() computes it.
-const QString KeyOfBook =
-    QStringLiteral("(CASE WHEN length(%1ISBN)=13 THEN substr(%1ISBN,1,CAST(:len AS integer)) ELSE %1ISBN END)");
-
-// A copy is reserved while a reservation names it or its non-empty key.
-QString reservedOf(const QString& book) {
-    return QStringLiteral("(CASE WHEN EXISTS (SELECT 1 FROM yoyaku y WHERE y.Book_ID=%1.Book_ID"
-                          " OR (COALESCE(y.ISBN_ID,'')<>'' AND y.ISBN_ID=%2)) THEN 1 ELSE 0 END)")
-        .arg(book, KeyOfBook.arg(book + QLatin1Char('.')));
-}
-
-const QString RefreshCopySql =
-    QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE Book_ID=:id").arg(reservedOf(QStringLiteral("Book")));
-// Every copy of a title has an ISBN that begins with the title's key, so
-// the range in byte order finds them on the index book_isbn_c without
-// reading the catalogue, whatever collation the database has.
-const QString RefreshTitleSql =
-    QStringLiteral("UPDATE Book SET yoyakuF=%1 WHERE (ISBN COLLATE \"C\")>=:key AND (ISBN COLLATE \"C\")<:keyEnd AND %2=:key")
-                                    .arg(reservedOf(QStringLiteral("Book")), KeyOfBook.arg(QString()));
-const QString RefreshAllSql = QStringLiteral("UPDATE Book SET yoyakuF=%1").arg(reservedOf(QStringLiteral("Book")));
-
-// Oldest first; a reservation without a time first, as the file orders it.
-const QString WaitingSql = QStringLiteral(
-    "Select yoyakuDTime, Book_ID,Name_ID From yoyaku"
-    " where Book_ID=:PM1 or (ISBN_ID=:PM2 AND (ISBN_ID<>'' AND ISBN_ID is NOT NULL) )"
-    " Order By YoyakuDTime NULLS FIRST");
-
-const QString ListSql = QStringLiteral(
-    "SELECT  yoyaku.book_ID, yoyaku.yoyaku_No, yoyaku.yoyakubi, yoyaku.yoyakuDtime, yoyaku.memo,  name.name_ID, "
-    "name.seito_No, name.name, Book.Book_ID, Book.ISBN, Book.syomei2,kashibo.* FROM yoyaku LEFT Join Book    ON "
-    "yoyaku.Book_ID=Book.Book_ID LEFT Join kashibo ON yoyaku.Book_ID=kashibo.Book_ID AND kashibo.kashiFlg='1' LEFT "
-    "Join name    ON yoyaku.name_ID=name.name_ID ");
-const QString ByBookWhere =
-    QStringLiteral(" where yoyaku.Book_ID = :PM1 or (yoyaku.ISBN_ID <> '' and yoyaku.ISBN_ID=:PM2) ");
-const QString ByTimeOrder = QStringLiteral(" Order By yoyaku.yoyakuDTime NULLS FIRST");
-
-const QString NoticeSql = QStringLiteral(
-    "Select ISBN_ID,ISBN,name.Name_ID ,name.Seito_No,name.Name, yoyaku.yoyakuDTime, book.syomei2, yoyaku.Memo, "
-    "Book.Book_ID, yoyaku.Yoyaku_No From yoyaku\n"
-    "  Left Join Name On yoyaku.Name_ID=Name.Name_ID\n"
-    "  Left Join Book On yoyaku.Book_ID=Book.Book_ID\n"
-    " where yoyaku.Book_ID=:PM1 or ( (ISBN_ID<>'' and ISBN_ID=:PM2))\n"
-    " Order By yoyaku.YoyakuDTime NULLS FIRST");
-
-}  // namespace
-
-class PgReservations : public core::ReservationBook {
-public:
-    explicit PgReservations(Connection& c) : c_(c) {}
-
-    QStringList waiting(qint64 bookId, const QString& isbnKey) override {
-        QStringList out;
-        for (const store::Row& r : c_.query(WaitingSql, {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}}))
-            out << r.text(QStringLiteral("Name_ID"));
-        return out;
-    }
-    qint64 lastNumber(qint64 bookId) override {
-        const store::Rows taken = c_.query(NumbersSql, {{Key, bookId}});
-        return taken.isEmpty() ? qint64(0) : taken.last().integer(QStringLiteral("yoyaku_No"));
-    }
-    void add(const core::NewReservation& r, qint64 number, const QDateTime& at) override {
-        c_.execute(InsertReservationSql, {{QStringLiteral("No"), number},
-                                          {QStringLiteral("Book"), r.bookId},
-                                          {QStringLiteral("NameId"), r.nameId},
-                                          {QStringLiteral("SeitoNo"), r.seitoNo},
-                                          {QStringLiteral("Name"), r.name},
-                                          {QStringLiteral("Day"), store::isoDate(at.date())},
-                                          {QStringLiteral("DTime"), store::isoDateTime(at)},
-                                          {QStringLiteral("Key"), r.isbnKey}});
-    }
-    void removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) override {
-        c_.execute(DeleteOwnSql, {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}, {QStringLiteral("PM3"), nameId}});
-    }
-    void remove(qint64 bookId, const QString& nameId) override {
-        c_.execute(DeleteReservationSql, {{Key, bookId}, {QStringLiteral("PM3"), nameId}});
-    }
-    void adjust() override { c_.execute(AdjustSql); }
-    void cleanUp() override { c_.execute(CleanUpSql); }
-    void refreshFlags(qint64 bookId, int isbnKeyLength) override {
-        const store::Rows book = c_.query(BookIsbnSql, {{QStringLiteral("id"), bookId}});
-        if (book.isEmpty()) return;
-        const QString key = isbnKey(book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
-        const qint64 len = isbnKeyLength == 13 ? 13 : 12;
-        if (key.isEmpty())
-            c_.execute(RefreshCopySql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
-        else
-            c_.execute(RefreshTitleSql, {{QStringLiteral("key"), key},
-                                         {QStringLiteral("keyEnd"), key + QString::fromUcs4(U"\U0010FFFF")},
-                                         {QStringLiteral("len"), len}});
-    }
-    void refreshAllFlags(int isbnKeyLength) override {
-        c_.execute(RefreshAllSql, {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
-    }
-    core::Rows list(const core::ReservationQuery& q) override {
-        store::Params params;
-        if (q.kind == core::ReservationQuery::ByUser) params = {{Key, q.digits}};
-        if (q.kind == core::ReservationQuery::ByBook) params = {{Key, q.bookId}, {QStringLiteral("PM2"), q.isbnKey}};
-        return toCore(c_.query(listSql(q), params));
-    }
-    void storeMemo(qint64 bookId, qint64 number, const QString& memo) override {
-        c_.execute(MemoSql, {{Key, memo}, {QStringLiteral("PM2"), bookId}, {QStringLiteral("PM3"), number}});
-    }
-    core::Rows waitingList(qint64 bookId, const QString& isbnKey) override {
-        return toCore(c_.query(NoticeSql, {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}}));
-    }
-
-private:
-    static QString listSql(const core::ReservationQuery& q) {
-        return shared::reservationListSql(
-            q, {ListSql, QStringLiteral(" Order By name.Seito_No COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST"),
-                QStringLiteral(" Order By name.name_ID COLLATE \"C\" NULLS FIRST, yoyaku.yoyakuDTime NULLS FIRST"), ByBookWhere,
-                ByTimeOrder});
-    }
-
-    Connection& c_;
-};
 
 // ---------------------------------------------------------------- daily lists
 
@@ -346,7 +226,7 @@ PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
       borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
-      reservations_(std::make_unique<PgReservations>(conn_)),
+      reservations_(std::make_unique<shared::ReservationsSql>(db_)),
       dailyLists_(std::make_unique<PgDailyLists>(conn_)),
       options_(std::make_unique<PgOptions>(conn_, dm)),
       workList_(std::make_unique<engines::sqlite::SqliteWorkList>(dm)),

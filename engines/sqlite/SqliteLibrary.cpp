@@ -4,11 +4,11 @@
 
 #include "engines/sqlite/SqliteDailyLists.h"
 #include "engines/sqlite/SqliteOptions.h"
-#include "engines/sqlite/SqliteReservations.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
 #include "engines/shared/CounterSql.h"
 #include "engines/shared/RenewalsSql.h"
+#include "engines/shared/ReservationsSql.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -69,7 +69,7 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
-      reservations_(std::make_unique<SqliteReservations>(dm)),
+      reservations_(std::make_unique<shared::ReservationsSql>(db_)),
       dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
       options_(std::make_unique<SqliteOptions>(dm)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
