@@ -1,6 +1,7 @@
 #include "engines/postgres/PgLibrary.h"
 
 #include "engines/shared/CounterSql.h"
+#include "engines/shared/DailyListsSql.h"
 #include "engines/shared/OverdueSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "engines/shared/ReservationsSql.h"
@@ -58,35 +59,6 @@ private:
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- daily lists
-
-class PgDailyLists : public core::DailyLists {
-public:
-    explicit PgDailyLists(Connection& c) : c_(c) {}
-    // Days are dates on the server: the range compares them directly, and
-    // the indexes on kashidashibi and henkyakubi answer it. Rows equal in
-    // the list's order come in the ledger's order, as the file gives them.
-    core::DailyList read(core::DailyKind kind, const QDate& from, const QDate& to) override {
-        const QString day = kind == core::DailyKind::Lending ? QStringLiteral("kashidashibi") : QStringLiteral("henkyakubi");
-        const store::Params range{{Key, from}, {QStringLiteral("PM2"), to}};
-        core::DailyList list;
-        list.people = store::Row::asText(c_.scalar(
-            QStringLiteral("Select Count(distinct(Name_ID)) From kashibo where %1>=:PM1 and %1<=:PM2").arg(day), range));
-        list.rows = toCore(c_.query(
-            QStringLiteral("Select Name.name_ID, Name.seito_No, Name.name, BOOK.syomei2, Book.NDC_ID, kashibo.* From kashibo"
-                           " Left Join Book On kashibo.BOOK_ID=BOOK.BOOK_ID Left Join Name On kashibo.name_ID=NAME.name_ID"
-                           " where kashibo.%1>=:PM1 and kashibo.%1<=:PM2"
-                           " Order By Name.Seito_No COLLATE \"C\" NULLS FIRST, kashibo.henkyakubi NULLS FIRST,"
-                           " kashibo.AutoID")
-                .arg(day),
-            range));
-        return list;
-    }
-
-private:
-    Connection& c_;
-};
 
 // ---------------------------------------------------------------- options
 
@@ -227,7 +199,7 @@ PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<shared::ReservationsSql>(db_)),
-      dailyLists_(std::make_unique<PgDailyLists>(conn_)),
+      dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
       options_(std::make_unique<PgOptions>(conn_, dm)),
       workList_(std::make_unique<engines::sqlite::SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<engines::sqlite::SqliteSettingsRecord>(dm)),

@@ -17,7 +17,6 @@ class TDM;
 
 namespace engines::postgres {
 
-class PgDailyLists;
 class PgOptions;
 class PgStatistics;
 
@@ -61,7 +60,7 @@ private:
     std::unique_ptr<core::Books> books_;
     std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<core::ReservationBook> reservations_;
-    std::unique_ptr<PgDailyLists> dailyLists_;
+    std::unique_ptr<core::DailyLists> dailyLists_;
     std::unique_ptr<PgOptions> options_;
     std::unique_ptr<core::WorkList> workList_;
     std::unique_ptr<core::SettingsRecord> settingsRecord_;

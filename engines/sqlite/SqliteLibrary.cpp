@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-#include "engines/sqlite/SqliteDailyLists.h"
 #include "engines/sqlite/SqliteOptions.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
 #include "engines/shared/CounterSql.h"
+#include "engines/shared/DailyListsSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "engines/shared/ReservationsSql.h"
 #include "store/U_DM.h"
@@ -70,7 +70,7 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<shared::ReservationsSql>(db_)),
-      dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
+      dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
       options_(std::make_unique<SqliteOptions>(dm)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),

@@ -33,7 +33,6 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
-class SqliteDailyLists;
 class SqliteOptions;
 class SqliteWorkList;
 class SqliteSettingsRecord;
@@ -73,7 +72,7 @@ private:
     std::unique_ptr<core::Books> books_;
     std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<core::ReservationBook> reservations_;
-    std::unique_ptr<SqliteDailyLists> dailyLists_;
+    std::unique_ptr<core::DailyLists> dailyLists_;
     std::unique_ptr<SqliteOptions> options_;
     std::unique_ptr<SqliteWorkList> workList_;
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
