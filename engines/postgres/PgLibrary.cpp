@@ -2,6 +2,7 @@
 
 #include "engines/shared/CounterSql.h"
 #include "engines/shared/DailyListsSql.h"
+#include "engines/shared/OptionsSql.h"
 #include "engines/shared/OverdueSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "engines/shared/ReservationsSql.h"
@@ -10,7 +11,7 @@
 #include "engines/RowsFromStore.h"
 #include "engines/shared/LibrarySql.h"
 #include "engines/shared/Mapping.h"
-#include "engines/sqlite/SqliteOptions.h"
+#include "engines/sqlite/WorkstationOptions.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
 #include "core/IsbnKey.h"
@@ -59,55 +60,6 @@ private:
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- options
-
-class PgOptions : public core::Options {
-public:
-    PgOptions(Connection& c, TDM& dm) : c_(c), desk_(dm) {}
-    std::optional<core::SharedOptions> shared() override {
-        const store::Rows reg = c_.query(SharedOptionsSql);
-        if (reg.isEmpty()) return std::nullopt;
-        const store::Row& r = reg.first();
-        return core::SharedOptions{int(r.integer(QStringLiteral("N1"))), int(r.integer(QStringLiteral("N2"))),
-                                   r.date(QStringLiteral("D2"))};
-    }
-    void storeFixedDue(int flag, const QDate& date) override {
-        c_.execute(StoreFixedDueSql, {{QStringLiteral("N2"), qint64(flag)}, {QStringLiteral("D2"), date}});
-    }
-    // The desk's own window options and addresses stay in HM.db3.
-    core::DeskOptions desk() override { return desk_.desk(); }
-    void storeDesk(const core::DeskOptions& options) override { desk_.storeDesk(options); }
-    QString guideAddress() override { return desk_.guideAddress(); }
-    // The library's master code, as `kivo-library move` brought it over.
-    QString libraryCodeHash() override {
-        if (!c_.hasTable(QStringLiteral("AccessCode"))) return QString();
-        return store::Row::asText(c_.scalar(QStringLiteral("SELECT Hash FROM AccessCode WHERE ID=1")));
-    }
-
-    std::optional<qint64> embargoDays() override {
-        const store::Rows reg = c_.query(RegN1Sql, {{QStringLiteral("ID"), qint64(2)}});
-        if (reg.isEmpty() || reg.first().isNull(QStringLiteral("N1"))) return std::nullopt;
-        return reg.first().integer(0);
-    }
-    void storeEmbargoDays(std::optional<qint64> days) override { storeN1(2, days ? QVariant(*days) : QVariant()); }
-    std::optional<int> userScheme() override {
-        const store::Rows reg = c_.query(RegN1Sql, {{QStringLiteral("ID"), qint64(10)}});
-        if (reg.isEmpty()) return std::nullopt;
-        return int(reg.first().integer(0));
-    }
-
-    // Reg row id's N1; the row is made when it does not exist yet.
-    void storeN1(qint64 id, const QVariant& n1) {
-        c_.execute(QStringLiteral("INSERT INTO Reg (ID) VALUES (:ID) ON CONFLICT (ID) DO NOTHING;"
-                                  "UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("N1"), n1}});
-    }
-
-private:
-    Connection& c_;
-    engines::sqlite::SqliteOptions desk_;
-};
 
 // ---------------------------------------------------------------- statistics
 
@@ -195,12 +147,13 @@ private:
 PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
     : dm_(dm),
       conn_(std::move(address), timeouts),
+      deskSide_(std::make_unique<engines::sqlite::WorkstationOptions>(dm)),
       borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<shared::ReservationsSql>(db_)),
       dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
-      options_(std::make_unique<PgOptions>(conn_, dm)),
+      options_(std::make_unique<shared::OptionsSql>(db_, *deskSide_)),
       workList_(std::make_unique<engines::sqlite::SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<engines::sqlite::SqliteSettingsRecord>(dm)),
       renewals_(std::make_unique<shared::RenewalsSql>(db_)),

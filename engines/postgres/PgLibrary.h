@@ -14,10 +14,10 @@
 #include "engines/postgres/PgDb.h"
 
 class TDM;
+namespace engines::shared { class DeskSide; }
 
 namespace engines::postgres {
 
-class PgOptions;
 class PgStatistics;
 
 // The transaction-level advisory lock that stands for the file's write
@@ -56,12 +56,13 @@ private:
     TDM& dm_;
     Connection conn_;
     PgDb db_{conn_};
+    std::unique_ptr<engines::shared::DeskSide> deskSide_;  // before options_, which uses it
     std::unique_ptr<core::Borrowers> borrowers_;
     std::unique_ptr<core::Books> books_;
     std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<core::ReservationBook> reservations_;
     std::unique_ptr<core::DailyLists> dailyLists_;
-    std::unique_ptr<PgOptions> options_;
+    std::unique_ptr<core::Options> options_;
     std::unique_ptr<core::WorkList> workList_;
     std::unique_ptr<core::SettingsRecord> settingsRecord_;
     std::unique_ptr<core::Renewals> renewals_;

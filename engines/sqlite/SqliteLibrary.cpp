@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-#include "engines/sqlite/SqliteOptions.h"
+#include "engines/sqlite/WorkstationOptions.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
 #include "engines/shared/CounterSql.h"
+#include "engines/shared/OptionsSql.h"
 #include "engines/shared/DailyListsSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "engines/shared/ReservationsSql.h"
@@ -66,12 +67,13 @@ private:
 SqliteLibrary::SqliteLibrary(TDM& dm)
     : dm_(dm),
       db_(dm.FDConnectionMain),
+      deskSide_(dm),
       borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
       books_(std::make_unique<shared::BooksSql>(db_)),
       loans_(std::make_unique<shared::LoansSql>(db_)),
       reservations_(std::make_unique<shared::ReservationsSql>(db_)),
       dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
-      options_(std::make_unique<SqliteOptions>(dm)),
+      options_(std::make_unique<shared::OptionsSql>(db_, deskSide_)),
       workList_(std::make_unique<SqliteWorkList>(dm)),
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
       renewals_(std::make_unique<shared::RenewalsSql>(db_)),

@@ -9,11 +9,11 @@
 #include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/sqlite/SqliteDb.h"
+#include "engines/sqlite/WorkstationOptions.h"
 #include "engines/shared/OverdueSql.h"
 #include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
 
-#include <memory>
 
 class TDM;
 
@@ -33,7 +33,6 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
-class SqliteOptions;
 class SqliteWorkList;
 class SqliteSettingsRecord;
 
@@ -68,12 +67,13 @@ public:
 private:
     TDM& dm_;
     SqliteDb db_;
+    WorkstationOptions deskSide_;  // before options_, which uses it
     std::unique_ptr<core::Borrowers> borrowers_;
     std::unique_ptr<core::Books> books_;
     std::unique_ptr<core::Loans> loans_;
     std::unique_ptr<core::ReservationBook> reservations_;
     std::unique_ptr<core::DailyLists> dailyLists_;
-    std::unique_ptr<SqliteOptions> options_;
+    std::unique_ptr<core::Options> options_;
     std::unique_ptr<SqliteWorkList> workList_;
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
     std::unique_ptr<core::Renewals> renewals_;
