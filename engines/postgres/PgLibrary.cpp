@@ -6,6 +6,7 @@
 #include "engines/shared/OverdueSql.h"
 #include "engines/shared/RenewalsSql.h"
 #include "engines/shared/ReservationsSql.h"
+#include "engines/shared/StatisticsSql.h"
 
 #include "core/DailyLists.h"
 #include "engines/RowsFromStore.h"
@@ -61,87 +62,6 @@ private:
 
 }  // namespace
 
-// ---------------------------------------------------------------- statistics
-
-namespace {
-
-// The file's statements in the server's words: the days are dates, the
-// class code a number, NDC_ID a number or NULL.
-// The year's loans by class and month, then the users of each class who
-// borrowed (month 0), and by NDC main class and month: the ledger rows are
-// first counted per borrower or book and month, so Name and Book are read
-// once per borrower or book and month (as on the file).
-const char* const StatClassLoansSql =
-    "WITH per AS MATERIALIZED ("
-    " SELECT k.NAME_ID AS who, CAST(EXTRACT(MONTH FROM k.kashidashibi) AS integer) AS month, COUNT(*) AS loans"
-    " FROM kashibo k WHERE k.kashidashibi BETWEEN :first AND :last GROUP BY 1, 2),"
-    " j AS MATERIALIZED ("
-    " SELECT CASE WHEN n.NAME_ID IS NULL THEN 1 ELSE 0 END AS gone, n.syozoku_ID AS class, per.who, per.month, per.loans"
-    " FROM per LEFT JOIN Name n ON n.NAME_ID = per.who)"
-    " SELECT gone, class, month, CAST(SUM(loans) AS bigint) AS loans FROM j GROUP BY gone, class, month"
-    " UNION ALL"
-    " SELECT 0, class, 0, COUNT(DISTINCT who) FROM j WHERE gone = 0 GROUP BY class";
-const char* const StatNdcLoansSql =
-    "WITH per AS MATERIALIZED ("
-    " SELECT k.BOOK_ID AS book, CAST(EXTRACT(MONTH FROM k.kashidashibi) AS integer) AS month, COUNT(*) AS loans"
-    " FROM kashibo k WHERE k.kashidashibi BETWEEN :first AND :last GROUP BY 1, 2)"
-    " SELECT CASE WHEN b.NDC_ID >= 0 AND b.NDC_ID < 1000 THEN CAST(trunc(b.NDC_ID / 100) AS integer) ELSE -1 END AS ndc,"
-    " per.month, CAST(SUM(per.loans) AS bigint) AS loans"
-    " FROM per LEFT JOIN Book b ON b.BOOK_ID = per.book GROUP BY 1, 2";
-const char* const StatUsersSql = "SELECT syozoku_ID AS class, COUNT(*) AS users FROM Name GROUP BY 1";
-const char* const StatClassNamesSql = "SELECT SYOZOKU_ID, SYOZOKU FROM SYOZOKU";
-const char* const StatNdcNamesSql =
-    "SELECT CAST(trunc(NDC_ID / 100) AS integer), NDC FROM NDC"
-    " WHERE NDC_ID IN (0, 100, 200, 300, 400, 500, 600, 700, 800, 900)";
-const char* const StatTopSql =
-    "WITH g AS ("
-    " SELECT CASE WHEN COALESCE(k.ISBN_ID, '') <> '' THEN k.ISBN_ID END AS isbn,"
-    " CASE WHEN COALESCE(k.ISBN_ID, '') = '' THEN k.BOOK_ID END AS book,"
-    " COUNT(*) AS loans, COUNT(DISTINCT k.BOOK_ID) AS copies,"
-    " MIN(b.BOOK_ID) AS present, MIN(k.BOOK_ID) AS lent"
-    " FROM kashibo k LEFT JOIN Book b ON b.BOOK_ID = k.BOOK_ID"
-    " WHERE k.kashidashibi BETWEEN :first AND :last"
-    " GROUP BY 1, 2)"
-    " SELECT COALESCE(g.isbn, ''), COALESCE(g.present, g.lent), g.copies, g.loans, COALESCE(t.syomei2, '') AS title,"
-    " g.present IS NOT NULL"
-    " FROM g LEFT JOIN Book t ON t.BOOK_ID = g.present"
-    " ORDER BY g.loans DESC, COALESCE(t.syomei2, '') COLLATE \"C\", COALESCE(g.isbn, '') COLLATE \"C\","
-    " COALESCE(g.present, g.lent)"
-    " LIMIT CAST(:top AS bigint)";
-
-}  // namespace
-
-class PgStatistics : public core::Statistics {
-public:
-    explicit PgStatistics(Connection& c) : c_(c) {}
-    core::YearFigures schoolYear(const core::SchoolYear& year) override {
-        const store::Params range{{QStringLiteral("first"), year.first()}, {QStringLiteral("last"), year.last()}};
-        shared::YearRows rows;
-        // One snapshot for every table, and no lock on anything.
-        auto read = [&] {
-            rows.classLoans = c_.query(QString::fromLatin1(StatClassLoansSql), range);
-            rows.ndcLoans = c_.query(QString::fromLatin1(StatNdcLoansSql), range);
-            rows.users = c_.query(QString::fromLatin1(StatUsersSql));
-            rows.classNames = c_.query(QString::fromLatin1(StatClassNamesSql));
-            rows.ndcNames = c_.query(QString::fromLatin1(StatNdcNamesSql));
-            store::Params topParams = range;
-            topParams.insert(QStringLiteral("top"), qint64(core::YearFigures::TopCount));
-            rows.top = c_.query(QString::fromLatin1(StatTopSql), topParams);
-        };
-        if (c_.inTransaction()) {
-            read();
-        } else {
-            Transaction t(c_, Connection::Isolation::RepeatableRead);
-            read();
-            t.commit();
-        }
-        return shared::yearFiguresFrom(year, rows);
-    }
-
-private:
-    Connection& c_;
-};
-
 // ---------------------------------------------------------------- library
 
 PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
@@ -158,7 +78,7 @@ PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
       settingsRecord_(std::make_unique<engines::sqlite::SqliteSettingsRecord>(dm)),
       renewals_(std::make_unique<shared::RenewalsSql>(db_)),
       overdue_(std::make_unique<shared::OverdueSql>(db_)),
-      statistics_(std::make_unique<PgStatistics>(conn_)) {}
+      statistics_(std::make_unique<shared::StatisticsSql>(db_)) {}
 
 PgLibrary::~PgLibrary() = default;
 

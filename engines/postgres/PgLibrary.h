@@ -18,7 +18,6 @@ namespace engines::shared { class DeskSide; }
 
 namespace engines::postgres {
 
-class PgStatistics;
 
 // The transaction-level advisory lock that stands for the file's write
 // lock (see PgLibrary.cpp): another program holding it keeps every desk's
@@ -67,7 +66,7 @@ private:
     std::unique_ptr<core::SettingsRecord> settingsRecord_;
     std::unique_ptr<core::Renewals> renewals_;
     std::unique_ptr<core::Overdue> overdue_;
-    std::unique_ptr<PgStatistics> statistics_;
+    std::unique_ptr<core::Statistics> statistics_;
 };
 
 }  // namespace engines::postgres

@@ -41,4 +41,25 @@ void SqliteDb::transaction(const std::function<void()>& body) {
     });
 }
 
+void SqliteDb::snapshot(const std::function<void()>& body) {
+    translated([&] {
+        if (c_.inTransaction()) return body();
+        // A deferred read transaction: a write at another desk meanwhile
+        // shows in all the reads or in none, and no write lock is taken.
+        c_.execute(QStringLiteral("BEGIN"));
+        try {
+            body();
+            c_.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (c_.inTransaction()) {
+                try {
+                    c_.execute(QStringLiteral("ROLLBACK"));
+                } catch (const store::DbError&) {
+                }
+            }
+            throw;
+        }
+    });
+}
+
 }  // namespace engines::sqlite

@@ -23,6 +23,7 @@ public:
     bool hasTable(const QString& table) override;
     bool hasColumn(const QString& table, const QString& column) override;
     void transaction(const std::function<void()>& body) override;
+    void snapshot(const std::function<void()>& body) override;
 
 private:
     store::Connection& c_;

@@ -78,7 +78,7 @@ SqliteLibrary::SqliteLibrary(TDM& dm)
       settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
       renewals_(std::make_unique<shared::RenewalsSql>(db_)),
       overdue_(db_),
-      statistics_(dm) {}
+      statistics_(db_) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 

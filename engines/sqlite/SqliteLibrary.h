@@ -11,7 +11,7 @@
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/WorkstationOptions.h"
 #include "engines/shared/OverdueSql.h"
-#include "engines/sqlite/SqliteStatistics.h"
+#include "engines/shared/StatisticsSql.h"
 #include "store/Sql.h"
 
 
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
     std::unique_ptr<core::Renewals> renewals_;
     shared::OverdueSql overdue_;
-    SqliteStatistics statistics_;
+    shared::StatisticsSql statistics_;
 };
 
 }  // namespace engines::sqlite
