@@ -1,26 +1,8 @@
 #include "engines/postgres/PgLibrary.h"
 
-#include "engines/shared/CounterSql.h"
-#include "engines/shared/DailyListsSql.h"
-#include "engines/shared/OptionsSql.h"
-#include "engines/shared/OverdueSql.h"
-#include "engines/shared/RenewalsSql.h"
-#include "engines/shared/ReservationsSql.h"
-#include "engines/shared/StatisticsSql.h"
-
-#include "core/DailyLists.h"
-#include "engines/RowsFromStore.h"
-#include "engines/shared/LibrarySql.h"
-#include "engines/shared/Mapping.h"
-#include "engines/sqlite/WorkstationOptions.h"
-#include "engines/sqlite/SqliteSettingsRecord.h"
-#include "engines/sqlite/SqliteWorkList.h"
-#include "core/IsbnKey.h"
-#include "store/U_DM.h"
+#include "engines/sqlite/SqliteLibrary.h"
 
 namespace engines::postgres {
-
-using namespace engines::sql;
 
 // Why an advisory lock and not row locks: core's writes read first and
 // write after (the lending commit checks every picked book, the borrower's
@@ -65,37 +47,12 @@ private:
 // ---------------------------------------------------------------- library
 
 PgLibrary::PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts)
-    : dm_(dm),
-      conn_(std::move(address), timeouts),
-      deskSide_(std::make_unique<engines::sqlite::WorkstationOptions>(dm)),
-      borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
-      books_(std::make_unique<shared::BooksSql>(db_)),
-      loans_(std::make_unique<shared::LoansSql>(db_)),
-      reservations_(std::make_unique<shared::ReservationsSql>(db_)),
-      dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
-      options_(std::make_unique<shared::OptionsSql>(db_, *deskSide_)),
-      workList_(std::make_unique<engines::sqlite::SqliteWorkList>(dm)),
-      settingsRecord_(std::make_unique<engines::sqlite::SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<shared::RenewalsSql>(db_)),
-      overdue_(std::make_unique<shared::OverdueSql>(db_)),
-      statistics_(std::make_unique<shared::StatisticsSql>(db_)) {}
+    : GroupsLibrary(db_, engines::sqlite::workstationOf(dm)), conn_(std::move(address), timeouts) {}
 
 PgLibrary::~PgLibrary() = default;
 
 std::unique_ptr<core::WriteSession> PgLibrary::beginWrite(WriteStart) {
     return std::make_unique<PgWriteSession>(conn_);
 }
-
-core::Borrowers& PgLibrary::borrowers() { return *borrowers_; }
-core::Books& PgLibrary::books() { return *books_; }
-core::Loans& PgLibrary::loans() { return *loans_; }
-core::ReservationBook& PgLibrary::reservations() { return *reservations_; }
-core::DailyLists& PgLibrary::dailyLists() { return *dailyLists_; }
-core::Options& PgLibrary::options() { return *options_; }
-core::WorkList& PgLibrary::workList() { return *workList_; }
-core::SettingsRecord& PgLibrary::settingsRecord() { return *settingsRecord_; }
-core::Renewals& PgLibrary::renewals() { return *renewals_; }
-core::Overdue& PgLibrary::overdue() { return *overdue_; }
-core::Statistics& PgLibrary::statistics() { return *statistics_; }
 
 }  // namespace engines::postgres

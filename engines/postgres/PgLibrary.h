@@ -1,20 +1,18 @@
-// The library on a PostgreSQL server: core's interface over one libpq
-// connection (PgConnection), with the workstation's own parts (the work
-// list WK01, the settings record, the window options of Regist) still in
-// the workstation file HM.db3 through the SQLite engine's units. The texts
-// that read alike on both engines are engines/shared/LibrarySql.h; the
-// server's own dialect (COALESCE, ON CONFLICT, the flags compared as text,
-// days as dates, NULLs first and byte order as in the file) is here.
+// The library on a PostgreSQL server: the groups written once
+// (engines/shared) over one libpq connection (PgConnection) in the
+// server's dialect (engines/shared/Db.h), with the workstation's own parts
+// (the work list WK01, the settings record, the window options of Regist)
+// still in the workstation file HM.db3; and the write session holding the
+// library's advisory write lock.
 #pragma once
 
 #include <memory>
 
-#include "core/Library.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgDb.h"
+#include "engines/shared/GroupsLibrary.h"
 
 class TDM;
-namespace engines::shared { class DeskSide; }
 
 namespace engines::postgres {
 
@@ -24,7 +22,7 @@ namespace engines::postgres {
 // writes waiting, as a write transaction on the file does.
 extern const char* const WriteLockSql;
 
-class PgLibrary : public core::Library {
+class PgLibrary : public engines::shared::GroupsLibrary {
 public:
     // Connects at the first action, not here.
     PgLibrary(TDM& dm, ServerAddress address, Timeouts timeouts = {});
@@ -39,34 +37,9 @@ public:
     // Probed alike, as on the file). Rolls back unless committed.
     std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;
 
-    core::Borrowers& borrowers() override;
-    core::Books& books() override;
-    core::Loans& loans() override;
-    core::ReservationBook& reservations() override;
-    core::DailyLists& dailyLists() override;
-    core::Options& options() override;
-    core::WorkList& workList() override;
-    core::SettingsRecord& settingsRecord() override;
-    core::Renewals& renewals() override;
-    core::Overdue& overdue() override;
-    core::Statistics& statistics() override;
-
 private:
-    TDM& dm_;
     Connection conn_;
     PgDb db_{conn_};
-    std::unique_ptr<engines::shared::DeskSide> deskSide_;  // before options_, which uses it
-    std::unique_ptr<core::Borrowers> borrowers_;
-    std::unique_ptr<core::Books> books_;
-    std::unique_ptr<core::Loans> loans_;
-    std::unique_ptr<core::ReservationBook> reservations_;
-    std::unique_ptr<core::DailyLists> dailyLists_;
-    std::unique_ptr<core::Options> options_;
-    std::unique_ptr<core::WorkList> workList_;
-    std::unique_ptr<core::SettingsRecord> settingsRecord_;
-    std::unique_ptr<core::Renewals> renewals_;
-    std::unique_ptr<core::Overdue> overdue_;
-    std::unique_ptr<core::Statistics> statistics_;
 };
 
 }  // namespace engines::postgres

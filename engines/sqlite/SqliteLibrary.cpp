@@ -5,11 +5,6 @@
 #include "engines/sqlite/WorkstationOptions.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
-#include "engines/shared/CounterSql.h"
-#include "engines/shared/OptionsSql.h"
-#include "engines/shared/DailyListsSql.h"
-#include "engines/shared/RenewalsSql.h"
-#include "engines/shared/ReservationsSql.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -64,21 +59,14 @@ private:
 
 }  // namespace
 
+// Every engine keeps the desk's own parts in its workstation file.
+engines::shared::Workstation workstationOf(TDM& dm) {
+    return {std::make_unique<WorkstationOptions>(dm), std::make_unique<SqliteWorkList>(dm),
+            std::make_unique<SqliteSettingsRecord>(dm)};
+}
+
 SqliteLibrary::SqliteLibrary(TDM& dm)
-    : dm_(dm),
-      db_(dm.FDConnectionMain),
-      deskSide_(dm),
-      borrowers_(std::make_unique<shared::BorrowersSql>(db_)),
-      books_(std::make_unique<shared::BooksSql>(db_)),
-      loans_(std::make_unique<shared::LoansSql>(db_)),
-      reservations_(std::make_unique<shared::ReservationsSql>(db_)),
-      dailyLists_(std::make_unique<shared::DailyListsSql>(db_)),
-      options_(std::make_unique<shared::OptionsSql>(db_, deskSide_)),
-      workList_(std::make_unique<SqliteWorkList>(dm)),
-      settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<shared::RenewalsSql>(db_)),
-      overdue_(db_),
-      statistics_(db_) {}
+    : GroupsLibrary(db_, workstationOf(dm)), dm_(dm), db_(dm.FDConnectionMain) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 
@@ -87,15 +75,5 @@ QString SqliteLibrary::takeFaultMessage() { return dm_.takeFaultMessage(); }
 std::unique_ptr<core::WriteSession> SqliteLibrary::beginWrite(WriteStart start) {
     return std::make_unique<SqliteWriteSession>(dm_.FDConnectionMain, start == WriteStart::Probed);
 }
-
-core::Borrowers& SqliteLibrary::borrowers() { return *borrowers_; }
-core::Books& SqliteLibrary::books() { return *books_; }
-core::Loans& SqliteLibrary::loans() { return *loans_; }
-core::ReservationBook& SqliteLibrary::reservations() { return *reservations_; }
-core::DailyLists& SqliteLibrary::dailyLists() { return *dailyLists_; }
-core::Options& SqliteLibrary::options() { return *options_; }
-core::WorkList& SqliteLibrary::workList() { return *workList_; }
-core::SettingsRecord& SqliteLibrary::settingsRecord() { return *settingsRecord_; }
-core::Renewals& SqliteLibrary::renewals() { return *renewals_; }
 
 }  // namespace engines::sqlite

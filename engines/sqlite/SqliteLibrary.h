@@ -6,12 +6,9 @@
 
 #include <memory>
 
-#include "core/Library.h"
 #include "core/LibraryError.h"
 #include "engines/sqlite/SqliteDb.h"
-#include "engines/sqlite/WorkstationOptions.h"
-#include "engines/shared/OverdueSql.h"
-#include "engines/shared/StatisticsSql.h"
+#include "engines/shared/GroupsLibrary.h"
 #include "store/Sql.h"
 
 
@@ -23,6 +20,10 @@ namespace engines::sqlite {
 // A store::DbError as core's error: busy, refused, or anything else.
 core::LibraryError toLibraryError(const store::DbError& e);
 
+// The desk's own parts in the workstation file HM.db3 (the work list, the
+// settings record, the window options), whatever engine holds the library.
+engines::shared::Workstation workstationOf(TDM& dm);
+
 // Runs body and turns a store::DbError into core::LibraryError.
 template <class F>
 auto translated(F&& body) -> decltype(body()) {
@@ -33,10 +34,9 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
-class SqliteWorkList;
-class SqliteSettingsRecord;
-
-class SqliteLibrary : public core::Library {
+// The library file: the groups written once (engines/shared), over the
+// data module's library connection.
+class SqliteLibrary : public engines::shared::GroupsLibrary {
 public:
     explicit SqliteLibrary(TDM& dm);
     ~SqliteLibrary() override;
@@ -47,38 +47,12 @@ public:
     // ROLLBACK unless committed.
     std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;
 
-    core::Borrowers& borrowers() override;
-    core::Books& books() override;
-    core::Loans& loans() override;
-    core::ReservationBook& reservations() override;
-    core::DailyLists& dailyLists() override;
-    core::Options& options() override;
-    core::WorkList& workList() override;
-    core::SettingsRecord& settingsRecord() override;
-    core::Renewals& renewals() override;
-
-    core::Overdue& overdue() override { return overdue_; }
-
-    core::Statistics& statistics() override { return statistics_; }
-
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
 
 private:
     TDM& dm_;
     SqliteDb db_;
-    WorkstationOptions deskSide_;  // before options_, which uses it
-    std::unique_ptr<core::Borrowers> borrowers_;
-    std::unique_ptr<core::Books> books_;
-    std::unique_ptr<core::Loans> loans_;
-    std::unique_ptr<core::ReservationBook> reservations_;
-    std::unique_ptr<core::DailyLists> dailyLists_;
-    std::unique_ptr<core::Options> options_;
-    std::unique_ptr<SqliteWorkList> workList_;
-    std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
-    std::unique_ptr<core::Renewals> renewals_;
-    shared::OverdueSql overdue_;
-    shared::StatisticsSql statistics_;
 };
 
 }  // namespace engines::sqlite
