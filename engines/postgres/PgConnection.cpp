@@ -1,5 +1,7 @@
 #include "engines/postgres/PgConnection.h"
 
+#include <atomic>
+
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -13,6 +15,13 @@
 #include "store/Log.h"
 
 namespace engines::postgres {
+
+namespace {
+std::atomic<quint64> roundTripsMade{0};
+void countRoundTrip() { roundTripsMade.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+quint64 Connection::roundTrips() { return roundTripsMade.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -354,6 +363,7 @@ void Connection::connect() {
     const QByteArray set = "SET lock_timeout = " + QByteArray::number(timeouts_.busyMs) +
                            "; SET statement_timeout = " + QByteArray::number(timeouts_.statementMs) +
                            "; SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on";
+    countRoundTrip();
     PGresult* r = PQexec(conn_, set.constData());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const QString msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
@@ -427,6 +437,7 @@ store::Rows Connection::run(const QByteArray& sql, const QVector<QByteArray>& va
                             const QString& original, int* changed) {
     QVector<const char*> ptrs;
     for (int i = 0; i < values.size(); ++i) ptrs << (nulls.at(i) ? nullptr : values.at(i).constData());
+    countRoundTrip();
     PGresult* r = PQexecParams(conn_, sql.constData(), int(ptrs.size()), nullptr, ptrs.constData(), nullptr, nullptr, 0);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK) {
@@ -527,6 +538,7 @@ void Connection::commit() {
     // A transaction that failed part-way ends in a rollback whatever COMMIT
     // says; the caller must hear that nothing was written.
     const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    countRoundTrip();
     PGresult* r = PQexec(conn_, "COMMIT");
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK) failFromResult(r, QStringLiteral("COMMIT"));
@@ -542,6 +554,7 @@ void Connection::rollback() noexcept {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
     const PGTransactionStatusType ts = PQtransactionStatus(conn_);
     if (ts != PQTRANS_INTRANS && ts != PQTRANS_INERROR) return;
+    countRoundTrip();
     PGresult* r = PQexec(conn_, "ROLLBACK");
     PQclear(r);
 }

@@ -92,6 +92,11 @@ public:
     // Times the connection was made again after a loss.
     int reconnects() const { return reconnects_; }
 
+    // The round trips to the server made by every connection of this
+    // process (each statement sent and its answer read; the connection's
+    // own session settings included), for the benchmark's count per action.
+    static quint64 roundTrips();
+
     // One statement; a text holding more is refused before anything runs.
     store::Rows query(const QString& sql, const store::Params& params = {});
     QVariant scalar(const QString& sql, const store::Params& params = {});

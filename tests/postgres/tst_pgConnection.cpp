@@ -97,6 +97,26 @@ private slots:
         QCOMPARE(c.execute(QStringLiteral("UPDATE t SET flag=0 WHERE id=:id; UPDATE t SET flag=1 WHERE id<>:id"), {{"id", 1}}), 2);
     }
 
+    // Every statement sent and its answer is one round trip, counted.
+    void countsRoundTrips() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.open();
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        QCOMPARE(trips([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
+        QCOMPARE(trips([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 3);
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.scalar(QStringLiteral("SELECT 1"));
+                     t.commit();
+                 }),
+                 3);
+    }
+
     void refusesWhatItCannotRun() {
         testpg::Database db(*cluster);
         Connection c(db.address());
