@@ -434,7 +434,15 @@ int main(int argc, char** argv) {
         }
         serverResults << fromJson(QJsonDocument::fromJson(serverJson.trimmed().split('\n').last()).object());
 
-        // Again at a distance: the desk reaches the server through the relay.
+        // Again at a distance, on a fresh copy of the library: the desk
+        // reaches the server through the relay.
+        const QString farDatabase = database + QStringLiteral("_far");
+        try {
+            copyToServer(file, pgHost, farDatabase);
+        } catch (const std::exception& e) {
+            out << "kivo_bench: cannot copy the library to the server: " << e.what() << Qt::endl;
+            return 1;
+        }
         Relay relay(pgHost, 5432, kDistanceMs);
         if (relay.port() == 0) {
             out << "kivo_bench: the relay cannot listen" << Qt::endl;
@@ -444,7 +452,7 @@ int main(int argc, char** argv) {
             << Qt::endl;
         const QByteArray distantJson =
             runChild({"--measure", QString::number(rows), file, QString::number(runs), QStringLiteral("127.0.0.1"),
-                      QString::number(relay.port()), database, QStringLiteral("postgres")},
+                      QString::number(relay.port()), farDatabase, QStringLiteral("postgres")},
                      ok);
         if (!ok) {
             out << "kivo_bench: measuring at " << rows << " rows at a distance failed" << Qt::endl;

@@ -517,9 +517,75 @@ int Connection::execute(const QString& batch, const store::Params& params) {
     for (const Statement& s : statements) bound << bind(s, params, batch);
     ensureOpen();
     int changed = 0;
+    if (statements.size() > 1) {
+        QVector<QByteArray> sqls;
+        QVector<QVector<QByteArray>> values;
+        QVector<QVector<bool>> nulls;
+        for (int i = 0; i < statements.size(); ++i) {
+            sqls << statements.at(i).sql;
+            values << bound.at(i).values;
+            nulls << bound.at(i).nulls;
+        }
+        if (runPipeline(sqls, values, nulls, &changed)) return changed;
+    }
     for (int i = 0; i < statements.size(); ++i)
         run(statements.at(i).sql, bound.at(i).values, bound.at(i).nulls, QString::fromUtf8(statements.at(i).sql), &changed);
     return changed;
+}
+
+// The statements of a batch sent together in libpq's pipeline mode and
+// their answers read after one sync: one round trip for the batch. Outside
+// a transaction the batch is one implicit transaction (all or nothing).
+// The first failure is reported after every answer has been read, so the
+// connection leaves the pipeline mode in step. False when the connection
+// cannot enter the pipeline mode (the statements then go one by one).
+bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
+                             const QVector<QVector<bool>>& nulls, int* changed) {
+    if (PQenterPipelineMode(conn_) != 1) return false;
+    countRoundTrip();
+    int sent = 0;
+    for (int i = 0; i < sqls.size(); ++i) {
+        QVector<const char*> ptrs;
+        for (int v = 0; v < values.at(i).size(); ++v) ptrs << (nulls.at(i).at(v) ? nullptr : values.at(i).at(v).constData());
+        if (PQsendQueryParams(conn_, sqls.at(i).constData(), int(ptrs.size()), nullptr, ptrs.constData(), nullptr,
+                              nullptr, 0) != 1)
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    PGresult* failure = nullptr;
+    QString failed;
+    for (int i = 0; i < sent && synced; ++i) {
+        // Each statement's answer, then the NULL that ends it.
+        while (PGresult* r = PQgetResult(conn_)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (changed) *changed += QByteArray(PQcmdTuples(r)).toInt();
+                PQclear(r);
+            } else if (st == PGRES_PIPELINE_ABORTED || failure) {
+                PQclear(r);
+            } else {
+                failure = r;
+                failed = QString::fromUtf8(sqls.at(i));
+            }
+        }
+    }
+    // The sync's own answer.
+    while (synced) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn_);
+    if (failure) failFromResult(failure, failed);
+    if (!synced || sent < sqls.size()) {
+        if (PQstatus(conn_) != CONNECTION_OK) failLost(QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
+        throw core::LibraryError(core::LibraryError::Other, QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), 0,
+                                 QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
+    }
+    return true;
 }
 
 void Connection::begin(Isolation isolation) {

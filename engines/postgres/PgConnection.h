@@ -128,6 +128,9 @@ private:
     [[noreturn]] void failLost(const QString& statement);
     store::Rows run(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls,
                     const QString& original, int* changed);
+    // The statements of a batch in one round trip (libpq's pipeline mode).
+    bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
+                     const QVector<QVector<bool>>& nulls, int* changed);
 
     ServerAddress address_;
     Timeouts timeouts_;
