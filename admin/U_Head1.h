@@ -103,7 +103,6 @@ private:
     // library (shared by every desk; written only when changed here).
     void addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body);
     void loadRenewalLimit();
-    void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
 
     DeskServices& desk_;
