@@ -1,6 +1,7 @@
 #include "admin/U_Head1.h"
 
 #include "admin/U_Calendar.h"
+#include "core/LibraryWrites.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -480,13 +481,18 @@ void THead1::Button2Click() {
 
         // The library-wide value is written only when changed here, so that
         // closing never undoes what another desk set meanwhile.
+        // 延長回数 likewise, and never when it could not be read. Both in
+        // one write.
+        core::SharedSettingsChange change;
         if (RDBEdit2->text() != storedEmbargo_) {
             const QString days = RDBEdit2->text().trimmed();
-            desk_.library->options().storeEmbargoDays(days.isEmpty() ? std::nullopt
-                                                                     : std::optional<qint64>(days.toLongLong()));
-            storedEmbargo_ = RDBEdit2->text();
+            change.embargoChanged = true;
+            change.embargoDays = days.isEmpty() ? std::nullopt : std::optional<qint64>(days.toLongLong());
         }
-        storeRenewalLimit();
+        if (storedRenewalLimit_ >= 0 && RenewalLimit->value() != storedRenewalLimit_) change.renewalLimit = RenewalLimit->value();
+        core::storeSharedSettings(*desk_.library, change);
+        storedEmbargo_ = RDBEdit2->text();
+        if (change.renewalLimit) storedRenewalLimit_ = *change.renewalLimit;
         storeHoldShelf();
 
         // A desk on a server has no library file to make.
@@ -542,15 +548,6 @@ void THead1::loadRenewalLimit() {
     storedRenewalLimit_ = -1;
     storedRenewalLimit_ = desk_.library->renewals().limit();
     RenewalLimit->setValue(storedRenewalLimit_);
-}
-
-void THead1::storeRenewalLimit() {
-    // Like the embargo: written only when changed here, so that closing
-    // never undoes what another desk set meanwhile. Never written when it
-    // could not be read.
-    if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
-    desk_.library->renewals().setLimit(RenewalLimit->value());
-    storedRenewalLimit_ = RenewalLimit->value();
 }
 
 // ---------------------------------------------------------------- 取り置き, 保存期間

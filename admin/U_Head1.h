@@ -103,7 +103,6 @@ private:
     // library (shared by every desk; written only when changed here).
     void addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body);
     void loadRenewalLimit();
-    void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
 
     // 取り置き日数 and 貸出記録の保存期間: the library's, like 延長回数.

@@ -111,10 +111,13 @@ PgTable describedByServer(Connection& server, const QString& name) {
 
 void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) {
     server.execute(schema::creationScript());
-    // The later versions' steps first, so that the columns they add to the
+    PgDb db(server);
+    // The look-up indexes before the rows, so the server's plans over the
+    // moved rows are the ones a desk's own rows get.
+    engines::schema::makeLookupIndexes(db);
+    // The later versions' steps too, so that the columns they add to the
     // first version's tables (the ledger's kept class of a forgotten row)
     // are there to take the file's values.
-    PgDb db(server);
     engines::schema::upgrade(db);
     for (const PgTable& table : schema::tables()) {
         if (!file.hasTable(table.name)) {

@@ -375,7 +375,7 @@ void tst_holdShelf::heldCopyIsNotRenewable() {
     r.loanPeriod = 14;
     // The held copy is on the shelf: nobody renews it.
     r.bookId = 43;
-    QCOMPARE(s.core.library->renewals().renew(r).result, core::RenewalOutcome::NotOnLoan);
+    QCOMPARE(s.core.circulation.renew(r).result, core::RenewalOutcome::NotOnLoan);
     QVERIFY(s.holds.ofBook(43));
     // Another copy of the title out with 田中: 佐藤 still waits, so it is
     // not renewed either.
@@ -384,7 +384,7 @@ void tst_holdShelf::heldCopyIsNotRenewable() {
         "(45, '000004', '20102', '2025-06-17', '2025-06-03', '1', '9784834000825');"
         "UPDATE Book SET kashidashiF = 1 WHERE BOOK_ID = 45"));
     r.bookId = 45;
-    QCOMPARE(s.core.library->renewals().renew(r).result, core::RenewalOutcome::Reserved);
+    QCOMPARE(s.core.circulation.renew(r).result, core::RenewalOutcome::Reserved);
 }
 
 // ---------------------------------------------------------------- forgetting

@@ -17,6 +17,7 @@ int check(const QStringList& args, QTextStream& out, QTextStream& err);
 int grantDeskRole(const QStringList& args, QTextStream& out, QTextStream& err);
 int importBooks(const QStringList& args, QTextStream& out, QTextStream& err);
 int importUsers(const QStringList& args, QTextStream& out, QTextStream& err);
+int upgrade(const QStringList& args, QTextStream& out, QTextStream& err);
 int forgetReaders(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace kivolibrary
