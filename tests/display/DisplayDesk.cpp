@@ -35,23 +35,19 @@ XServer::XServer() {
     QStringList args{QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                      QStringLiteral("-nolisten"), QStringLiteral("tcp")};
     if (number.startsWith(QLatin1Char(':'))) number.remove(0, 1);
-    if (!number.isEmpty())
-        args.prepend(QLatin1Char(':') + number);
-    else
-        args << QStringLiteral("-displayfd") << QStringLiteral("1");
+    // Without one given, the first display from :200 on that nobody uses,
+    // well away from the desktops' and the usual test displays.
+    for (int n = 200; number.isEmpty() && n < 300; ++n)
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            number = QString::number(n);
+    args.prepend(QLatin1Char(':') + number);
     server_.setProgram(QStringLiteral("Xvfb"));
     server_.setArguments(args);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start();
     if (!server_.waitForStarted(5000)) return;
-    if (number.isEmpty()) {
-        QElapsedTimer t;
-        t.start();
-        while (!server_.canReadLine() && t.elapsed() < 10000) server_.waitForReadyRead(200);
-        number = QString::fromLatin1(server_.readLine()).trimmed();
-    }
     name_ = QLatin1Char(':') + number;
-    for (int i = 0; i < 100 && !display_; ++i) {
+    for (int i = 0; i < 100 && !display_ && server_.state() == QProcess::Running; ++i) {
         display_ = XOpenDisplay(name_.toLatin1().constData());
         if (!display_) QThread::msleep(50);
     }

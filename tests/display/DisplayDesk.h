@@ -2,7 +2,8 @@
 // barcode reader drive it.
 //
 // XServer starts Xvfb (the display given in KIVO_TEST_DISPLAY, or the
-// first free one) and a window manager, as on a desktop. DisplayDesk makes
+// first free one from :200 on) and a window manager (openbox), as on a
+// desktop. DisplayDesk makes
 // a fresh demo library in a temporary folder (tools/make_demo), starts the
 // built program there with --probe, answers the access code, opens
 // "貸出・返却" with the pointer, and then types through the server with
