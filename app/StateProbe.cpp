@@ -4,12 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QTabWidget>
+#include <cstdio>
 
 #include "app/Desk.h"
 #include "circulation/U_Fgyoumu1.h"
@@ -17,8 +16,10 @@
 #include "ui/MessageStrip.h"
 
 StateProbe::StateProbe(Desk& desk, const QString& path) : desk_(desk), server_(new QLocalServer(this)) {
-    QLocalServer::removeServer(path);
-    server_->listen(path);
+    // Only this user may ask; a file already at the path is left alone
+    // (the probe then does not start).
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) std::fprintf(stderr, "--probe: %s\n", qPrintable(server_->errorString()));
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             connect(s, &QLocalSocket::readyRead, this, [this, s] { answer(s); });

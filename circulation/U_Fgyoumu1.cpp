@@ -305,6 +305,8 @@ void TFgyoumu1::followTheDay() {
 
 void TFgyoumu1::done(int result) {
     qApp->removeEventFilter(this);
+    // A message left in the strip goes with the window.
+    Strip->clear();
     FormClose();
     QDialog::done(result);
 }

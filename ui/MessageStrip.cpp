@@ -79,6 +79,11 @@ void MessageStrip::clear() {
     if (cleared) cleared();
 }
 
+void MessageStrip::mousePressEvent(QMouseEvent* e) {
+    QFrame::mousePressEvent(e);
+    if (state_ == Refusal) clear();
+}
+
 QString MessageStrip::text() const { return state_ == Empty ? QString() : label_->text(); }
 
 }  // namespace ui

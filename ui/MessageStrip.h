@@ -44,6 +44,10 @@ public:
 signals:
     void shown(const QString& text, bool refusal, const QString& source);
 
+protected:
+    // A click anywhere on a refusal closes it, as on its OK.
+    void mousePressEvent(QMouseEvent* e) override;
+
 private:
     enum State { Empty, Done, Refusal };
     void paint(const QColor& background, const QColor& text);

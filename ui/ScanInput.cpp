@@ -219,7 +219,7 @@ void ScanInput::stripShown(QWidget* window, ScanRule rule, std::function<void()>
 }
 
 bool ScanInput::stripOnTop() const {
-    if (!strip_.close) return false;
+    if (!strip_.close || !strip_.window || !strip_.window->isVisible()) return false;
     // No window over the one the strip is in.
     const Window* w = topVisibleWindow();
     return !w || w->window == strip_.window;
@@ -407,7 +407,9 @@ QWidget* ScanInput::targetBox(const Scan& scan) const {
 void ScanInput::deliver(const Scan& scan) {
     QWidget* box = targetBox(scan);
     if (!box) {
+        // Nowhere to type it: refused aloud, never dropped without a word.
         core::log::write(QStringLiteral("scan"), QStringLiteral("no window to take the scan %1").arg(textOf(scan)));
+        if (refused) refused(textOf(scan));
         return;
     }
     if (box->window()->focusWidget() != box && box->focusPolicy() != Qt::NoFocus) box->setFocus(Qt::OtherFocusReason);

@@ -54,10 +54,22 @@ void returned(Faults& f, DisplayDesk& d, qint64 book) {
     f.check(!d.onLoanFlag(book), QStringLiteral("book %1 flagged on loan").arg(book));
 }
 
-// Nothing is left waiting for a person, and no refusal stands.
+// Nothing is left waiting for a person, no refusal stands, and no scan
+// is left half typed in a book box.
 void nothingRefused(Faults& f, DisplayDesk& d) {
     f.check(!d.refusalShown(), QStringLiteral("a refusal is left on screen: ") + d.message());
+    const QJsonObject boxes = d.state().value(QStringLiteral("boxes")).toObject();
+    for (const char* box : {"Edit4", "Edit5"})
+        f.same(boxes.value(QLatin1String(box)).toString(), QString(), QStringLiteral("left in ") + QLatin1String(box));
 }
+
+// The last confirmation is what is left on screen.
+void confirmationLeft(Faults& f, DisplayDesk& d, const QString& part) {
+    f.check(d.message().contains(part), QStringLiteral("the last confirmation left on screen: ") + d.message());
+}
+
+const QString ReturnedText = QStringLiteral("返却が正常に出来ました。");
+const QString DueText = QStringLiteral("返却日は");
 
 // The states a sequence is typed in: characters apart, back to back.
 int gapOf(const QByteArray& speed) { return speed == "8ms" ? 8000 : speed == "2ms" ? 2000 : 0; }
@@ -162,7 +174,6 @@ void tst_display::refusalThenScan() {
     d.personEnter();
     QVERIFY(d.settle());
     nothingRefused(f, d);
-    if (qEnvironmentVariableIsSet("KIVO_TEST_TRACE")) qInfo("%s", QJsonDocument(d.state()).toJson(QJsonDocument::Compact).constData());
     r.scan(QStringLiteral("ACTION"));
     QVERIFY(d.settle());
     lentExactly(f, d, user, picked);
@@ -269,6 +280,7 @@ void tst_display::classOfTen() {
     returned(f, d, b[1]);
     for (int i = 1; i < 10; ++i) lentExactly(f, d, u[i], {b[2 * i], b[2 * i + 1]});
     nothingRefused(f, d);
+    confirmationLeft(f, d, ReturnedText);
     f.same(d.state().value(QStringLiteral("tab")).toInt(), 1, QStringLiteral("tab"));
     report(f, d);
 }
@@ -304,6 +316,7 @@ void tst_display::eightReturns() {
     lentExactly(f, d, u[0], {});
     lentExactly(f, d, u[1], {});
     nothingRefused(f, d);
+    confirmationLeft(f, d, ReturnedText);
     report(f, d);
 }
 
@@ -359,6 +372,7 @@ void tst_display::slowStep() {
         QVERIFY(d.settle());
         lentExactly(f, d, u[0], {b[0], b[1]});
         lentExactly(f, d, u[1], {b[2]});
+        confirmationLeft(f, d, DueText);
     } else {
         for (int i = 0; i < 3; ++i) d.addLoan(801 + i, u[2]);
         r.scan(QStringLiteral("RETURN"));
@@ -372,6 +386,7 @@ void tst_display::slowStep() {
         QVERIFY(d.settle());
         for (qint64 id : {801, 802, 803}) returned(f, d, id);
         lentExactly(f, d, u[2], {});
+        confirmationLeft(f, d, ReturnedText);
     }
     nothingRefused(f, d);
     report(f, d);
@@ -416,6 +431,7 @@ void tst_display::labelsWhileAnotherDeskReads() {
     f.same(d.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1'")), before - labels.size(),
            QStringLiteral("open loans"));
     nothingRefused(f, d);
+    confirmationLeft(f, d, ReturnedText);
     report(f, d);
 }
 
