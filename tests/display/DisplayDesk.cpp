@@ -280,6 +280,18 @@ void DisplayDesk::personEnter() {
     Reader::pause(200);
 }
 
+bool DisplayDesk::windowOnTop(const QString& name, int timeoutMs) {
+    return waitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toObject().value(QStringLiteral("name")) == name; },
+                   timeoutMs);
+}
+
+bool DisplayDesk::click(const QString& name) {
+    const QPoint p = where(name);
+    if (p.isNull()) return false;
+    reader_.click(p.x(), p.y());
+    return true;
+}
+
 void DisplayDesk::hold(bool write, int ms) {
     auto* p = new QProcess;
     p->setProcessChannelMode(QProcess::SeparateChannels);

@@ -86,6 +86,10 @@ public:
     int refusalSounds() { return state().value(QStringLiteral("refusalSounds")).toInt(); }
     // The person's Enter alone, typed after a pause.
     void personEnter();
+    // The window named is on top within timeoutMs.
+    bool windowOnTop(const QString& name, int timeoutMs);
+    // A person clicks the control named, on the window on top first.
+    bool click(const QString& name);
 
     // Another desk holds a read (SHARED) or write (EXCLUSIVE) lock on the
     // library for ms milliseconds; returns once the lock is held.

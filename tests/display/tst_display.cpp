@@ -94,6 +94,8 @@ private slots:
     void labelsWhileAnotherDeskReads();
     void rushOfFive_data();
     void rushOfFive();
+    void noticeHoldsTheReturnsBehindIt_data();
+    void noticeHoldsTheReturnsBehindIt();
 
 private:
     static void speeds(const std::function<void(const QByteArray&)>& row) {
@@ -495,6 +497,55 @@ void tst_display::rushOfFive() {
     lentExactly(f, d, u[3], {b[6], b[7]});
     lentExactly(f, d, u[4], {b[8], b[9]});
     nothingRefused(f, d);
+    report(f, d);
+}
+
+// ---- a notice holds the scans read while it is open -----------------------
+
+void tst_display::noticeHoldsTheReturnsBehindIt_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<int>("scanGap");
+    // Not held yet: labels with no pause at all between them while the
+    // notice opens (the keys the window system still sends to the blocked
+    // circulation window are dropped by the toolkit before the input path
+    // sees them).
+    speeds([](const QByteArray& s) { QTest::addRow("%s-50ms", s.constData()) << gapOf(s) << 50; });
+}
+
+// Returns 50 ms apart; the third book is reserved, so the notice of the
+// waiting list opens after its return, and the two labels read meanwhile
+// wait for the librarian to close it, then are returned whole.
+void tst_display::noticeHoldsTheReturnsBehindIt() {
+    QFETCH(int, charGap);
+    QFETCH(int, scanGap);
+    DisplayDesk d({false, true});
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QStringList u = d.freeUsers(1);
+    const qint64 reserved = d.number(QStringLiteral("SELECT k.BOOK_ID FROM kashibo k JOIN yoyaku y ON y.Book_ID=k.BOOK_ID "
+                                                    "WHERE k.kashiFlg='1' ORDER BY k.BOOK_ID LIMIT 1"));
+    QVERIFY(reserved > 0);
+    const QString reservedTo = d.borrowerOf(reserved);
+    for (int i = 0; i < 4; ++i) d.addLoan(801 + i, u[0]);
+    r.scan(QStringLiteral("RETURN"));
+    Reader::pause(150);
+    for (qint64 id : {qint64(801), qint64(802), reserved, qint64(803), qint64(804)}) {
+        r.scan(label(id));
+        Reader::pause(scanGap);
+    }
+    QVERIFY2(d.windowOnTop(QStringLiteral("Fgyoumu1_W2"), 10000), "the notice did not open");
+    Faults f;
+    // Behind the notice nothing more is returned yet.
+    Reader::pause(400);
+    f.check(!d.borrowerOf(803).isEmpty(), QStringLiteral("803 returned while the notice was open"));
+    QVERIFY(d.click(QStringLiteral("BitBtn2")));
+    QVERIFY(d.settle());
+    for (qint64 id : {qint64(801), qint64(802), reserved, qint64(803), qint64(804)}) returned(f, d, id);
+    lentExactly(f, d, u[0], {});
+    f.same(d.heldCount(reservedTo), int(d.loansOf(reservedTo).size()), QStringLiteral("count of ") + reservedTo);
+    nothingRefused(f, d);
+    confirmationLeft(f, d, ReturnedText);
     report(f, d);
 }
 
