@@ -26,6 +26,7 @@
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/Guard.h"
+#include "ui/MessageStrip.h"
 
 using ui::ClickLabel;
 
@@ -158,10 +159,16 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     tabFont.setBold(true);
     PageControl1->tabBar()->setFont(tabFont);
 
+    // The counter's confirmations and refusals, between the header and the
+    // tabs: the keyboard stays with the scan box while they show.
+    Strip = new ui::MessageStrip(this);
+    desk_.modal.setStrip(this, Strip);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
+    layout->addWidget(Strip);
     layout->addWidget(PageControl1, 1);
 
     // What the tabs report. Enter in the borrower count of the returns tab
@@ -303,6 +310,8 @@ void TFgyoumu1::followTheDay() {
 
 void TFgyoumu1::done(int result) {
     qApp->removeEventFilter(this);
+    // A message left in the strip goes with the window.
+    Strip->clear();
     FormClose();
     QDialog::done(result);
 }
@@ -319,6 +328,7 @@ void TFgyoumu1::FormShow() {
         const QDate today = desk_.clock.today();
         // The working values and the displayed user start afresh.
         work_ = WorkValues();
+        Strip->clear();
         TabSheet1->clearUser();
         TabSheet2->clearDetails();
         closeOutstandingLoans();

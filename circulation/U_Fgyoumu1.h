@@ -34,6 +34,7 @@ class ReservationTab;
 class ReturnsTab;
 namespace ui {
 class ClickLabel;
+class MessageStrip;
 }
 
 class TFgyoumu1 : public QDialog {
@@ -118,6 +119,8 @@ public:
     ui::DateBox* DateEdit2;
     QLabel* Label53;
     QLabel* Label54;
+    // The confirmations and refusals of the counter (ui::MessageStrip).
+    ui::MessageStrip* Strip;
     QTabWidget* PageControl1;
     LendingTab* TabSheet1;
     ReturnsTab* TabSheet2;
