@@ -173,14 +173,20 @@ void TOverdue::fillClasses() {
     ComboBox1->setCurrentIndex(again > 0 ? again : 0);
 }
 
-void TOverdue::Button1Click() {
+void TOverdue::Button1Click() { showList(queryOfBoxes()); }
+
+core::OverdueQuery TOverdue::queryOfBoxes() const {
     core::OverdueQuery q;
     q.baseDate = DateEdit1->date();
     q.minDays = SpinEdit1->value();
     const QVariant cls = ComboBox1->currentData();
     if (cls.isValid()) q.classCode = cls.toLongLong();
-    showList(q);
+    return q;
 }
+
+// A print or the export takes the boxes as they stand when it is pressed:
+// a class chosen without 表示 must not send another class's slips.
+void TOverdue::showBoxesAgain() { showList(queryOfBoxes()); }
 
 void TOverdue::showList(const core::OverdueQuery& query) {
     list_ = desk_.library->overdue().list(query);
@@ -240,6 +246,7 @@ void TOverdue::DBGrid1TitleClick(int column) {
 }
 
 void TOverdue::Button2Click() {
+    showBoxesAgain();
     const QVector<core::OverdueRow> rows = shownRows();
     if (rows.isEmpty()) {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
@@ -251,6 +258,7 @@ void TOverdue::Button2Click() {
 }
 
 void TOverdue::Button3Click() {
+    showBoxesAgain();
     const QVector<core::OverdueRow> rows = shownRows();
     if (rows.isEmpty()) {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
@@ -276,5 +284,6 @@ void TOverdue::Button3Click() {
 
 // The list goes out exactly as it stands: its sort and its filter boxes.
 void TOverdue::Button4Click() {
+    showBoxesAgain();
     ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("延滞図書"), desk_.clock.now(), openSpreadsheet);
 }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/Borrowers.h"
+#include "core/Overdue.h"
 #include "engines/RowsFromStore.h"
 #include "support/Engines.h"
 
@@ -44,6 +45,7 @@ private slots:
     void openLoan();
     void lastReservationNumber();
     void waiting();
+    void oneReminderPerLoanAndDay();
     void userNumber_data();
     void userNumber();
 };
@@ -138,6 +140,21 @@ void tst_libraryGroups::waiting() {
     QCOMPARE(r.waiting(300, ""), QStringList{"000123"});
     QVERIFY(f.core.circulation.anyoneWaiting(124, "978400310101"));
     QVERIFY(!f.core.circulation.anyoneWaiting(200, ""));
+}
+
+void tst_libraryGroups::oneReminderPerLoanAndDay() {
+    Finders f;
+    const qint64 loan = f.core.scalar("SELECT AutoID FROM kashibo WHERE BOOK_ID=123").toLongLong();
+    core::Overdue& o = f.lib.overdue();
+    o.recordReminders({loan}, QDate(2025, 6, 10));
+    o.recordReminders({loan}, QDate(2025, 6, 10));  // the same slips again that day
+    QCOMPARE(f.core.scalar("SELECT COUNT(*) FROM tokusoku").toInt(), 1);
+    o.recordReminders({loan}, QDate(2025, 6, 12));
+    QCOMPARE(f.core.scalar("SELECT COUNT(*) FROM tokusoku").toInt(), 2);
+    const core::OverdueList list = o.list({QDate(2025, 6, 12), 1, std::nullopt});
+    QCOMPARE(list.rows.size(), 1);
+    QCOMPARE(list.rows.first().reminders, 2);
+    QCOMPARE(list.rows.first().lastReminder, QDate(2025, 6, 12));
 }
 
 void tst_libraryGroups::userNumber_data() {

@@ -131,6 +131,9 @@ private slots:
     void leastDaysDecideTheRows_data();
     void leastDaysDecideTheRows();
     void classFilter();
+    void printsTakeTheBoxesAsTheyStand_data();
+    void printsTakeTheBoxesAsTheyStand();
+    void slipWithoutTitlesNamesEachBook();
     void libraryWithoutClasses();
     void titleClickSortsAndFiltersCount();
     void teacherListPagesPerClass();
@@ -250,6 +253,65 @@ void tst_overdue::classFilter() {
     QCOMPARE(classes->count(), 4);
     QCOMPARE(classes->currentText(), QStringLiteral("1年1組"));
     QCOMPARE(f.books(), (QStringList{"1", "2", "3", "4"}));
+}
+
+// What the boxes say when a print or the export is pressed decides its
+// rows, whether or not 表示 was pressed after they were changed.
+void tst_overdue::printsTakeTheBoxesAsTheyStand_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("督促状印刷") << QStringLiteral("Button3");
+    QTest::newRow("一覧印刷") << QStringLiteral("Button2");
+    QTest::newRow("エクセル出力") << QStringLiteral("Button4");
+}
+
+void tst_overdue::printsTakeTheBoxesAsTheyStand() {
+    QFETCH(QString, button);
+    Overdue f;
+    f.open();
+    QCOMPARE(f.books(), (QStringList{"1", "2", "3", "4", "5", "8"}));
+    // 1年2組 chosen; 表示 not pressed.
+    f.window().ComboBox1->setCurrentIndex(2);
+    QPushButton* b = f.window().findChild<QPushButton*>(button);
+    QVERIFY(b);
+    if (button == QLatin1String("Button4")) {
+        b->click();
+        QCOMPARE(f.opened.size(), 1);
+        const XlsxSheet sheet = XlsxSheet::read(f.opened.first());
+        QVERIFY(sheet.ok);
+        QCOMPARE(sheet.rows.size(), 2);
+        QCOMPARE(sheet.row(1, 10).at(2), QStringLiteral("佐藤　健"));
+    } else {
+        auto pdf = f.print(b, QStringLiteral("chosen.pdf"));
+        QVERIFY(pdf);
+        QVERIFY2(pdf->count(QStringLiteral("佐藤 健")) >= 1, qPrintable(pdf->where(QStringLiteral("佐藤 健"))));
+        for (const char* other : {"青木 一郎", "井上 花子", "鈴木 一", "1年1組"})
+            QVERIFY2(pdf->find(QString::fromUtf8(other)).isEmpty(), other);
+        // Only 佐藤's loan counts as reminded.
+        QCOMPARE(f.reminders(), button == QLatin1String("Button3") ? 1 : 0);
+    }
+    // The grid shows what was printed.
+    QCOMPARE(f.books(), QStringList{"5"});
+    QCOMPARE(f.window().LabelCount->text(), QStringLiteral("1冊 / 1人"));
+    // The days box and the base date count the same way.
+    f.window().ComboBox1->setCurrentIndex(0);
+    f.window().SpinEdit1->setValue(14);
+    f.window().Button3->click();
+    QCOMPARE(f.books(), (QStringList{"1", "2", "5"}));
+}
+
+void tst_overdue::slipWithoutTitlesNamesEachBook() {
+    Overdue f;
+    f.open();
+    f.window().CheckBox1->setChecked(true);
+    auto pdf = f.print(f.window().Button3, QStringLiteral("numbers.pdf"));
+    QVERIFY(pdf);
+    // 青木's slip: each book by its number with its due date, and the count.
+    for (const char* line : {"0000001 2025/05/01 2025/05/15", "0000002 2025/05/10 2025/05/24", "0000003 2025/05/20 2025/06/03",
+                             "0000005 2025/05/13 2025/05/27"})
+        QVERIFY2(pdf->count(QString::fromLatin1(line)) == 1, qPrintable(pdf->where(QString::fromLatin1(line).left(7))));
+    QCOMPARE(pdf->count(QStringLiteral("計 3 冊")), 1);
+    QCOMPARE(pdf->count(QStringLiteral("計 1 冊")), 3);
+    QVERIFY(pdf->find(QStringLiteral("はらぺこあおむし")).isEmpty());
 }
 
 void tst_overdue::libraryWithoutClasses() {
@@ -408,7 +470,7 @@ void tst_overdue::slipsSixToAPageOnePerPupil() {
 void tst_overdue::slipsCountAsRemindersWhenPrinted() {
     Overdue f;
     f.open();
-    // Printed twice: two reminders of every loan on the slips.
+    // Printed on two days: two reminders of every loan on the slips.
     QVERIFY(f.print(f.window().Button3, QStringLiteral("first.pdf")));
     QCOMPARE(f.reminders(), 6);
     QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("1"));
@@ -434,12 +496,19 @@ void tst_overdue::slipsCountAsRemindersWhenPrinted() {
         d->accept();
     };
     f.window().Button3->click();
-    QCOMPARE(f.reminders(), 18);
-    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("3"));
+    QCOMPARE(f.reminders(), 12);
+    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("2"));
+    // Printed again the same day from a new preview: still one reminder a
+    // day for each loan.
+    f.script().onWindowNamed.clear();
+    QVERIFY(f.print(f.window().Button3, QStringLiteral("third.pdf")));
+    QCOMPARE(f.reminders(), 12);
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM tokusoku WHERE tokusokubi LIKE '2025-06-12%'")).toInt(), 6);
+    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("2"));
     // A returned loan keeps its reminders; the list no longer shows it.
     f.t.lib().execute(QStringLiteral("UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-12' WHERE BOOK_ID=1"));
     f.window().Button1->click();
-    QCOMPARE(f.reminders(), 18);
+    QCOMPARE(f.reminders(), 12);
     QCOMPARE(f.books(), (QStringList{"2", "3", "4", "5", "8"}));
 }
 
