@@ -481,7 +481,7 @@ void THead1::Button2Click() {
             return;
         }
         if (!QFile::exists(path + desk_.libraryPlace.fileName)) {
-            if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
+            if (!desk_.modal.askDefaultNo(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
                                  ui::MsgKind::Warning))
                 return;
             // What the question promises: the folder is there for the

@@ -75,12 +75,13 @@ Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Bu
         cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
         break;
     case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo:
         yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
         box.setEscapeButton(no);
         break;
     }
-    box.setDefaultButton(ok ? ok : yes);
+    box.setDefaultButton(ok ? ok : buttons == Buttons::YesNoDefaultNo ? no : yes);
     // The box would wrap any line wider than half the screen, anywhere in a
     // Japanese sentence; each line of a message stays whole instead, as far
     // as the screen allows. A longer line (a long title in an answer) wraps
@@ -97,7 +98,7 @@ Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Bu
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes) return Answer::Yes;
     if (clicked && clicked == ok) return Answer::Ok;
-    if (buttons == Buttons::YesNo) return Answer::No;
+    if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo) return Answer::No;
     if (clicked && clicked == cancel) return Answer::Cancel;
     return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
 }

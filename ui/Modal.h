@@ -17,7 +17,9 @@ namespace ui {
 class Sounds;
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
-enum class Buttons { Ok, YesNo, OkCancel };
+// YesNoDefaultNo: はい/いいえ with いいえ as the default, for a question whose
+// はい is hard to undo, so that an Enter meant for something else says no.
+enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
 class Modal {
@@ -53,6 +55,10 @@ public:
     // A question with はい/いいえ; true only for Yes.
     bool ask(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
         return message(parent, kind, text, Buttons::YesNo) == Answer::Yes;
+    }
+    // As ask, with いいえ as the default: only a deliberate はい goes on.
+    bool askDefaultNo(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
+        return message(parent, kind, text, Buttons::YesNoDefaultNo) == Answer::Yes;
     }
 
     // Shows a window modally and returns its result (QDialog::Accepted ...).

@@ -247,7 +247,7 @@ void tst_admin::noToNewFolderKeepsWindowOpen() {
         QCOMPARE(t.edit(w, "RDBEdit8")->text(), fresh);
         QCOMPARE(t.script.messages.size(), 1);
         QCOMPARE(t.script.messages[0].kind, ui::MsgKind::Warning);
-        QCOMPARE(t.script.messages[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(t.script.messages[0].buttons, ui::Buttons::YesNoDefaultNo);
         QCOMPARE(t.script.lastText(), QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"));
         // What the first steps stored stays stored.
         QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);

@@ -145,6 +145,8 @@ void tst_startup::freshDeskReachesIdleMainWindow() {
     // library made only after the question.
     QVERIFY(!t.main().programEnded());
     QCOMPARE(t.script.texts(), (QStringList{missing(expected), createHere(expected)}));
+    // Only a deliberate はい makes a library: いいえ is the question's default.
+    QCOMPARE(t.script.messages.at(1).buttons, ui::Buttons::YesNoDefaultNo);
     QCOMPARE(t.script.windows, (QStringList{"SetPathName", "PW"}));
     QCOMPARE(t.desk->settings.dataPath, expected);
     QCOMPARE(t.main().Edit1->text(), expected);

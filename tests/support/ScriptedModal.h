@@ -35,7 +35,8 @@ struct ScriptedModal : ui::Modal::Script {
     ui::Answer onMessage(ui::MsgKind kind, const QString& text, ui::Buttons buttons) override {
         messages.push_back({kind, text, buttons});
         if (!answers.isEmpty()) return answers.dequeue();
-        return buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
+        const bool question = buttons == ui::Buttons::YesNo || buttons == ui::Buttons::YesNoDefaultNo;
+        return question ? ui::Answer::Yes : ui::Answer::Ok;
     }
     void onWindow(QDialog* w) override {
         windows << w->objectName();
