@@ -71,9 +71,10 @@ public:
     // The file's LIKE ignores the case of Latin letters and knows no
     // escape character; ILIKE with an empty ESCAPE does the same.
     core::Rows searchNames(const QString& text) override {
-        return toCore(c_.query(QStringLiteral("Select Name_ID, seito_No, Name, Tel from Name"
-                                       " where Name ILIKE :PM1 ESCAPE ''"
-                                       " Order By Name_ID COLLATE \"C\""),
+        return toCore(c_.query(QStringLiteral("Select n.Name_ID, n.seito_No, n.Name, n.Tel, s.SYOZOKU from Name n"
+                                       " LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"
+                                       " where n.Name ILIKE :PM1 ESCAPE ''"
+                                       " Order By n.Name_ID COLLATE \"C\""),
                         {{Key, QStringLiteral("%") + text + QStringLiteral("%")}}));
     }
     int held(const QString& nameId) override {

@@ -13,10 +13,12 @@ using namespace engines::sql;
 
 namespace {
 
+// The class rides along so that namesakes can be told apart.
 const QString NameSearchSql = QStringLiteral(
-    "Select Name_ID, seito_No, Name, Tel from Name"
-    " where Name Like :PM1"
-    " Order By Name_ID");
+    "Select n.Name_ID, n.seito_No, n.Name, n.Tel, s.SYOZOKU from Name n"
+    " LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"
+    " where n.Name Like :PM1"
+    " Order By n.Name_ID");
 
 // The books the borrower holds now. A count never set counts as 0.
 const QString HeldSql = QStringLiteral("SELECT IFNULL(mihenkyakuSU,0) FROM Name WHERE Name_ID=:PM1");
