@@ -84,7 +84,12 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
         found = library_.borrowers().bySeitoNumber(digits.toLongLong());
     else if (digits.size() == 6)
         found = library_.borrowers().byNameId(digits);
-    else
+    else if (digits.size() >= 7 && digits.size() <= 12) {
+        // A book's label (seven digits) or a longer book code: no user
+        // number has that many digits, and a card's 13 are cut before.
+        out.result = BorrowerLookup::BookLabel;
+        return out;
+    } else
         return out;
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;

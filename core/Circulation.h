@@ -140,6 +140,7 @@ struct BorrowerLookup {
         NoNumber,  // neither an operational nor a fixed number
         NoSuchUser,
         Found,
+        BookLabel,  // a book's number (its label), read into the user box
     };
     Result result = NoNumber;
     Borrower borrower;  // Found

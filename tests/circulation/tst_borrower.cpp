@@ -44,7 +44,12 @@ void tst_borrower::lookup_data() {
     // never matches the stored text "01234".
     QTest::newRow("5 digits with leading zero") << "01234" << "" << "" << "" << none << 0;
     QTest::newRow("unknown fixed number") << "999999" << "" << "" << "" << none << 0;
-    QTest::newRow("7 digits: no user, no message") << "1234567" << "1234567" << "" << "" << "" << 0;
+    // A book's label read into the user box is refused with the reason.
+    const QString label = QStringLiteral("利用者番号ではありません。図書は図書番号の欄に読み取ってください。");
+    QTest::newRow("7 digits: a book's label") << "0000005" << "" << "" << "" << label << 0;
+    QTest::newRow("7 digits without zeros") << "1234567" << "" << "" << "" << label << 0;
+    QTest::newRow("10-digit book code") << "1920000042" << "" << "" << "" << label << 0;
+    QTest::newRow("4 digits: nothing to say") << "1234" << "1234" << "" << "" << "" << 0;
 }
 
 void tst_borrower::lookup() {
@@ -67,6 +72,8 @@ void tst_borrower::lookup() {
     QCOMPARE(child(f.lending(), "Edit6")->text(), name);
     QCOMPARE(child(f.lending(), "Edit1")->text(), seitoNo);
     QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    // A refusal: the box with OK only, which sounds the refusal.
+    if (!message.isEmpty()) QCOMPARE(f.t.script.messages.last().buttons, ui::Buttons::Ok);
     QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), loans);
     QCOMPARE(f.workRows(), 0);  // every lookup starts a new work list
     QCOMPARE(f.lending().workListCount(), 0);

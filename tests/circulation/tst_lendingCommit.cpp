@@ -228,8 +228,8 @@ void tst_lendingCommit::noConfirmation() {
 // No known user, or no books: said before anything is written.
 void tst_lendingCommit::refusedBeforeWriting() {
     CommitFixture f;
-    QVERIFY(f.openFor(QStringLiteral("1234567")) == false);  // 7 digits: the box keeps them, no user
-    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("1234567"));
+    QVERIFY(f.openFor(QStringLiteral("1234")) == false);  // 4 digits: the box keeps them, no user
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("1234"));
     f.scanBook(QStringLiteral("5001"));
     QCOMPARE(f.workRows(), 1);
     f.commitWithF1();
