@@ -1,5 +1,6 @@
 #include "admin/U_Head1.h"
 
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
     addRenewalLimitRow(g, row++, body);
+    addOverdueRenewalRow(g, row++, body);
 
     // The embargo row appears once its library-wide value has been loaded.
     Panel2 = new QWidget(body);
@@ -227,7 +229,8 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     setTabOrder(RDBEdit8, Button3);
     setTabOrder(Button3, Button2);
     setTabOrder(RDBEdit11, RenewalLimit);
-    setTabOrder(RenewalLimit, RDBEdit2);
+    setTabOrder(RenewalLimit, OverdueRenewal);
+    setTabOrder(OverdueRenewal, RDBEdit2);
 
     RDBEdit7->installEventFilter(this);
     RDBEdit8->installEventFilter(this);
@@ -308,6 +311,7 @@ void THead1::FormActivate() {
         // A default path the record does not hold yet is stored on closing.
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
         loadRenewalLimit();
+        loadOverdueRenewal();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
     });
@@ -474,6 +478,7 @@ void THead1::Button2Click() {
             storedEmbargo_ = RDBEdit2->text();
         }
         storeRenewalLimit();
+        storeOverdueRenewal();
 
         // A desk on a server has no library file to make.
         if (DatabaseChoice->serverChosen()) {
@@ -521,6 +526,30 @@ void THead1::addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body) {
     RenewalLimit->setFixedWidth(80);
     grid->addWidget(RenewalLimit, row, 1);
     grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2, 1, 2);
+}
+
+// ---------------------------------------------------------------- 延滞中の本の延長
+
+void THead1::addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body) {
+    grid->addWidget(ui::namedLabel(body, "Label22", QStringLiteral("延滞中の本の延長")), row, 0);
+    OverdueRenewal = new QComboBox(body);
+    OverdueRenewal->setObjectName(QStringLiteral("OverdueRenewal"));
+    OverdueRenewal->addItems({QStringLiteral("許可する"), QStringLiteral("許可しない")});
+    OverdueRenewal->setToolTip(QStringLiteral("返却期限を過ぎた本を延長できるかどうか。すべての貸出端末に共通です。"));
+    grid->addWidget(OverdueRenewal, row, 1, 1, 2);
+}
+
+void THead1::loadOverdueRenewal() {
+    storedOverdueRenewal_ = -1;
+    storedOverdueRenewal_ = desk_.library->options().overdueRenewal() ? 0 : 1;
+    OverdueRenewal->setCurrentIndex(storedOverdueRenewal_);
+}
+
+void THead1::storeOverdueRenewal() {
+    // As the renewal limit: only a change made here is written.
+    if (storedOverdueRenewal_ < 0 || OverdueRenewal->currentIndex() == storedOverdueRenewal_) return;
+    desk_.library->options().storeOverdueRenewal(OverdueRenewal->currentIndex() == 0);
+    storedOverdueRenewal_ = OverdueRenewal->currentIndex();
 }
 
 void THead1::loadRenewalLimit() {

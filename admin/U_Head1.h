@@ -12,6 +12,7 @@
 
 class DeskServices;
 class QGridLayout;
+class QComboBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,7 @@ public:
     QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, kept only in the system's keyring
     QLabel* MarcNote = nullptr;      // says whether it is kept there
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
+    QComboBox* OverdueRenewal = nullptr;  // 延滞中の本の延長, the library's: 許可する, 許可しない
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
     // データベース: the library file (Panel3) or a database server.
     TDatabaseChoice* DatabaseChoice = nullptr;
@@ -100,6 +102,10 @@ private:
     void loadRenewalLimit();
     void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
+    void addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body);
+    void loadOverdueRenewal();
+    void storeOverdueRenewal();
+    int storedOverdueRenewal_ = -1;  // the box's index as read; -1: not read
 
     DeskServices& desk_;
     bool checking_ = false;

@@ -29,6 +29,10 @@ public:
     // The library's master code (table AccessCode) as its stored slow
     // hash; empty when the library has none.
     virtual QString libraryCodeHash() = 0;
+    // Reg row 21 N1: 延滞中の本の延長, whether a loan past its due date may
+    // be renewed (許可する, the default when never set) or not (0).
+    virtual bool overdueRenewal() = 0;
+    virtual void storeOverdueRenewal(bool allowed) = 0;
     // The web address of the desk guide (Regist row 51 S4); empty when
     // not set.
     virtual QString guideAddress() = 0;

@@ -338,6 +338,13 @@ public:
         return int(reg.first().integer(0));
     }
 
+    bool overdueRenewal() override {
+        const store::Rows reg = c_.query(RegN1Sql, {{QStringLiteral("ID"), engines::sql::OverdueRenewalRow}});
+        return core::overdueRenewalFrom(reg.isEmpty() || reg.first().isNull(QStringLiteral("N1"))
+                                            ? std::nullopt
+                                            : std::optional<qint64>(reg.first().integer(0)));
+    }
+    void storeOverdueRenewal(bool allowed) override { storeN1(engines::sql::OverdueRenewalRow, qint64(allowed ? 1 : 0)); }
     // Reg row id's N1; the row is made when it does not exist yet.
     void storeN1(qint64 id, const QVariant& n1) {
         c_.execute(QStringLiteral("INSERT INTO Reg (ID) VALUES (:ID) ON CONFLICT (ID) DO NOTHING;"

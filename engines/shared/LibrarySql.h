@@ -71,6 +71,8 @@ inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Whe
 inline const QString SharedOptionsSql = QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2");
 inline const QString StoreFixedDueSql = QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2");
 inline const QString RegN1Sql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID");
+// Reg row of 延滞中の本の延長 (N1: 1 許可する, 0 許可しない).
+constexpr qint64 OverdueRenewalRow = 21;
 
 // ---- renewals (enchou)
 inline const QString RenewalOpenLoanSql = QStringLiteral(

@@ -244,6 +244,9 @@ core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& 
         facts.renewals = steps.renewals(loan.autoId);
         loan.renewals = facts.renewals;
         facts.limit = core::renewalLimitFrom(steps.storedLimit());
+        facts.daysOverdue = loan.dueDate.isValid() ? int(loan.dueDate.daysTo(request.today)) : 0;
+        facts.overdueAllowed = request.overdueAllowed;
+        out.daysOverdue = qMax(0, facts.daysOverdue);
 
         out.result = core::judgeRenewal(facts);
         if (out.result != core::RenewalOutcome::Renewed) {

@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteOptions.h"
 
+#include "core/Renewal.h"
+
 #include "engines/shared/LibrarySql.h"
 #include "engines/shared/Mapping.h"
 #include "engines/sqlite/SqliteLibrary.h"
@@ -81,6 +83,22 @@ std::optional<int> SqliteOptions::userScheme() {
         const store::Rows reg = dm_.FDConnectionMain.query(RegN1Sql, {{QStringLiteral("ID"), qint64(10)}});
         if (reg.isEmpty()) return std::nullopt;
         return int(reg.first().integer(0));
+    });
+}
+
+bool SqliteOptions::overdueRenewal() {
+    return translated([&] {
+        const store::Rows reg = dm_.FDConnectionMain.query(RegN1Sql, {{QStringLiteral("ID"), OverdueRenewalRow}});
+        return core::overdueRenewalFrom(reg.isEmpty() || reg.first().isNull(QStringLiteral("N1"))
+                                            ? std::nullopt
+                                            : std::optional<qint64>(reg.first().integer(0)));
+    });
+}
+
+void SqliteOptions::storeOverdueRenewal(bool allowed) {
+    translated([&] {
+        dm_.FDConnectionMain.execute(StoreEmbargoSql,
+                                     {{QStringLiteral("ID"), OverdueRenewalRow}, {QStringLiteral("N1"), qint64(allowed ? 1 : 0)}});
     });
 }
 

@@ -18,6 +18,8 @@ public:
     std::optional<qint64> embargoDays() override;
     void storeEmbargoDays(std::optional<qint64> days) override;
     std::optional<int> userScheme() override;
+    bool overdueRenewal() override;
+    void storeOverdueRenewal(bool allowed) override;
     QString guideAddress() override;
     QString libraryCodeHash() override;
 

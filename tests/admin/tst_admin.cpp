@@ -1,5 +1,6 @@
 // The initial settings window and the data path dialog.
 #include <QtTest>
+#include <QComboBox>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ private slots:
     void dataPathDialogCreatesLevels();
     void dataPathDialogCancel();
     void renewalLimit();
+    void overdueRenewal();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -102,7 +104,7 @@ void tst_admin::enterMovesOnAndLeavingChecks() {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         t.edit(w, "RDBEdit1")->setFocus();
-        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "RDBEdit2", "RDBEdit7"}) {
+        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "OverdueRenewal", "RDBEdit2", "RDBEdit7"}) {
             QTest::keyClick(w->focusWidget(), Qt::Key_Return);
             QCOMPARE(w->focusWidget()->objectName(), QString::fromLatin1(next));
         }
@@ -547,6 +549,39 @@ void tst_admin::renewalLimit() {
         t.click(w, "Button2");
     });
     QCOMPARE(stored().toInt(), 9);
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+// 延滞中の本の延長: the library's, 許可する until set, in Reg row 21,
+// written only when changed here.
+void tst_admin::overdueRenewal() {
+    AdminDesk t;
+    auto box = [](QDialog* w) { return w->findChild<QComboBox*>(QStringLiteral("OverdueRenewal")); };
+    auto stored = [&] { return t.lib().scalar("SELECT N1 FROM Reg WHERE ID=21"); };
+    t.openHead1([&](QDialog* w) {
+        QVERIFY(box(w));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label22"))->text(), QStringLiteral("延滞中の本の延長"));
+        QCOMPARE(box(w)->count(), 2);
+        QCOMPARE(box(w)->itemText(0), QStringLiteral("許可する"));
+        QCOMPARE(box(w)->itemText(1), QStringLiteral("許可しない"));
+        QCOMPARE(box(w)->currentText(), QStringLiteral("許可する"));
+        t.click(w, "Button2");
+    });
+    QVERIFY(!stored().isValid() || stored().isNull());
+    t.openHead1([&](QDialog* w) {
+        box(w)->setCurrentIndex(1);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 0);
+    QVERIFY(!t.desk->library->options().overdueRenewal());
+    // Another desk allows it again while this window is open: closing it
+    // untouched keeps that.
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(box(w)->currentText(), QStringLiteral("許可しない"));
+        t.lib().execute("UPDATE Reg SET N1=1 WHERE ID=21");
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 1);
     QCOMPARE(t.script.texts(), QStringList());
 }
 
