@@ -248,6 +248,13 @@ public:
     void refreshAllFlags(int isbnKeyLength) override {
         c_.execute(RefreshAllSql, {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
     }
+    std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override {
+        const store::Rows r = c_.query(CopyOnShelfSql, {{QStringLiteral("id"), bookId},
+                                                        {QStringLiteral("key"), isbnKey},
+                                                        {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+        if (r.isEmpty()) return std::nullopt;
+        return r.first().integer(0);
+    }
     core::Rows list(const core::ReservationQuery& q) override {
         store::Params params;
         if (q.kind == core::ReservationQuery::ByUser) params = {{Key, q.digits}};

@@ -64,6 +64,13 @@ inline const QString AdjustSql = QStringLiteral(
 inline const QString CleanUpSql = QStringLiteral(
     "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
     "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
+// A copy of a title that could be lent now (ReservationBook::copyOnShelf).
+inline const QString CopyOnShelfSql = QStringLiteral(
+    "SELECT BOOK_ID FROM Book"
+    " WHERE (BOOK_ID=:id OR (CAST(:key AS TEXT)<>'' AND"
+    "   (CASE WHEN length(ISBN)=13 THEN substr(ISBN,1,CAST(:len AS integer)) ELSE ISBN END)=CAST(:key AS TEXT)))"
+    " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
+    " ORDER BY BOOK_ID LIMIT 1");
 inline const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3");
 

@@ -139,6 +139,17 @@ void SqliteReservations::refreshAllFlags(int isbnKeyLength) {
     });
 }
 
+std::optional<qint64> SqliteReservations::copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
+    return translated([&]() -> std::optional<qint64> {
+        const store::Rows r = dm_.FDConnectionMain.query(
+            CopyOnShelfSql, {{QStringLiteral("id"), bookId},
+                             {QStringLiteral("key"), isbnKey},
+                             {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+        if (r.isEmpty()) return std::nullopt;
+        return r.first().integer(0);
+    });
+}
+
 QString SqliteReservations::listSql(const core::ReservationQuery& q) {
     return shared::reservationListSql(q, {ListSql, QStringLiteral(" Order By name.Seito_No , yoyakuDTime"),
                                           QStringLiteral(" Order By name.name_ID , yoyakuDTime"), ByBookWhere, ByTimeOrder});
