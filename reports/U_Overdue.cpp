@@ -16,9 +16,11 @@
 #include <limits>
 
 #include "core/DailyLists.h"
+#include "core/Statistics.h"
 #include "printing/Prints.h"
 #include "reports/OverdueReports.h"
 #include "core/Log.h"
+#include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/ExportGridToExcel.h"
 #include "ui/Guard.h"
@@ -51,10 +53,11 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     resize(1100, 680);
 
     Label1 = ui::namedLabel(this, QStringLiteral("Label1"), QStringLiteral("基準日"));
-    DateEdit1 = new QDateEdit(this);
+    // A date typed whole keeps the year typed (ui::DateBox); here the box
+    // is reached by Tab as well, no reader scans into this window.
+    DateEdit1 = new ui::DateBox(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setCalendarPopup(true);
-    DateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    DateEdit1->setFocusPolicy(Qt::StrongFocus);
     DateEdit1->setMinimumWidth(130);
     Label2 = ui::namedLabel(this, QStringLiteral("Label2"), QStringLiteral("延滞日数"));
     SpinEdit1 = new QSpinBox(this);
@@ -165,7 +168,10 @@ void TOverdue::showEvent(QShowEvent* e) {
 
 void TOverdue::fillClasses() {
     const QVariant chosen = ComboBox1->currentData();
-    const QVector<core::ClassEntry> classes = desk_.library->overdue().classes();
+    QVector<core::ClassEntry> classes = desk_.library->overdue().classes();
+    std::stable_sort(classes.begin(), classes.end(), [](const core::ClassEntry& a, const core::ClassEntry& b) {
+        return core::classBefore(a.code, a.name, b.code, b.name);
+    });
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("すべて"));
     for (const core::ClassEntry& c : classes) ComboBox1->addItem(c.name, c.code);
@@ -190,6 +196,13 @@ void TOverdue::showBoxesAgain() { showList(queryOfBoxes()); }
 
 void TOverdue::showList(const core::OverdueQuery& query) {
     list_ = desk_.library->overdue().list(query);
+    // The classes in the desk's order (staff after the classes), each
+    // class's rows as the list has them; pupils without a class last.
+    std::stable_sort(list_.rows.begin(), list_.rows.end(), [](const core::OverdueRow& a, const core::OverdueRow& b) {
+        if (a.classCode.has_value() != b.classCode.has_value()) return a.classCode.has_value();
+        if (!a.classCode || *a.classCode == *b.classCode) return false;
+        return core::classBefore(*a.classCode, a.className, *b.classCode, b.className);
+    });
     showRows();
 }
 

@@ -134,6 +134,9 @@ private slots:
     void printsTakeTheBoxesAsTheyStand_data();
     void printsTakeTheBoxesAsTheyStand();
     void slipWithoutTitlesNamesEachBook();
+    void staffAfterTheClasses();
+    void baseDateKeepsTheYearTyped_data();
+    void baseDateKeepsTheYearTyped();
     void libraryWithoutClasses();
     void titleClickSortsAndFiltersCount();
     void teacherListPagesPerClass();
@@ -312,6 +315,54 @@ void tst_overdue::slipWithoutTitlesNamesEachBook() {
     QCOMPARE(pdf->count(QStringLiteral("計 3 冊")), 1);
     QCOMPARE(pdf->count(QStringLiteral("計 1 冊")), 3);
     QVERIFY(pdf->find(QStringLiteral("はらぺこあおむし")).isEmpty());
+}
+
+// 教職員 has a code between two classes; it comes after every class, in
+// the class box and in the list, and the teachers' list prints it last.
+void tst_overdue::staffAfterTheClasses() {
+    Overdue f;
+    f.t.lib().execute(QStringLiteral("INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES (3, '教職員'), (4, '2年1組');"
+                                     "UPDATE Name SET syozoku_ID=3 WHERE NAME_ID='000005'"));
+    f.pupil(QStringLiteral("000006"), QStringLiteral("20101"), QStringLiteral("木村　陽"), 4);
+    f.book(9, QStringLiteral("モモ"));
+    f.loan(9, QStringLiteral("000006"), QStringLiteral("2025-05-20"), QStringLiteral("2025-06-03"));
+    f.open();
+    QStringList items;
+    for (int i = 0; i < f.window().ComboBox1->count(); ++i) items << f.window().ComboBox1->itemText(i);
+    QCOMPARE(items, (QStringList{"すべて", "1年1組", "1年2組", "2年1組", "教職員"}));
+    QStringList classes;
+    for (int r = 0; r < f.grid().rowCount(); ++r) classes << f.cell(r, "クラス");
+    QCOMPARE(classes, (QStringList{"1年1組", "1年1組", "1年1組", "1年1組", "1年2組", "2年1組", "教職員"}));
+    auto pdf = f.print(f.window().Button2, QStringLiteral("staff.pdf"));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->pages, 4);
+    QCOMPARE(pdf->count(QStringLiteral("2年1組"), 3), 1);
+    QCOMPARE(pdf->count(QStringLiteral("教職員"), 4), 1);
+}
+
+// The base date takes the year typed, whatever year it showed.
+void tst_overdue::baseDateKeepsTheYearTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("next year") << "2027/01/10" << QDate(2027, 1, 10);
+    QTest::newRow("with hyphens") << "2026-12-24" << QDate(2026, 12, 24);
+    QTest::newRow("eight digits") << "20250301" << QDate(2025, 3, 1);
+}
+
+void tst_overdue::baseDateKeepsTheYearTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    Overdue f;
+    f.open();
+    QDateEdit* box = f.window().DateEdit1;
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->date(), date);
+    // The window stays open; 表示 lists for the date typed.
+    QVERIFY(f.window().isVisible());
+    f.window().Button1->click();
+    QCOMPARE(f.window().list().query.baseDate, date);
 }
 
 void tst_overdue::libraryWithoutClasses() {

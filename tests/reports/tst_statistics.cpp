@@ -15,6 +15,7 @@
 #include "core/Statistics.h"
 #include "printing/PrintFixture.h"
 #include "reports/StatisticsChart.h"
+#include "reports/StatisticsTables.h"
 #include "reports/U_Statistics.h"
 #include "support/Xlsx.h"
 
@@ -299,6 +300,7 @@ private slots:
     void yearAtShowing();
     void topListTiesInAStableOrder();
     void classNamesAndGrades();
+    void staffAfterTheClasses();
     void printReadBack();
     void workbookCellsAreNumbers();
     void mainWindowButton();
@@ -511,6 +513,26 @@ void tst_statistics::classNamesAndGrades() {
                                 QStringLiteral("（所属なし）:0:1:0")}));
     QCOMPARE(g.ndc.at(10).total(), qint64(1));  // no class number
     QCOMPARE(g.top.first().title, QStringLiteral("本"));
+}
+
+// 教職員 and any group without a grade come after the classes, whatever
+// their codes; then the users without a class.
+void tst_statistics::staffAfterTheClasses() {
+    PrintFixture p;
+    p.t.lib().execute(QStringLiteral("INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES "
+                                     "(1, '1年1組'), (3, '2年1組'), (4, '教職員'), (5, '2年2組'), (6, '３年１組')"));
+    p.t.lib().execute(QStringLiteral("INSERT INTO Name (NAME_ID, seito_No, NAME, syozoku_ID) VALUES "
+                                     "('000001', '10001', 'あ', 1), ('000002', '10002', 'い', 3), ('000003', '10003', 'う', 4),"
+                                     "('000004', '10004', 'え', 5), ('000005', '10005', 'お', 6), ('000006', '10006', 'か', NULL)"));
+    const core::YearFigures g = p.desk().library->statistics().schoolYear({2025});
+    QStringList names;
+    for (const core::ClassLine& c : g.classes) names << c.name;
+    QCOMPARE(names, (QStringList{"1年1組", "2年1組", "2年2組", "３年１組", "教職員", "（所属なし）"}));
+    // The tables and their print take that order.
+    const QVector<reports::Table> tables = reports::statisticsTables(g);
+    QStringList first;
+    for (const QVector<reports::Cell>& r : tables.first().rows) first << r.first().text;
+    QCOMPARE(first, names);
 }
 
 void tst_statistics::printReadBack() {
