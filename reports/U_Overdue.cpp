@@ -50,7 +50,8 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     setObjectName(QStringLiteral("Overdue"));
     setWindowTitle(QStringLiteral("延滞・督促"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1100, 680);
+    // Fits a 1024×768 screen; the title column takes what a wider window gives.
+    resize(1000, 680);
 
     Label1 = ui::namedLabel(this, QStringLiteral("Label1"), QStringLiteral("基準日"));
     // A date typed whole keeps the year typed (ui::DateBox); here the box
@@ -82,25 +83,28 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     const Qt::Alignment centre = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const QString dateFormat = QStringLiteral("yyyy/MM/dd");
-    ui::GridColumn cls{ClassField, QStringLiteral("クラス"), 110};
+    ui::GridColumn cls{ClassField, QStringLiteral("クラス"), 90};
     cls.calc = [](const core::Row& r) { return r.text(QStringLiteral("SYOZOKU")); };
     ui::GridColumn index{IndexField, QString()};
     index.visible = false;
     DBGrid1->setColumns({cls,
-                         {QStringLiteral("seito_No"), QStringLiteral("利用者番号"), 90, centre},
-                         {QStringLiteral("NAME"), QStringLiteral("氏名"), 150},
-                         {QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 80, centre, QStringLiteral("0000000")},
-                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 240},
-                         {QStringLiteral("kashidashibi"), QStringLiteral("貸出日"), 95, centre, dateFormat},
-                         {QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 95, centre, dateFormat},
-                         {QStringLiteral("entai"), QStringLiteral("延滞日数"), 70, right},
-                         {QStringLiteral("kaisuu"), QStringLiteral("督促回数"), 70, right},
-                         {QStringLiteral("saisyu"), QStringLiteral("最終督促日"), 95, centre, dateFormat},
+                         {QStringLiteral("seito_No"), QStringLiteral("利用者番号"), 80, centre},
+                         {QStringLiteral("NAME"), QStringLiteral("氏名"), 130},
+                         {QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 75, centre, QStringLiteral("0000000")},
+                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 200},
+                         {QStringLiteral("kashidashibi"), QStringLiteral("貸出日"), 85, centre, dateFormat},
+                         {QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 85, centre, dateFormat},
+                         {QStringLiteral("entai"), QStringLiteral("延滞日数"), 65, right},
+                         {QStringLiteral("kaisuu"), QStringLiteral("督促回数"), 65, right},
+                         {QStringLiteral("saisyu"), QStringLiteral("最終督促日"), 85, centre, dateFormat},
                          index});
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);
     DBGrid1->setFilterRow(true);
-    DBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    // The title takes the room the other columns leave, so that every
+    // column stays inside the window however wide it is.
+    DBGrid1->view()->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->view()->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     LabelCount = ui::namedLabel(this, QStringLiteral("LabelCount"), QString());
 
     Button2 = button(this, "Button2", QStringLiteral("一覧印刷"));

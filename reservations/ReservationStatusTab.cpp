@@ -90,7 +90,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1 = new ui::ResultGrid(this);
     XDBGrid1->setObjectName(QStringLiteral("XDBGrid1"));
     ui::GridColumn bookId{QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter, QStringLiteral("0000000")};
-    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 240};
+    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 200};  // the memo stays inside 1024 px
     ui::GridColumn onLoan{QStringLiteral("kashiFlg"), QStringLiteral("貸出中"), 60, Qt::AlignCenter};
     ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter,
                        QStringLiteral("yyyy/MM/dd")};
