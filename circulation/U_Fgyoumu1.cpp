@@ -127,6 +127,12 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     head->addWidget(Label6);
     head->addWidget(dueBox);
     head->addWidget(Label53);
+    Label55 = new QLabel(QStringLiteral("（手入力）"), Panel1);
+    Label55->setObjectName(QStringLiteral("Label55"));
+    ui::setTextColour(Label55, Qt::red);
+    ui::setBold(Label55);
+    Label55->hide();
+    head->addWidget(Label55);
 
     // ---- tabs ----
     PageControl1 = new QTabWidget(this);
@@ -183,6 +189,10 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
         connect(box, &ui::DateBox::notADate, this, [this] { desk_.modal.info(this, NotADateText); });
         connect(box, &ui::DateBox::strayFocus, this, [this] { focusScanBox(); }, Qt::QueuedConnection);
     }
+
+    // Any change of either date, by hand or by the desk, shows what they are.
+    for (ui::DateBox* box : {DateEdit1, DateEdit2})
+        connect(box, &QDateEdit::dateChanged, this, [this] { showDateState(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Panel12, &ClickLabel::clicked, this, [this] { guarded([this] { Panel12Click(); }); });
@@ -294,6 +304,17 @@ void TFgyoumu1::followTheDay() {
     // stays. A fixed due date stays fixed.
     if (DateEdit1->date() == oldLending) DateEdit1->setDate(today);
     if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) DateEdit2->setDate(today.addDays(work_.loanPeriod));
+    // A date kept from yesterday is the librarian's now.
+    showDateState();
+}
+
+void TFgyoumu1::showDateState() {
+    if (!open_) return;
+    const bool byHand = core::datesSetByHand(DateEdit1->date(), DateEdit2->date(), desk_.clock.today(), work_.loanPeriod,
+                                             work_.fixedDueFlag != 0, work_.fixedDueDate);
+    for (ui::DateBox* box : {DateEdit1, DateEdit2}) ui::setTextColour(box, byHand ? QColor(Qt::red) : palette().color(QPalette::Text));
+    Label55->setVisible(byHand);
+    TabSheet1->showHandSetDates(DateEdit1->date(), DateEdit2->date(), byHand);
 }
 
 void TFgyoumu1::done(int result) {
@@ -335,6 +356,7 @@ void TFgyoumu1::FormShow() {
         datesDay_ = today;
         showFixedDue(work_.fixedDueFlag != 0);
         if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
+        showDateState();
         qApp->installEventFilter(this);
 
         // Options of this desk: the two confirmations.

@@ -77,6 +77,15 @@ QString workTitle(const QString& title) {
 Circulation::Circulation(Library& library, const RunSettings& settings, const Clock& clock)
     : library_(library), settings_(settings), clock_(clock) {}
 
+QDate deskDueDate(const QDate& today, int loanPeriod, bool fixedDue, const QDate& fixedDueDate) {
+    return fixedDue ? fixedDueDate : today.addDays(loanPeriod);
+}
+
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, int loanPeriod, bool fixedDue,
+                    const QDate& fixedDueDate) {
+    return lending != today || due != deskDueDate(today, loanPeriod, fixedDue, fixedDueDate);
+}
+
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
     std::optional<Borrower> found;

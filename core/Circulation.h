@@ -135,6 +135,17 @@ struct LoanCheck {
 };
 
 // The borrower lookup of the lending tab.
+// The due date the desk sets for a loan made today: the fixed due date when
+// one is fixed, otherwise today plus the loan period.
+QDate deskDueDate(const QDate& today, int loanPeriod, bool fixedDue, const QDate& fixedDueDate);
+// The header's dates are the librarian's, not the desk's: the lending date
+// is not today, or the due date is not the one the desk would set. Such
+// dates stay for the session (a batch of past loans) and are shown so.
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, int loanPeriod, bool fixedDue,
+                    const QDate& fixedDueDate);
+// A loan due before today would be overdue as it is made.
+inline bool overdueAtLending(const QDate& due, const QDate& today) { return due.isValid() && due < today; }
+
 struct BorrowerLookup {
     enum Result {
         NoNumber,  // neither an operational nor a fixed number
