@@ -21,6 +21,7 @@
 #include "admin/DatabaseChoice.h"
 #include "admin/MarcPassword.h"
 #include "ui/DeskServices.h"
+#include "ui/ExportGridToExcel.h"
 #include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
 
@@ -213,6 +214,9 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(DBEdit2, row++, 1, 1, 3);
     hideMarcPassword(body, g, row);
 
+    // Where this desk writes its exports and proposes saved prints.
+    addExportFolderRow(g, row++, body);
+
     // The counter's sounds, a setting of this workstation.
     CheckSound = new QCheckBox(QStringLiteral("音を鳴らす"), body);
     CheckSound->setObjectName(QStringLiteral("CheckSound"));
@@ -312,6 +316,7 @@ void THead1::FormActivate() {
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
         loadRenewalLimit();
         loadOverdueRenewal();
+        loadExportFolder();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
     });
@@ -479,6 +484,7 @@ void THead1::Button2Click() {
         }
         storeRenewalLimit();
         storeOverdueRenewal();
+        storeExportFolder();
 
         // A desk on a server has no library file to make.
         if (DatabaseChoice->serverChosen()) {
@@ -526,6 +532,41 @@ void THead1::addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body) {
     RenewalLimit->setFixedWidth(80);
     grid->addWidget(RenewalLimit, row, 1);
     grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2, 1, 2);
+}
+
+// ---------------------------------------------------------------- 保存先フォルダ
+
+void THead1::addExportFolderRow(QGridLayout* grid, int row, QWidget* body) {
+    grid->addWidget(ui::namedLabel(body, "Label23", QStringLiteral("保存先フォルダ")), row, 0);
+    ExportFolder = new QLineEdit(body);
+    ExportFolder->setObjectName(QStringLiteral("ExportFolder"));
+    ExportFolder->setToolTip(QStringLiteral("エクセル出力とPDF保存のファイルを置くフォルダ（この端末の設定）。\n"
+                                            "空欄ならドキュメントフォルダに保存します。"));
+    grid->addWidget(ExportFolder, row, 1, 1, 2);
+    Button5 = new QPushButton(QStringLiteral("参照"), body);
+    Button5->setObjectName(QStringLiteral("Button5"));
+    Button5->setAutoDefault(false);
+    connect(Button5, &QPushButton::clicked, this, [this] {
+        const QString start = ExportFolder->text().isEmpty() ? ui::documentsFolder() : ExportFolder->text();
+        const QString dir = chooseFolder(this, QStringLiteral("保存先フォルダの選択"), start);
+        if (!dir.isEmpty()) ExportFolder->setText(QDir::toNativeSeparators(QDir::cleanPath(dir)));
+    });
+    grid->addWidget(Button5, row, 3, Qt::AlignLeft);
+}
+
+void THead1::loadExportFolder() {
+    exportFolderLoaded_ = false;
+    ExportFolder->setPlaceholderText(ui::documentsFolder());
+    storedExportFolder_ = desk_.library->options().exportFolder();
+    ExportFolder->setText(storedExportFolder_);
+    exportFolderLoaded_ = true;
+}
+
+void THead1::storeExportFolder() {
+    const QString folder = ExportFolder->text().trimmed();
+    if (!exportFolderLoaded_ || folder == storedExportFolder_) return;
+    desk_.library->options().storeExportFolder(folder);
+    storedExportFolder_ = folder;
 }
 
 // ---------------------------------------------------------------- 延滞中の本の延長

@@ -51,6 +51,8 @@ public:
     QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, kept only in the system's keyring
     QLabel* MarcNote = nullptr;      // says whether it is kept there
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
+    QLineEdit* ExportFolder = nullptr;  // 保存先フォルダ, this desk's; empty: the documents folder
+    QPushButton* Button5 = nullptr;     // 参照 for 保存先フォルダ
     QComboBox* OverdueRenewal = nullptr;  // 延滞中の本の延長, the library's: 許可する, 許可しない
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
     // データベース: the library file (Panel3) or a database server.
@@ -105,7 +107,12 @@ private:
     void addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body);
     void loadOverdueRenewal();
     void storeOverdueRenewal();
-    int storedOverdueRenewal_ = -1;  // the box's index as read; -1: not read
+    int storedOverdueRenewal_ = -1;
+    void addExportFolderRow(QGridLayout* grid, int row, QWidget* body);
+    void loadExportFolder();
+    void storeExportFolder();
+    QString storedExportFolder_;
+    bool exportFolderLoaded_ = false;  // the box's index as read; -1: not read
 
     DeskServices& desk_;
     bool checking_ = false;

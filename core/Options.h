@@ -36,6 +36,10 @@ public:
     // The web address of the desk guide (Regist row 51 S4); empty when
     // not set.
     virtual QString guideAddress() = 0;
+    // 保存先フォルダ of this desk (Regist row 51 S5, in the workstation
+    // file whatever the library's engine): empty when not set.
+    virtual QString exportFolder() = 0;
+    virtual void storeExportFolder(const QString& folder) = 0;
 };
 
 }  // namespace core

@@ -302,5 +302,6 @@ void TOverdue::Button3Click() {
 // The list goes out exactly as it stands: its sort and its filter boxes.
 void TOverdue::Button4Click() {
     showBoxesAgain();
-    ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("延滞図書"), desk_.clock.now(), openSpreadsheet);
+    ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("延滞図書"), desk_.clock.now(), openSpreadsheet,
+                          desk_.exportFolder());
 }

@@ -228,6 +228,6 @@ void TStatistics::ExcelClick() {
         for (double mm : t.widthsMm) s.widths << qMax(6.0, mm / 2.2);
         sheets << s;
     }
-    ui::ExportSheetsToExcel(sheets, desk_.modal, this, QStringLiteral("貸出統計") + figures_->year.caption(),
-                            desk_.clock.now(), openSpreadsheet);
+    ui::ExportSheetsToExcel(sheets, desk_.modal, this, QStringLiteral("貸出統計_") + figures_->year.caption(),
+                            desk_.clock.now(), openSpreadsheet, desk_.exportFolder());
 }

@@ -257,7 +257,8 @@ void ReservationStatusTab::XDBGrid1TitleClick(int column) {
 
 // The list goes out exactly as it stands: its search, its sort, its filter boxes.
 void ReservationStatusTab::Button10Click() {
-    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet);
+    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet,
+                          desk_.exportFolder());
 }
 
 void ReservationStatusTab::Button5Click() {

@@ -327,6 +327,8 @@ public:
     core::DeskOptions desk() override { return desk_.desk(); }
     void storeDesk(const core::DeskOptions& options) override { desk_.storeDesk(options); }
     QString guideAddress() override { return desk_.guideAddress(); }
+    QString exportFolder() override { return desk_.exportFolder(); }
+    void storeExportFolder(const QString& folder) override { desk_.storeExportFolder(folder); }
     // The library's master code, as `kivo-library move` brought it over.
     QString libraryCodeHash() override {
         if (!c_.hasTable(QStringLiteral("AccessCode"))) return QString();

@@ -112,4 +112,12 @@ QString SqliteOptions::guideAddress() {
     return translated([&] { return DeskAddresses::guideAddress(dm_.FDConnectionHM); });
 }
 
+QString SqliteOptions::exportFolder() {
+    return translated([&] { return DeskAddresses::exportFolder(dm_.FDConnectionHM); });
+}
+
+void SqliteOptions::storeExportFolder(const QString& folder) {
+    translated([&] { DeskAddresses::setExportFolder(dm_.FDConnectionHM, folder); });
+}
+
 }  // namespace engines::sqlite

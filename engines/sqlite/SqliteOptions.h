@@ -21,6 +21,8 @@ public:
     bool overdueRenewal() override;
     void storeOverdueRenewal(bool allowed) override;
     QString guideAddress() override;
+    QString exportFolder() override;
+    void storeExportFolder(const QString& folder) override;
     QString libraryCodeHash() override;
 
 private:

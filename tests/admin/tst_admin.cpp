@@ -11,6 +11,7 @@
 #include "admin/U_SetPathName.h"
 #include "store/AccessCodes.h"
 #include "support/Layout.h"
+#include "ui/ExportGridToExcel.h"
 #include "support/TestDesk.h"
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void dataPathDialogCancel();
     void renewalLimit();
     void overdueRenewal();
+    void exportFolder();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -582,6 +584,41 @@ void tst_admin::overdueRenewal() {
         t.click(w, "Button2");
     });
     QCOMPARE(stored().toInt(), 1);
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+// 保存先フォルダ: this desk's, in the workstation file; empty means the
+// documents folder, which the box shows as its placeholder.
+void tst_admin::exportFolder() {
+    AdminDesk t;
+    const QString chosen = QDir::toNativeSeparators(t.dir.path() + "/出力");
+    QVERIFY(QDir().mkpath(chosen));
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label23"))->text(), QStringLiteral("保存先フォルダ"));
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), QString());
+        QCOMPARE(t.edit(w, "ExportFolder")->placeholderText(), ui::documentsFolder());
+        QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("Button5"))->text(), QStringLiteral("参照"));
+        t.edit(w, "ExportFolder")->setText(chosen);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(t.hm().scalar("SELECT S5 FROM Regist WHERE ID=51").toString(), chosen);
+    QCOMPARE(t.desk->exportFolder(), chosen);
+    // Chosen with 参照.
+    const QString other = QDir::toNativeSeparators(t.dir.path() + "/other");
+    QVERIFY(QDir().mkpath(other));
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), chosen);
+        static_cast<THead1*>(w)->chooseFolder = [&](QWidget*, const QString&, const QString& root) {
+            return root == chosen ? other : QString();
+        };
+        t.click(w, "Button5");
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), other);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(t.desk->exportFolder(), other);
+    // A folder gone: the documents folder, and the log says why.
+    QVERIFY(QDir(other).removeRecursively());
+    QCOMPARE(t.desk->exportFolder(), ui::documentsFolder());
     QCOMPARE(t.script.texts(), QStringList());
 }
 

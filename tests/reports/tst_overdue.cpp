@@ -60,7 +60,11 @@ struct Overdue : PrintFixture {
             opened << file;
             return true;
         };
+        // This desk's 保存先フォルダ, inside the test's own folder.
+        QDir().mkpath(exports());
+        desk().library->options().storeExportFolder(exports());
     }
+    QString exports() const { return file(QStringLiteral("exports")); }
 
     TOverdue& window() { return *desk().overdue; }
     ui::ResultGrid& grid() { return *window().DBGrid1; }
@@ -598,6 +602,7 @@ void tst_overdue::exportAsShown() {
     f.window().Button4->click();
     QCOMPARE(f.opened.size(), 1);
     QVERIFY(QFileInfo(f.opened.first()).fileName().startsWith(QStringLiteral("延滞図書_20250610_")));
+    QCOMPARE(QFileInfo(f.opened.first()).absolutePath(), QDir(f.exports()).absolutePath());
     const XlsxSheet sheet = XlsxSheet::read(f.opened.first());
     QVERIFY(sheet.ok);
     QCOMPARE(sheet.row(0, 10), (QStringList{"クラス", "利用者番号", "氏名", "図書番号", "書名", "貸出日", "返却予定日", "延滞日数",

@@ -588,6 +588,10 @@ void tst_statistics::workbookCellsAreNumbers() {
     Library f;
     const Expected e = expected(f, 2024);
     TStatistics& w = summed(f, 2024);
+    // This desk's 保存先フォルダ.
+    const QString folder = f.p.file(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    f.p.desk().library->options().storeExportFolder(folder);
     QString opened;
     w.openSpreadsheet = [&](const QString& file) {
         opened = file;
@@ -601,7 +605,9 @@ void tst_statistics::workbookCellsAreNumbers() {
 
     w.BtnExcel->click();
     QVERIFY(!opened.isEmpty());
-    QVERIFY(QFileInfo(opened).fileName().startsWith(QStringLiteral("貸出統計2024年度_")));
+    // In the chosen folder, named for what and when.
+    QCOMPARE(QFileInfo(opened).absolutePath(), QDir(folder).absolutePath());
+    QVERIFY2(QFileInfo(opened).fileName().startsWith(QStringLiteral("貸出統計_2024年度_20250610_")), qPrintable(opened));
     QCOMPARE(XlsxSheet::sheetNames(opened),
              (QStringList{QStringLiteral("月別・クラス別"), QStringLiteral("分類別"), QStringLiteral("よく借りられた本"),
                           QStringLiteral("利用状況")}));
@@ -647,6 +653,17 @@ void tst_statistics::workbookCellsAreNumbers() {
     QVERIFY(strings.contains(QStringLiteral("1年1組")));
     for (const UserDef& u : f.users) QVERIFY(!strings.contains(u.name));
     QFile::remove(opened);
+
+    // No spreadsheet program: the workbook stays and the message says where.
+    w.openSpreadsheet = [](const QString&) { return false; };
+    f.p.script().clear();
+    w.BtnExcel->click();
+    const QStringList left = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(left.size(), 1);
+    const QString kept = QDir::toNativeSeparators(QDir(folder).filePath(left.first()));
+    QCOMPARE(f.p.script().lastText(), QStringLiteral("Excelを起動できません。\nファイルは %1 に保存しました。").arg(kept));
+    QVERIFY(XlsxSheet::read(kept).ok);
+    QVERIFY(!QDir(QDir::tempPath()).entryList({QStringLiteral("貸出統計*")}, QDir::Files).contains(left.first()));
 }
 
 void tst_statistics::mainWindowButton() {
