@@ -126,13 +126,14 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     head->addSpacing(12);
     head->addWidget(Label6);
     head->addWidget(dueBox);
-    head->addWidget(Label53);
+    // Right beside the dates, before the room kept for "（固定）".
     Label55 = new QLabel(QStringLiteral("（手入力）"), Panel1);
     Label55->setObjectName(QStringLiteral("Label55"));
     ui::setTextColour(Label55, Qt::red);
     ui::setBold(Label55);
     Label55->hide();
     head->addWidget(Label55);
+    head->addWidget(Label53);
 
     // ---- tabs ----
     PageControl1 = new QTabWidget(this);

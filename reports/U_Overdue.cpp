@@ -92,11 +92,11 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
                          {QStringLiteral("NAME"), QStringLiteral("氏名"), 130},
                          {QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 75, centre, QStringLiteral("0000000")},
                          {QStringLiteral("syomei2"), QStringLiteral("書名"), 200},
-                         {QStringLiteral("kashidashibi"), QStringLiteral("貸出日"), 85, centre, dateFormat},
-                         {QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 85, centre, dateFormat},
+                         {QStringLiteral("kashidashibi"), QStringLiteral("貸出日"), 95, centre, dateFormat},
+                         {QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 95, centre, dateFormat},
                          {QStringLiteral("entai"), QStringLiteral("延滞日数"), 65, right},
                          {QStringLiteral("kaisuu"), QStringLiteral("督促回数"), 65, right},
-                         {QStringLiteral("saisyu"), QStringLiteral("最終督促日"), 85, centre, dateFormat},
+                         {QStringLiteral("saisyu"), QStringLiteral("最終督促日"), 95, centre, dateFormat},
                          index});
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);

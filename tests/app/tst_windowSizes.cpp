@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -157,6 +158,8 @@ void tst_windowSizes::everyWindowFits() {
         }
     }
     QCOMPARE(offScreen(w).join(QLatin1Char('\n')), QString());
+    const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
+    if (!keep.isEmpty()) w->grab().save(QDir(keep).filePath(window + QStringLiteral("-1024.png")));
     w->hide();
 }
 
@@ -174,9 +177,16 @@ void tst_windowSizes::circulationTabsFit() {
     f.show(&f.w());
     f.w().selectTab(tab);
     QApplication::processEvents();
-    if (tab == TFgyoumu1::TabLending) CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
+    if (tab == TFgyoumu1::TabLending) {
+        // With the dates set by hand, their red line shows too.
+        f.w().DateEdit1->setDate(QDate(2025, 6, 1));
+        CirculationFixture::scan(child(f.lending(), "Edit3"), QStringLiteral("000123"));
+        QVERIFY(child<QLabel>(f.lending(), "LabelDates")->isVisible());
+    }
     QApplication::processEvents();
     QCOMPARE(offScreen(&f.w()).join(QLatin1Char('\n')), QString());
+    const QString keep = qEnvironmentVariable("KIVO_KEEP_PDF");
+    if (!keep.isEmpty()) f.w().grab().save(QDir(keep).filePath(QStringLiteral("circulation-%1-1024.png").arg(tab)));
 }
 
 void tst_windowSizes::previewFits() {
