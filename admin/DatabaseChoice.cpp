@@ -1,6 +1,7 @@
 #include "admin/DatabaseChoice.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,9 @@
 
 namespace {
 constexpr int ServerKind = 3;  // Head.PM2 of a PostgreSQL server
+
+const QString PasswordNote =
+    QStringLiteral("パスワードは保存しません（~/.pgpass か、作業フォルダの所有者だけが読める pgpass に）。");
 
 QLineEdit* serverField(QWidget* parent, const char* name, int width) {
     auto* e = new QLineEdit(parent);
@@ -51,37 +55,63 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
     auto* g = new QGridLayout(PanelServer);
     g->setContentsMargins(200, 0, 0, 0);
     g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(2);
+    // Two fields a row, so that the window with the server's block still
+    // fits a 1024 × 768 screen.
     int row = 0;
     g->addWidget(ui::namedLabel(PanelServer, "LabelHost", QStringLiteral("ホスト")), row, 0);
-    EditHost = serverField(PanelServer, "EditHost", 260);
-    g->addWidget(EditHost, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelPort", QStringLiteral("ポート")), row, 0);
+    EditHost = serverField(PanelServer, "EditHost", 220);
+    g->addWidget(EditHost, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelPort", QStringLiteral("ポート")), row, 2);
     EditPort = serverField(PanelServer, "EditPort", 80);
     EditPort->setMaxLength(5);
-    g->addWidget(EditPort, row++, 1, Qt::AlignLeft);
+    g->addWidget(EditPort, row++, 3, Qt::AlignLeft);
     g->addWidget(ui::namedLabel(PanelServer, "LabelDatabaseName", QStringLiteral("データベース名")), row, 0);
-    EditDatabase = serverField(PanelServer, "EditDatabase", 260);
-    g->addWidget(EditDatabase, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 0);
-    EditUser = serverField(PanelServer, "EditUser", 260);
-    g->addWidget(EditUser, row++, 1);
-    ButtonTest = new QPushButton(QStringLiteral("接続テスト"), PanelServer);
+    EditDatabase = serverField(PanelServer, "EditDatabase", 220);
+    g->addWidget(EditDatabase, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelUser", QStringLiteral("ユーザー名")), row, 2);
+    EditUser = serverField(PanelServer, "EditUser", 160);
+    g->addWidget(EditUser, row++, 3);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelTls", QStringLiteral("暗号化")), row, 0);
+    auto* tls = new QHBoxLayout;
+    TlsVerify = new QRadioButton(QStringLiteral("検証する"), PanelServer);
+    TlsVerify->setObjectName(QStringLiteral("TlsVerify"));
+    TlsNone = new QRadioButton(QStringLiteral("しない"), PanelServer);
+    TlsNone->setObjectName(QStringLiteral("TlsNone"));
+    auto* tlsGroup = new QButtonGroup(PanelServer);
+    tlsGroup->addButton(TlsVerify);
+    tlsGroup->addButton(TlsNone);
+    TlsVerify->setChecked(true);
+    tls->addWidget(TlsVerify);
+    tls->addWidget(TlsNone);
+    tls->addStretch();
+    g->addLayout(tls, row, 1);
+    g->addWidget(ui::namedLabel(PanelServer, "LabelCaFile", QStringLiteral("CA証明書")), row, 2);
+    EditCaFile = serverField(PanelServer, "EditCaFile", 160);
+    EditCaFile->setPlaceholderText(QStringLiteral("空白なら ~/.postgresql/root.crt"));
+    EditCaFile->setToolTip(EditCaFile->placeholderText());
+    g->addWidget(EditCaFile, row++, 3);
+    connect(TlsVerify, &QRadioButton::toggled, EditCaFile, &QWidget::setEnabled);
+    // The test's button on the choice's own row, its answer below the
+    // fields.
+    ButtonTest = new QPushButton(QStringLiteral("接続テスト"), this);
     ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
     ButtonTest->setAutoDefault(false);
-    g->addWidget(ButtonTest, row, 0);
+    ButtonTest->setVisible(false);
+    h->insertWidget(h->count() - 1, ButtonTest);
     LabelTest = ui::namedLabel(PanelServer, "LabelTest", QString());
     LabelTest->setWordWrap(true);
-    g->addWidget(LabelTest, row++, 1);
-    g->addWidget(ui::namedLabel(PanelServer, "LabelPassword",
-                                QStringLiteral("パスワードは保存しません。~/.pgpass か、作業フォルダの pgpass（所有者だけが読める"
-                                               "ファイル）に書いてください。")),
-                 row++, 0, 1, 2);
+    g->addWidget(LabelTest, row++, 0, 1, 4);
+    // The note on passwords beside the test's answer, which replaces it.
+    LabelTest->setText(PasswordNote);
     g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
     v->addWidget(PanelServer);
     PanelServer->setVisible(false);
 
     connect(KindServer, &QRadioButton::toggled, this, [this](bool server) {
         PanelServer->setVisible(server);
+        ButtonTest->setVisible(server);
         emit kindChanged(server);
     });
     connect(ButtonTest, &QPushButton::clicked, this, &TDatabaseChoice::testConnection);
@@ -94,7 +124,7 @@ bool TDatabaseChoice::serverChosen() const { return KindServer->isChecked(); }
 void TDatabaseChoice::load() {
     const std::optional<core::Row> head = desk_.library->settingsRecord().read(
         {QStringLiteral("PM2"), QStringLiteral("HostName"), QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
-         QStringLiteral("UserName"), QStringLiteral("UserPW")});
+         QStringLiteral("UserName"), QStringLiteral("UserPW"), QStringLiteral("PM8"), QStringLiteral("PathName2")});
     const core::Row r = head ? *head : core::Row();
     storedKind_ = head ? int(r.integer(QStringLiteral("PM2"))) : 0;
     loadedServer_ = storedKind_ == ServerKind;
@@ -104,10 +134,16 @@ void TDatabaseChoice::load() {
     EditDatabase->setText(!head ? QString() : r.text(QStringLiteral("DataBaseName")));
     EditUser->setText(!head ? QString() : r.text(QStringLiteral("UserName")));
     hadPassword_ = head && !r.text(QStringLiteral("UserPW")).isEmpty();
+    loadedVerify_ = !head || r.integer(QStringLiteral("PM8")) != 1;
+    loadedCaFile_ = !head ? QString() : r.text(QStringLiteral("PathName2"));
+    (loadedVerify_ ? TlsVerify : TlsNone)->setChecked(true);
+    EditCaFile->setText(loadedCaFile_);
+    EditCaFile->setEnabled(loadedVerify_);
     loaded_ = QStringList{EditHost->text(), EditPort->text(), EditDatabase->text(), EditUser->text()};
     (loadedServer_ ? KindServer : KindFile)->setChecked(true);
     PanelServer->setVisible(loadedServer_);
-    LabelTest->clear();
+    ButtonTest->setVisible(loadedServer_);
+    LabelTest->setText(PasswordNote);
 }
 
 bool TDatabaseChoice::fieldsOk() {
@@ -133,6 +169,12 @@ bool TDatabaseChoice::fieldsOk() {
         EditPort->setFocus();
         return false;
     }
+    const QString ca = EditCaFile->text().trimmed();
+    if (TlsVerify->isChecked() && !ca.isEmpty() && !QFileInfo(ca).isFile()) {
+        desk_.modal.info(window(), QStringLiteral("CA証明書のファイルが見つかりません。\n%1").arg(ca));
+        EditCaFile->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -147,6 +189,11 @@ void TDatabaseChoice::store() {
     const char* const columns[] = {"HostName", "portNo", "DataBaseName", "UserName"};
     for (int i = 0; i < 4; ++i)
         if (texts[i] != loaded_.value(i)) values.insert(QLatin1String(columns[i]), i == 1 ? portValue : QVariant(texts[i]));
+    // The TLS choice and the CA file's place: neither is a secret.
+    const bool verify = TlsVerify->isChecked();
+    const QString ca = EditCaFile->text().trimmed();
+    if (verify != loadedVerify_) values.insert(QStringLiteral("PM8"), verify ? QVariant() : QVariant(qint64(1)));
+    if (ca != loadedCaFile_) values.insert(QStringLiteral("PathName2"), ca.isEmpty() ? QVariant() : QVariant(ca));
     // No password is ever kept in the desk's files; one an older version
     // left there goes.
     if (hadPassword_) values.insert(QStringLiteral("UserPW"), QString());
@@ -155,6 +202,8 @@ void TDatabaseChoice::store() {
     loadedServer_ = serverChosen();
     hadPassword_ = false;
     loaded_ = QStringList(std::begin(texts), std::end(texts));
+    loadedVerify_ = verify;
+    loadedCaFile_ = ca;
 }
 
 QString TDatabaseChoice::answerText(bool answered, const QString& message, const QStringList& missing, bool none) {
@@ -173,6 +222,8 @@ void TDatabaseChoice::testConnection() {
     s.port = EditPort->text().trimmed().toInt();
     s.database = EditDatabase->text().trimmed();
     s.user = EditUser->text().trimmed();
+    s.verifyServer = TlsVerify->isChecked();
+    s.caFile = EditCaFile->text().trimmed();
     LabelTest->setText(QStringLiteral("接続しています…"));
     LabelTest->repaint();
     const core::ServerProbe p = desk_.probeServer(s);

@@ -1,8 +1,10 @@
 // The choice of database in 初期設定: "SQLiteファイル" (the data path
 // panel of the window) or "PostgreSQLサーバー" with its host, port,
 // database and user, and "接続テスト". It reads and writes its own columns
-// of the settings record (PM2, HostName, portNo, DataBaseName, UserName)
-// and keeps UserPW empty: the password stays in libpq's password file.
+// of the settings record (PM2, HostName, portNo, DataBaseName, UserName,
+// and "暗号化": PM8 1 for しない, else 検証する, with the CA file in
+// PathName2) and keeps UserPW empty: the password stays in libpq's
+// password file.
 #pragma once
 
 #include <QStringList>
@@ -26,6 +28,9 @@ public:
     QLineEdit* EditPort = nullptr;
     QLineEdit* EditDatabase = nullptr;
     QLineEdit* EditUser = nullptr;
+    QRadioButton* TlsVerify = nullptr;   // 暗号化: 検証する
+    QRadioButton* TlsNone = nullptr;     // 暗号化: しない
+    QLineEdit* EditCaFile = nullptr;     // CA証明書
     QPushButton* ButtonTest = nullptr;   // 接続テスト
     QLabel* LabelTest = nullptr;         // the test's answer
 
@@ -53,4 +58,6 @@ private:
     bool loadedServer_ = false;
     bool hadPassword_ = false;  // the record held a UserPW
     QStringList loaded_;        // host, port, database, user as read
+    bool loadedVerify_ = true;
+    QString loadedCaFile_;
 };

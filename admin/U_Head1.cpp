@@ -1,6 +1,8 @@
 #include "admin/U_Head1.h"
 
 #include <QComboBox>
+#include "admin/U_Calendar.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -78,6 +80,12 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
     auto* p1 = new QHBoxLayout(Panel1);
+    ButtonCalendar = new QPushButton(QStringLiteral("休館日カレンダー・貸出規則"), Panel1);
+    ButtonCalendar->setObjectName(QStringLiteral("ButtonCalendar"));
+    ButtonCalendar->setAutoDefault(false);
+    p1->addWidget(ButtonCalendar);
+    Calendar = new TCalendar(desk_, this);
+    connect(ButtonCalendar, &QPushButton::clicked, this, [this] { desk_.modal.exec(Calendar); });
     p1->addStretch();
     Button2 = new QPushButton(QStringLiteral("閉じる(&C)"), Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -120,7 +128,9 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11 = field(body, "RDBEdit11", 4, true);
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
-    addRenewalLimitRow(g, row++, body);
+    // 延滞中の本の延長 beside 延長回数: the window fits 1024×768 with the
+    // server's fields shown.
+    addRenewalLimitRow(g, row, body);
     addOverdueRenewalRow(g, row++, body);
 
     // The embargo row appears once its library-wide value has been loaded.
@@ -214,15 +224,13 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(DBEdit2, row++, 1, 1, 3);
     hideMarcPassword(body, g, row);
 
-    // Where this desk writes its exports and proposes saved prints.
-    addExportFolderRow(g, row++, body);
-
-    // The counter's sounds, a setting of this workstation.
+    // The counter's sounds, a setting of this workstation, on one row with
+    // the other one: where this desk writes its exports and saved prints.
     CheckSound = new QCheckBox(QStringLiteral("音を鳴らす"), body);
     CheckSound->setObjectName(QStringLiteral("CheckSound"));
     CheckSound->setToolTip(QStringLiteral("貸出・返却と、受け付けられなかった読み取りを音で知らせます。"));
     CheckSound->setChecked(true);
-    g->addWidget(CheckSound, row++, 0, 1, 4);
+    addExportFolderRow(g, row++, body);
 
     setTabOrder(RDBEdit3, RDBEdit1);
     setTabOrder(RDBEdit1, RDBEdit9);
@@ -531,7 +539,7 @@ void THead1::addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body) {
     RenewalLimit->setValue(core::DefaultRenewalLimit);
     RenewalLimit->setFixedWidth(80);
     grid->addWidget(RenewalLimit, row, 1);
-    grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2, 1, 2);
+    grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2);
 }
 
 // ---------------------------------------------------------------- 保存先フォルダ
@@ -551,7 +559,14 @@ void THead1::addExportFolderRow(QGridLayout* grid, int row, QWidget* body) {
         const QString dir = chooseFolder(this, QStringLiteral("保存先フォルダの選択"), start);
         if (!dir.isEmpty()) ExportFolder->setText(QDir::toNativeSeparators(QDir::cleanPath(dir)));
     });
-    grid->addWidget(Button5, row, 3, Qt::AlignLeft);
+    auto* end = new QWidget(body);
+    auto* h = new QHBoxLayout(end);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    h->addWidget(Button5);
+    h->addWidget(CheckSound);
+    h->addStretch();
+    grid->addWidget(end, row, 3);
 }
 
 void THead1::loadExportFolder() {
@@ -572,12 +587,18 @@ void THead1::storeExportFolder() {
 // ---------------------------------------------------------------- 延滞中の本の延長
 
 void THead1::addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body) {
-    grid->addWidget(ui::namedLabel(body, "Label22", QStringLiteral("延滞中の本の延長")), row, 0);
-    OverdueRenewal = new QComboBox(body);
+    auto* box = new QWidget(body);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(12, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(ui::namedLabel(box, "Label22", QStringLiteral("延滞中の本の延長")));
+    OverdueRenewal = new QComboBox(box);
     OverdueRenewal->setObjectName(QStringLiteral("OverdueRenewal"));
     OverdueRenewal->addItems({QStringLiteral("許可する"), QStringLiteral("許可しない")});
     OverdueRenewal->setToolTip(QStringLiteral("返却期限を過ぎた本を延長できるかどうか。すべての貸出端末に共通です。"));
-    grid->addWidget(OverdueRenewal, row, 1, 1, 2);
+    h->addWidget(OverdueRenewal);
+    h->addStretch();
+    grid->addWidget(box, row, 3);
 }
 
 void THead1::loadOverdueRenewal() {

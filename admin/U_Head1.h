@@ -21,6 +21,7 @@ class QSpinBox;
 class QGridLayout;
 class QWidget;
 class TDatabaseChoice;
+class TCalendar;
 
 class THead1 : public QDialog {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     std::function<QString(QWidget* parent, const QString& title, const QString& root)> chooseFolder;
 
     QPushButton* Button2 = nullptr;  // 閉じる(&C)
+    // 休館日カレンダー・貸出規則: the library's calendar and rules by group,
+    // in a window of their own (shown modally over this one).
+    QPushButton* ButtonCalendar = nullptr;
+    TCalendar* Calendar = nullptr;
     QLineEdit* RDBEdit3 = nullptr;   // meisyou, 学校名・図書館名
     QLineEdit* RDBEdit1 = nullptr;   // nendo
     QLineEdit* RDBEdit9 = nullptr;   // PM1

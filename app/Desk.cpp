@@ -20,11 +20,15 @@
 #include "store/HeadRecord.h"
 #include "store/Log.h"
 #include "store/Mylib.h"
+#include "engines/shared/Schema.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
+#include "reports/U_Import.h"
+#include "stocktaking/U_Tenken.h"
 #include "reservations/U_Fgyoumu1_W2.h"
 #include "ui/Guard.h"
 
@@ -51,13 +55,20 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     libraryShown = [this] { return settings.onServer() ? serverPlace_ : dm.libraryFile(); };
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
     makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
+    // Last: the numbered steps of the versioned schema, over the tables the
+    // steps above made.
+    makeTable.engineSteps.push_back([](store::Connection& lib) {
+        engines::sqlite::SqliteDb db(lib);
+        engines::schema::upgrade(db);
+    });
     probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
 }
 
 void Desk::applyLibraryKind() {
     const store::Rows head = HeadRecord::read(dm.FDConnectionHM, {QStringLiteral("PM2"), QStringLiteral("HostName"),
                                                                   QStringLiteral("portNo"), QStringLiteral("DataBaseName"),
-                                                                  QStringLiteral("UserName")});
+                                                                  QStringLiteral("UserName"), QStringLiteral("PM8"),
+                                                                  QStringLiteral("PathName2")});
     const store::Row r = head.isEmpty() ? store::Row() : head.first();
     const bool server = !head.isEmpty() && r.integer(QStringLiteral("PM2")) == RunSettings::ServerKind;
     if (!server) {
@@ -73,6 +84,9 @@ void Desk::applyLibraryKind() {
     a.port = int(r.integer(QStringLiteral("portNo")));
     a.database = r.text(QStringLiteral("DataBaseName"));
     a.user = r.text(QStringLiteral("UserName"));
+    // 初期設定's "暗号化": PM8 1 is しない; the CA file in PathName2.
+    a.verifyServer = r.integer(QStringLiteral("PM8")) != 1;
+    a.caFile = r.text(QStringLiteral("PathName2"));
     engines::postgres::applyWorkFolderPassFile(a, settings.workFolder);
     auto engine = std::make_unique<engines::postgres::PgLibrary>(dm, a);
     // The server's counterpart of the file's schema step: tables, indexes,
@@ -90,6 +104,8 @@ Desk::~Desk() {
     // Windows go before the data module they use.
     overdue.reset();
     statistics.reset();
+    importWindow.reset();
+    tenken.reset();
     setRenge1.reset();
     nameSearch.reset();
     setPathName.reset();
@@ -129,6 +145,8 @@ void Desk::create() {
     setRenge1 = std::make_unique<TSetRenge1>(*this);
     overdue = std::make_unique<TOverdue>(*this);
     statistics = std::make_unique<TStatistics>(*this);
+    importWindow = std::make_unique<TImport>(*this);
+    tenken = std::make_unique<TTenken>(*this);
     fgyoumu1->setDialogs(kakunin.get(), nameSearch.get(), fgyoumu1W2.get(), setRenge1.get());
 }
 

@@ -25,6 +25,8 @@ class TName_Search;
 class TSetRenge1;
 class TOverdue;
 class TStatistics;
+class TImport;
+class TTenken;
 
 class Desk : public DeskServices {
 public:
@@ -52,6 +54,8 @@ public:
     std::unique_ptr<TSetRenge1> setRenge1;
     std::unique_ptr<TOverdue> overdue;  // 延滞・督促
     std::unique_ptr<TStatistics> statistics;  // 貸出統計
+    std::unique_ptr<TImport> importWindow;  // データ取り込み (with カード・ラベル印刷)
+    std::unique_ptr<TTenken> tenken;  // 蔵書点検
 
     // Creates the data module's connections (DataModuleCreate) and then the
     // windows, all hidden.

@@ -28,7 +28,10 @@ public:
     core::Renewals& renewals() override { return engine_->renewals(); }
     core::Overdue& overdue() override { return engine_->overdue(); }
     core::Statistics& statistics() override { return engine_->statistics(); }
+    core::Imports& imports() override { return engine_->imports(); }
+    core::StocktakingRecords& stocktaking() override { return engine_->stocktaking(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
+    core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
 
 private:
     std::unique_ptr<core::Library> engine_;

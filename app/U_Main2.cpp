@@ -24,7 +24,9 @@
 #include "store/Log.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "reports/U_Overdue.h"
+#include "reports/U_Import.h"
 #include "reports/U_Statistics.h"
+#include "stocktaking/U_Tenken.h"
 #include "ui/Guard.h"
 #include "ui/GuardDoing.h"
 
@@ -136,6 +138,14 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, &TMain2::Button1Click);
 
+    // A school's own lists come in behind the same door as 初期設定.
+    BtnImport = new QPushButton(QStringLiteral("データ取り込み"), this);
+    BtnImport->setObjectName(QStringLiteral("BtnImport"));
+    BtnImport->setGeometry(350, 348, 150, 36);  // between バージョンアップ and 閉じる
+    BtnImport->setVisible(false);
+    BtnImport->setEnabled(false);
+    connect(BtnImport, &QPushButton::clicked, this, &TMain2::BtnImportClick);
+
     PanelHP = new QFrame(this);
     PanelHP->setObjectName(QStringLiteral("PanelHP"));
     setColours(PanelHP, QColor(0xc0, 0xf0, 0xc0), QColor());
@@ -157,6 +167,13 @@ TMain2::TMain2(Desk& desk, QWidget* parent) : QWidget(parent), desk_(desk) {
     BtnStatistics->setGeometry(350, 276, 145, 40);
     BtnStatistics->setEnabled(false);  // until the start-up has completed
     connect(BtnStatistics, &QPushButton::clicked, this, &TMain2::BtnStatisticsClick);
+
+    // 蔵書点検, the year's other work, left of 延滞・督促.
+    BtnTenken = new QPushButton(QStringLiteral("蔵書点検"), this);
+    BtnTenken->setObjectName(QStringLiteral("BtnTenken"));
+    BtnTenken->setGeometry(40, 276, 145, 40);
+    BtnTenken->setEnabled(false);  // until the start-up has completed
+    connect(BtnTenken, &QPushButton::clicked, this, &TMain2::BtnTenkenClick);
 
     FormCreate();
 }
@@ -310,6 +327,8 @@ void TMain2::setWorkEnabled(bool enabled) {
     Button2->setEnabled(enabled);
     BtnOverdue->setEnabled(enabled);
     BtnStatistics->setEnabled(enabled);
+    BtnImport->setEnabled(enabled);
+    BtnTenken->setEnabled(enabled);
 }
 
 void TMain2::startOnServer() {
@@ -364,7 +383,10 @@ void TMain2::SetPath() {
     Edit1->setText(desk_.settings.dataPath);
 }
 
-void TMain2::Label5DblClick() { Button1->setVisible(true); }
+void TMain2::Label5DblClick() {
+    Button1->setVisible(true);
+    BtnImport->setVisible(true);
+}
 
 bool TMain2::masterCodeAccepted() {
     // A library with a master code of its own lets only who knows it change
@@ -429,6 +451,19 @@ void TMain2::BtnOverdueClick() {
 void TMain2::BtnStatisticsClick() {
     if (!started_) return;  // nothing before the start-up has completed
     ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.statistics.get()); });
+}
+
+void TMain2::BtnImportClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    bool accepted = false;
+    ui::guard(desk_.modal, this, [&] { accepted = masterCodeAccepted(); });
+    if (!accepted) return;
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.importWindow.get()); });
+}
+
+void TMain2::BtnTenkenClick() {
+    if (!started_) return;  // nothing before the start-up has completed
+    ui::guard(desk_.modal, this, [&] { desk_.modal.exec(desk_.tenken.get()); });
 }
 
 void TMain2::BitBtn1Click() { endProgram(); }

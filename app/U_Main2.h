@@ -39,6 +39,9 @@ public:
     QPushButton* BtnUP = nullptr;
     QPushButton* BtnOverdue = nullptr;  // 延滞・督促
     QPushButton* BtnStatistics = nullptr;  // 貸出統計
+    // データ取り込み: revealed and guarded as 初期設定 is.
+    QPushButton* BtnImport = nullptr;
+    QPushButton* BtnTenken = nullptr;  // 蔵書点検
 
     // Where バージョンアップ puts the update program: the running program's
     // folder and file name (a test points it at a folder of its own).
@@ -92,6 +95,8 @@ public slots:
     void BtnUPClick();
     void BtnOverdueClick();
     void BtnStatisticsClick();
+    void BtnImportClick();
+    void BtnTenkenClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

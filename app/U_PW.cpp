@@ -27,7 +27,10 @@ TPW::TPW(Desk& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(4);
+    // A desk's own code has four digits, but the library's master code
+    // (eight characters or more) opens any desk here too: the box takes it
+    // whole.
+    Edit1->setMaxLength(MaxCodeLength);
     ui::setStarEcho(Edit1);
     Edit1->setInputMethodHints(Qt::ImhDigitsOnly);
     Edit1->setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -14,6 +14,9 @@ class TPW : public QDialog {
     Q_OBJECT
 public:
     explicit TPW(Desk& desk, QWidget* parent = nullptr);
+    // The longest code the box takes: a library's master code of any
+    // reasonable length.
+    static constexpr int MaxCodeLength = 64;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

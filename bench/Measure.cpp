@@ -30,6 +30,9 @@
 #include "printing/Preview.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Statistics.h"
+#include "stocktaking/U_Tenken.h"
+#include <QLabel>
+#include <QListWidget>
 #include "engines/postgres/PgConnection.h"
 #include "support/TestDesk.h"
 
@@ -524,6 +527,71 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
                        .arg(script.texts().join(QLatin1Char(','))));
         }
         time.untimed([&] { stats.hide(); });
+    }
+
+    // ---- 蔵書点検 over the whole catalogue (50 000 copies): a stocktaking
+    // started in its window; the scan of a book label, a label seen
+    // already, the missing list (表示, nearly every book still missing),
+    // and a handheld scanner's file of 50 000 lines loaded.
+    {
+        TTenken& tenken = *t.desk->tenken;
+        time.untimed([&] {
+            tenken.show();
+            script.clear();
+            tenken.BtnStart->click();
+        });
+        expect(tenken.current().has_value(), QStringLiteral("stocktaking not started: ") + script.texts().join(QLatin1Char(',')));
+        const int copies = lib.scalar(QStringLiteral("SELECT COUNT(*) FROM Book")).toInt();
+        for (int k = 0; k < runs; ++k) {
+            const QString book = books.at(books.size() - 1 - k);
+            time.untimed([&] { type(tenken.Edit1, bookNumber(book.toLongLong())); });
+            add(QStringLiteral("stocktaking scan, new"), time([&] { enter(tenken.Edit1); }));
+            expect(tenken.LabelMessage->text() == QStringLiteral("点検しました。"),
+                   QStringLiteral("stocktaking scan of %1: %2").arg(book, tenken.LabelMessage->text()));
+            time.untimed([&] { type(tenken.Edit1, bookNumber(book.toLongLong())); });
+            add(QStringLiteral("stocktaking scan, seen already"), time([&] { enter(tenken.Edit1); }));
+            expect(tenken.LabelMessage->text() == QStringLiteral("この本は点検済みです。"),
+                   QStringLiteral("stocktaking repeat of %1: %2").arg(book, tenken.LabelMessage->text()));
+        }
+        // The figures read again, as the window does every few seconds for
+        // the other desks' scans.
+        for (int k = 0; k < runs; ++k) {
+            add(QStringLiteral("stocktaking figures read again"), time([&] { tenken.refreshCounts(); }));
+            expect(tenken.counts().target > copies / 2 && tenken.counts().checked == runs,
+                   QStringLiteral("stocktaking figures: %1 of %2 checked").arg(tenken.counts().checked).arg(tenken.counts().target));
+        }
+        QWidget* missingGrid = child<QWidget>(&tenken, "DBGrid1");
+        for (int k = 0; k < heavy; ++k) {
+            add(QStringLiteral("stocktaking missing list"), time([&] { tenken.BtnList->click(); }));
+            expect(gridRows(missingGrid) == tenken.counts().missing && gridRows(missingGrid) > copies / 2,
+                   QStringLiteral("missing list shows %1 of %2").arg(gridRows(missingGrid)).arg(tenken.counts().missing));
+        }
+        // The scanner's file: every copy once in a shuffled order, with a
+        // blank line and an unknown label now and then; loaded again, every
+        // line is a repeat.
+        QTemporaryDir fileDir;
+        const QString scanner = fileDir.filePath(QStringLiteral("handy.txt"));
+        {
+            QFile f(scanner);
+            expect(f.open(QIODevice::WriteOnly), QStringLiteral("cannot write the scanner's file"));
+            QByteArray content;
+            for (int i = 0; i < 50000; ++i) {
+                const qint64 id = 1 + (qint64(i) * 7919) % copies;
+                content += bookNumber(id).toLatin1() + ",2025/06/10 10:00:00\r\n";
+                if (i % 5000 == 0) content += "\r\n9999999\r\n";
+            }
+            f.write(content);
+        }
+        tenken.chooseFile = [scanner](QWidget*) { return scanner; };
+        for (int k = 0; k < heavy; ++k) {
+            script.clear();
+            add(QStringLiteral("stocktaking scanner file, 50 000 lines"), time([&] { tenken.BtnFile->click(); }));
+            expect(script.lastText().contains(QStringLiteral("ファイルを読み込みました（50010件）")),
+                   QStringLiteral("scanner file: ") + script.lastText());
+        }
+        expect(copies != 50000 || tenken.counts().missing == 0,
+               QStringLiteral("after the scanner's file %1 books are still missing").arg(tenken.counts().missing));
+        time.untimed([&] { tenken.hide(); });
     }
 
     // ---- Start-up: data module, connections, both schema passes, up to

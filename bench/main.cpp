@@ -112,6 +112,10 @@ const Target kTargets[] = {
     {"overdue list", 200, 0, -1, 0, 0},
     {"school year statistics", 1000, 0, -1, 0, 0},
     {"start-up", 500, 0, -1, 1.2, 0},
+    {"stocktaking scan,", 0, 5, 4, 0, 0},
+    {"stocktaking scanner file", 5000, 0, -1, 0, 0},
+    {"stocktaking missing list", 1000, 0, -1, 0, 0},
+    {"stocktaking figures", 200, 0, -1, 0, 0},
 };
 const Target* targetOf(const QString& name) {
     for (const Target& t : kTargets)

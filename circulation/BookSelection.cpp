@@ -23,6 +23,7 @@ const QString BarredText = QStringLiteral("この本は「貸出禁止図書」�
 const QString DiscardedText = QStringLiteral("この本は「廃棄図書」です。");
 const QString OnLoanText = QStringLiteral("この本は現在、貸出中です。");
 const QString AlreadyPickedText = QStringLiteral("既に選択しています。");
+const QString LostText = QStringLiteral("この本は「不明図書」です。");
 
 const QString PreviousUserText =
     QStringLiteral("前の利用者の貸出が終わっていません。貸出実行（ACTION）か取消（CANCEL）をしてください。");
@@ -44,6 +45,7 @@ QString refusalText(core::Refusal r) {
     case core::Refusal::Discarded: return DiscardedText;
     case core::Refusal::OnLoan: return OnLoanText;
     case core::Refusal::AlreadyPicked: return AlreadyPickedText;
+    case core::Refusal::Lost: return LostText;
     case core::Refusal::None: break;
     }
     return QString();

@@ -100,8 +100,8 @@ void LendingTab::Button1Click() {
         Edit4->setFocus();
         return;
     }
-    const bool byHand = core::datesSetByHand(lendingDate, dueDate, desk_.clock.today(), work_.loanPeriod,
-                                             work_.fixedDueFlag != 0, work_.fixedDueDate);
+    // As the header shows them (TFgyoumu1::showDateState).
+    const bool byHand = datesByHand_;
 
     core::LendRefusal takenOff;
     overLimit_ = false;

@@ -112,6 +112,11 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     RadioGroup6->setObjectName(QStringLiteral("RadioGroup6"));
     RadioGroup6->setItemIndex(0);
 
+    LabelRule = ui::namedLabel(this, QStringLiteral("LabelRule"), QString());
+    ui::setTextColour(LabelRule, ui::Navy);
+    ui::setBold(LabelRule);
+    enlarge(LabelRule, 1.2);
+
     Button6 = new QPushButton(QStringLiteral("制御バーコード印刷"), this);
     Button6->setObjectName(QStringLiteral("Button6"));
     connect(Button6, &QPushButton::clicked, this, [this] { printing::printControlSheet(desk_, this); });
@@ -166,6 +171,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     numberRow->addWidget(Panel7, 1);
     numberRow->addWidget(Button7);
     left->addLayout(numberRow);
+    left->addWidget(LabelRule);
     left->addSpacing(10);
     left->addWidget(Label10);
     left->addWidget(Edit4);
@@ -233,6 +239,7 @@ void LendingTab::showHandSetDates(const QDate& lending, const QDate& due, bool b
     LabelDates->setText(byHand ? QStringLiteral("貸出日 %1　返却日 %2（手入力）").arg(lending.toString(format), due.toString(format))
                                : QString());
     LabelDates->setVisible(byHand);
+    datesByHand_ = byHand;
 }
 
 void LendingTab::setDates(std::function<QDate()> lendingDate, std::function<QDate()> dueDate) {
@@ -284,6 +291,7 @@ void LendingTab::clearWorkListView() { DBGrid1->clear(); }
 bool LendingTab::lendingInProgress() const { return !Edit3->text().isEmpty(); }
 
 void LendingTab::clearUser() {
+    showDeskRule();
     Edit1->clear();
     Edit3->clear();
     Edit4->clear();
@@ -292,6 +300,7 @@ void LendingTab::clearUser() {
 }
 
 void LendingTab::clearEntries() {
+    showDeskRule();
     Edit6->clear();
     Edit4->clear();
     Edit3->clear();
@@ -314,12 +323,13 @@ void LendingTab::clearLoans() {
     DBGrid3->clear();
 }
 
-void LendingTab::showOutstandingLoans(const QString& nameId) {
+int LendingTab::showOutstandingLoans(const QString& nameId) {
     closeOutstandingLoans();
     const core::Rows rows = circulation_.outstandingLoans(nameId);
     showLoans(rows);
-    LabelOverdue->showFor(nameId);
+    const int overdue = LabelOverdue->showFor(nameId);
     emit loansShown(rows);
+    return overdue;
 }
 
 void LendingTab::closeOutstandingLoans() {

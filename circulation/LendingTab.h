@@ -114,6 +114,9 @@ signals:
     // them too.
     void loansShown(const core::Rows& rows);
     void loansCleared();
+    // The loan period that applies now: the borrower's group's, or the
+    // desk's own when no borrower is shown.
+    void loanPeriodShown(int days);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,7 +124,15 @@ protected:
 private:
     // Runs a handler inside the guard (the one place a handler is guarded).
     void guarded(const std::function<void()>& handler);
-    void showOutstandingLoans(const QString& nameId);
+    // Returns the borrower's books past their due date.
+    int showOutstandingLoans(const QString& nameId);
+    // BorrowerLookup.cpp: the rule of the borrower's group (limit, period)
+    // shown and applied, or the desk's own again; and whether the borrower
+    // may borrow with books overdue (延滞中の利用者への貸出).
+    void applyRule(const std::optional<qint64>& classCode);
+    void showDeskRule();
+    bool mayBorrowWithOverdue(int overdueBooks);
+    bool groupRuleShown_ = false;
     void closeOutstandingLoans();
     // BookSelection.cpp: an entry of the book box that is no book. A
     // control barcode that does not belong here, or a user's card; true
@@ -142,6 +153,7 @@ private:
     TFgyoumu1_W2* notice_ = nullptr;
     std::function<QDate()> lendingDate_;
     std::function<QDate()> dueDate_;
+    bool datesByHand_ = false;  // the header's dates are the librarian's (showHandSetDates)
 
     // ---- Controls (object names as in the system) --------------------------
     QLabel* Label24;
@@ -168,5 +180,6 @@ private:
     ui::ResultGrid* DBGrid3;  // the user's outstanding loans
     QLineEdit* Edit7;         // count of books not returned
     OverdueLine* LabelOverdue;  // the red line of the borrower's overdue books
+    QLabel* LabelRule;          // the rule that applies to the borrower ("3年: 2冊・7日")
     QPushButton* Button6;     // 制御バーコード印刷
 };

@@ -18,7 +18,7 @@ OverdueLine::OverdueLine(DeskServices& desk, QWidget* parent) : QLabel(parent), 
     hide();
 }
 
-void OverdueLine::showFor(const QString& nameId) {
+int OverdueLine::showFor(const QString& nameId) {
     clearLine();
     int n = 0;
     try {
@@ -26,11 +26,12 @@ void OverdueLine::showFor(const QString& nameId) {
     } catch (const std::exception& e) {
         core::log::write(QStringLiteral("DB"),
                           QStringLiteral("延滞冊数を数えられませんでした: ") + QString::fromLocal8Bit(e.what()));
-        return;
+        return 0;
     }
-    if (n <= 0) return;
+    if (n <= 0) return 0;
     setText(QStringLiteral("返却期限を過ぎた本が %1 冊あります。").arg(n));
     show();
+    return n;
 }
 
 void OverdueLine::clearLine() {

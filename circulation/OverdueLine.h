@@ -14,8 +14,9 @@ public:
     explicit OverdueLine(DeskServices& desk, QWidget* parent = nullptr);
 
     // Counts the borrower's overdue books (due before today) and shows the
-    // line when there are any.
-    void showFor(const QString& nameId);
+    // line when there are any; returns how many (0 when they could not be
+    // counted).
+    int showFor(const QString& nameId);
     void clearLine();
 
 private:

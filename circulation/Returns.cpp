@@ -26,6 +26,7 @@ const QString CancelledText = QStringLiteral("貸出取消をしました。");
 const QString ReturnHeading = QStringLiteral("返却図書の確認");
 const QString CancelHeading = QStringLiteral("貸出後取消図書の確認");
 const QString NotRegisteredText = QStringLiteral("この本は登録されていません。");
+const QString FoundLostText = QStringLiteral("この本は「不明図書」でした。見つかったので不明の記録を消しました。");
 
 // A ledger date as the desk shows dates; text that is no date as it is.
 QString dateText(const QDateTime& dt, const QString& stored) {
@@ -83,7 +84,7 @@ void ReturnsTab::Edit5KeyPress() {
         // Nothing of the previous book stays beside this entry's dates.
         clearBookDetails();
         clearBorrowerLoans();
-        desk_.modal.info(this, NotOnLoanText);
+        desk_.modal.info(this, done.foundLost ? NotOnLoanText + QLatin1Char('\n') + FoundLostText : NotOnLoanText);
         Edit5->clear();
         return;
     case core::TakeBack::Failed: {

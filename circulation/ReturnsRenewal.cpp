@@ -77,6 +77,16 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
     request.fixedDueDate = fixedDueDate_ ? fixedDueDate_() : QDate();
     request.beforeWrite = beforeWrite;
     request.overdueAllowed = overdueRenewal_;
+    // The due date lands on an open day, under the rule of the borrower's
+    // group when the library has groups.
+    request.calendar = &work_.rules.calendar();
+    if (!work_.rules.groups().isEmpty())
+        request.termsFor = [this](const QString& nameId) -> std::optional<core::RenewalTerms> {
+            const std::optional<core::Borrower> who = desk_.library->borrowers().byNameId(nameId);
+            const core::LoanRule rule = work_.rules.ruleFor(who ? who->classCode : std::nullopt);
+            if (rule.group.isEmpty()) return std::nullopt;
+            return core::RenewalTerms{rule.loanPeriod, rule.renewals};
+        };
 
     // No message is shown while the write lock is held.
     const core::RenewalOutcome done = desk_.library->renewals().renew(request);

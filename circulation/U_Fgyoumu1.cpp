@@ -181,6 +181,8 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     connect(TabSheet2, &ReturnsTab::loansShown, TabSheet1, &LendingTab::showLoans);
     // A failed return leaves no user on the reservation tab.
     connect(TabSheet2, &ReturnsTab::takeBackFailed, TabSheet3, &ReservationTab::clearUser);
+    // The due date follows the loan period of the borrower's group.
+    connect(TabSheet1, &LendingTab::loanPeriodShown, this, &TFgyoumu1::showDueFor);
 
     // The date boxes: an entry is checked as it is made, and the focus
     // never stays in them unless the librarian clicked there.
@@ -299,20 +301,23 @@ void TFgyoumu1::followTheDay() {
     const QDate today = desk_.clock.today();
     if (!open_ || !datesDay_.isValid() || today == datesDay_) return;
     const QDate oldLending = datesDay_;
-    const QDate oldDue = datesDay_.addDays(work_.loanPeriod);
+    const QDate oldDue = computedDue_;
     datesDay_ = today;
     // A date that differs from what the window set was set by hand: it
     // stays. A fixed due date stays fixed.
     if (DateEdit1->date() == oldLending) DateEdit1->setDate(today);
-    if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) DateEdit2->setDate(today.addDays(work_.loanPeriod));
+    if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) setComputedDue(today, duePeriod_);
     // A date kept from yesterday is the librarian's now.
     showDateState();
 }
 
 void TFgyoumu1::showDateState() {
     if (!open_) return;
-    const bool byHand = core::datesSetByHand(DateEdit1->date(), DateEdit2->date(), desk_.clock.today(), work_.loanPeriod,
-                                             work_.fixedDueFlag != 0, work_.fixedDueDate);
+    const QDate today = desk_.clock.today();
+    // The due date the desk itself sets: the fixed one, or the period of
+    // the borrower's rule from today, on an open day.
+    const QDate deskDue = work_.fixedDueFlag != 0 ? work_.fixedDueDate : work_.rules.dueDate(today, duePeriod_);
+    const bool byHand = core::datesSetByHand(DateEdit1->date(), DateEdit2->date(), today, deskDue);
     for (ui::DateBox* box : {DateEdit1, DateEdit2}) ui::setTextColour(box, byHand ? QColor(Qt::red) : palette().color(QPalette::Text));
     Label55->setVisible(byHand);
     TabSheet1->showHandSetDates(DateEdit1->date(), DateEdit2->date(), byHand);
@@ -352,8 +357,11 @@ void TFgyoumu1::FormShow() {
         // The dates come before the work list: a working folder that cannot
         // be written never leaves the window without them.
         circulation_.readLoanRules(work_);
+        // The library's calendar and rules by group, once per opening.
+        circulation_.readLendingRules(work_);
         DateEdit1->setDate(today);
-        DateEdit2->setDate(today.addDays(work_.loanPeriod));
+        duePeriod_ = work_.loanPeriod;
+        setComputedDue(today, work_.loanPeriod);
         datesDay_ = today;
         showFixedDue(work_.fixedDueFlag != 0);
         if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
@@ -460,8 +468,32 @@ void TFgyoumu1::DateEdit1Entered() {
     desk_.modal.info(this, refused);
 }
 
+void TFgyoumu1::setComputedDue(const QDate& from, int period) {
+    computedDue_ = work_.rules.dueDate(from, period);
+    DateEdit2->setDate(computedDue_);
+}
+
+void TFgyoumu1::showDueFor(int loanPeriod) {
+    duePeriod_ = loanPeriod;
+    // The borrower's rule may make the dates the desk's own, or not.
+    showDateState();
+    if (!open_ || work_.fixedDueFlag != 0 || DateEdit2->date() != computedDue_) return;
+    // From today, as at opening and after midnight.
+    setComputedDue(desk_.clock.today(), loanPeriod);
+}
+
+void TFgyoumu1::warnIfClosed(const QDate& due) {
+    // Kept as set: the librarian may know better (a day the library opens
+    // for a school event), but is told.
+    if (work_.rules.calendar().isClosed(due))
+        desk_.modal.message(this, ui::MsgKind::Warning, QStringLiteral("返却日が休館日です。"));
+}
+
 void TFgyoumu1::DateEdit2Entered() {
-    if (DateEdit2->date() >= DateEdit1->date()) return;
+    if (DateEdit2->date() >= DateEdit1->date()) {
+        warnIfClosed(DateEdit2->date());
+        return;
+    }
     const QString refused = datesRefusal();
     DateEdit2->restore();
     desk_.modal.info(this, refused);
@@ -490,11 +522,12 @@ void TFgyoumu1::focusScanBox() {
 void TFgyoumu1::Label6DblClick() {
     if (!Label54->isHidden()) {
         showFixedDue(false);
-        DateEdit2->setDate(DateEdit1->date().addDays(work_.loanPeriod));
+        setComputedDue(DateEdit1->date(), duePeriod_);
         work_.fixedDueFlag = 0;
     } else {
         showFixedDue(true);
         DateEdit2->setDate(work_.fixedDueDate);
         work_.fixedDueFlag = 1;
+        warnIfClosed(work_.fixedDueDate);
     }
 }

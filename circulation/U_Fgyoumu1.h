@@ -100,6 +100,10 @@ public:
     void Label6DblClick();
     void DateEdit1Entered();
     void DateEdit2Entered();
+    // The loan period of the borrower shown (his group's, or the desk's
+    // when none is shown): a due date the window computed follows it; one
+    // set by hand or fixed stays.
+    void showDueFor(int loanPeriod);
 
     // ---- Controls (object names as in the system) --------------------------
     QWidget* Panel1;
@@ -150,5 +154,12 @@ private:
     // to the new day before the next key of a scan is handled.
     QDate datesDay_;
     void followTheDay();
+    // The due date of a loan made on `from` for `period` days, moved to the
+    // next open day of the library's calendar, shown in DateEdit2.
+    void setComputedDue(const QDate& from, int period);
+    // "返却日が休館日です。" for a due date set by hand on a closed day.
+    void warnIfClosed(const QDate& due);
+    QDate computedDue_;  // the due date the window computed last
+    int duePeriod_ = 0;  // the loan period it was computed for
     TSetRenge1* range_ = nullptr;  // the date range of the daily lists
 };

@@ -1,6 +1,7 @@
 #include "core/Circulation.h"
 
 #include "core/EntryRules.h"
+#include "core/Imports.h"
 #include "core/IsbnKey.h"
 
 namespace core {
@@ -49,6 +50,9 @@ BookCheck checkBook(const BookCheckInput& in) {
     // Books that cannot go out.
     if (book.barred) return refuse(Refusal::Barred);
     if (book.discarded) return refuse(Refusal::Discarded);
+    // A copy a stocktaking did not find is not lent until it is found (a
+    // stocktaking's scan or a return clears the mark).
+    if (in.lost && in.lost(book.bookId)) return refuse(Refusal::Lost);
     if (book.onLoan) return refuse(Refusal::OnLoan);
 
     // Each book once in the list.
@@ -77,13 +81,8 @@ QString workTitle(const QString& title) {
 Circulation::Circulation(Library& library, const RunSettings& settings, const Clock& clock)
     : library_(library), settings_(settings), clock_(clock) {}
 
-QDate deskDueDate(const QDate& today, int loanPeriod, bool fixedDue, const QDate& fixedDueDate) {
-    return fixedDue ? fixedDueDate : today.addDays(loanPeriod);
-}
-
-bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, int loanPeriod, bool fixedDue,
-                    const QDate& fixedDueDate) {
-    return lending != today || due != deskDueDate(today, loanPeriod, fixedDue, fixedDueDate);
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue) {
+    return lending != today || due != deskDue;
 }
 
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
@@ -102,6 +101,7 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
         return out;
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
+    if (found && library_.imports().hasLeft(found->nameId)) out.result = BorrowerLookup::Left;
     return out;
 }
 
@@ -136,6 +136,7 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
     in.isbnKeyLength = settings_.isbnKeyLength;
     in.today = clock_.today();
     in.alreadyPicked = [this](qint64 id) { return isPicked(id); };
+    in.lost = [this](qint64 id) { return library_.stocktaking().isLost(id); };
     in.firstReserver = [this](qint64 id, const QString& key) -> std::optional<QString> {
         const QStringList waiting = library_.reservations().waiting(id, key);
         if (waiting.isEmpty()) return std::nullopt;
@@ -221,6 +222,11 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
     out.loanSeen = library_.loans().openLoan(bookId);
     if (!out.loanSeen) {
         out.result = TakeBack::NotOnLoan;
+        // A copy a stocktaking marked lost is in the librarian's hand: found.
+        if (library_.stocktaking().isLost(bookId)) {
+            library_.stocktaking().clearLost(bookId);
+            out.foundLost = true;
+        }
         return out;
     }
     if (beforeWrite) beforeWrite();
@@ -301,6 +307,11 @@ void Circulation::readSharedOptions(WorkValues& work) {
 }
 
 DeskOptions Circulation::readDeskOptions() { return library_.options().desk(); }
+
+void Circulation::readLendingRules(WorkValues& work) {
+    const LoanRules desk{work.loanPeriod, work.loanLimit};
+    work.rules = DeskRules(library_.lendingRules().read(), desk, library_.renewals().limit());
+}
 
 void Circulation::readLoanRules(WorkValues& work) {
     if (const std::optional<LoanRules> rules = library_.settingsRecord().loanRules()) {

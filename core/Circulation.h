@@ -37,6 +37,7 @@ enum class Refusal {
     Discarded,      // 廃棄 (haikiF)
     OnLoan,         // kashidashiF
     AlreadyPicked,  // in the work list already
+    Lost,           // marked 不明 by a stocktaking: not on the shelf as far as the library knows
 };
 
 enum class Verdict {
@@ -66,6 +67,8 @@ struct BookCheckInput {
     QDate today;
     int isbnKeyLength = 12;
     std::function<bool(qint64 bookId)> alreadyPicked;
+    // Whether a stocktaking marked the copy lost (不明図書); none: no mark.
+    std::function<bool(qint64 bookId)> lost;
     // NAME_ID of the first reservation of the copy or its title; none when
     // nobody waits.
     std::function<std::optional<QString>(qint64 bookId, const QString& isbnKey)> firstReserver;
@@ -124,6 +127,7 @@ struct TakeBack {
     std::optional<Loan> loanSeen;  // the open loan found first (its dates are shown)
     Loan loan;                     // the loan taken back (Done)
     QString nameId;                      // its borrower (Done)
+    bool foundLost = false;              // NotOnLoan: a copy marked 不明, its mark now cleared
 };
 
 struct LoanCheck {
@@ -135,14 +139,11 @@ struct LoanCheck {
 };
 
 // The borrower lookup of the lending tab.
-// The due date the desk sets for a loan made today: the fixed due date when
-// one is fixed, otherwise today plus the loan period.
-QDate deskDueDate(const QDate& today, int loanPeriod, bool fixedDue, const QDate& fixedDueDate);
 // The header's dates are the librarian's, not the desk's: the lending date
-// is not today, or the due date is not the one the desk would set. Such
-// dates stay for the session (a batch of past loans) and are shown so.
-bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, int loanPeriod, bool fixedDue,
-                    const QDate& fixedDueDate);
+// is not today, or the due date is not deskDue, the one the desk would set
+// today (the fixed due date, or the borrower's period on an open day).
+// Such dates stay for the session (a batch of past loans) and are shown so.
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue);
 // A loan due before today would be overdue as it is made.
 inline bool overdueAtLending(const QDate& due, const QDate& today) { return due.isValid() && due < today; }
 
@@ -152,6 +153,7 @@ struct BorrowerLookup {
         NoSuchUser,
         Found,
         BookLabel,  // a book's number (its label), read into the user box
+        Left,  // found, but 卒業・転出: may not borrow (LeftUserText)
     };
     Result result = NoNumber;
     Borrower borrower;  // Found
@@ -221,6 +223,9 @@ public:
     void readSharedOptions(WorkValues& work);
     DeskOptions readDeskOptions();
     void readLoanRules(WorkValues& work);
+    // The library's calendar, groups and overdue settings with the desk's
+    // own loan period and limit (read before) and the library's 延長回数.
+    void readLendingRules(WorkValues& work);
     void storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk);
 
 private:

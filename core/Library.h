@@ -18,6 +18,8 @@
 #include "core/WorkList.h"
 #include "core/Renewal.h"
 #include "core/Overdue.h"
+#include "core/StocktakingRecords.h"
+#include "core/LendingRules.h"
 
 namespace core {
 
@@ -31,6 +33,7 @@ public:
     virtual void rollback() = 0;
 };
 class Statistics;
+class Imports;
 
 class Library {
 public:
@@ -63,11 +66,21 @@ public:
     // The school year's figures (貸出統計): core/Statistics.h.
     virtual Statistics& statistics() = 0;
 
+    // データ取り込み, the new school year, cards and labels: core/Imports.h.
+    virtual Imports& imports() = 0;
+
     // The desk's own text for the latest failure it recognised (the file
     // out of reach, a full disk, a damaged file), once; empty otherwise, and
     // the window shows its own message. An engine that recognises none
     // keeps the default.
     virtual QString takeFaultMessage() { return QString(); }
+
+    // 蔵書点検: the stocktakings, the books seen in each, the lost marks
+    // (core/StocktakingRecords.h).
+    virtual StocktakingRecords& stocktaking() = 0;
+    // 休館日カレンダー, the loan rules by group and the overdue settings:
+    // core/LendingRules.h.
+    virtual LendingRules& lendingRules() = 0;
 };
 
 }  // namespace core

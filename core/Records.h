@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "core/Rows.h"
 
@@ -21,6 +22,7 @@ struct Borrower {
     QString seitoNo;
     QString name;
     int held = 0;  // mihenkyakuSU, 0 when never set
+    std::optional<qint64> classCode;  // syozoku_ID, none when not set (the rule of the group)
 };
 
 // A book of the catalogue as the desk reads it.

@@ -13,6 +13,13 @@ QDate renewedDueDate(const QDate& today, int loanPeriod, const QDate& fixedDueDa
     return base;
 }
 
+QDate renewedDueDate(const QDate& today, int loanPeriod, const QDate& fixedDueDate, const QDate& oldDueDate,
+                     const ClosedDays& calendar) {
+    const QDate base = fixedDueDate.isValid() ? fixedDueDate : dueDateFor(today, loanPeriod, calendar);
+    if (oldDueDate.isValid() && oldDueDate > base) return oldDueDate;
+    return base;
+}
+
 RenewalOutcome::Result judgeRenewal(const RenewalFacts& facts) {
     if (!facts.onLoan) return RenewalOutcome::NotOnLoan;
     for (const QString& who : facts.reservers)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/Calendar.h"
+
 namespace core {
 
 // 延長回数: how often one loan may be renewed. 0 turns renewal off.
@@ -31,6 +33,16 @@ inline bool overdueRenewalFrom(const std::optional<qint64>& stored) { return !st
 // valid). Counting from today means a renewal never shortens a loan and two
 // renewals by mistake never stack two periods.
 QDate renewedDueDate(const QDate& today, int loanPeriod, const QDate& fixedDueDate, const QDate& oldDueDate);
+// The same with the library's calendar: the period's end moves forward to
+// the next open day (a fixed due date stays as the librarian set it).
+QDate renewedDueDate(const QDate& today, int loanPeriod, const QDate& fixedDueDate, const QDate& oldDueDate,
+                     const ClosedDays& calendar);
+
+// The rule of the borrower of a loan: his group's loan period and 延長回数.
+struct RenewalTerms {
+    int loanPeriod = 0;
+    int limit = DefaultRenewalLimit;
+};
 
 // The open loan of a book as a renewal sees it.
 struct RenewalLoan {
@@ -83,6 +95,12 @@ struct RenewalRequest {
     int loanPeriod = 0;   // days, as for a new lending
     QDate fixedDueDate;   // valid when the circulation window fixes the due date
     bool overdueAllowed = true;  // the library's 延滞中の本の延長 (core::Options::overdueRenewal)
+    // The library's calendar: a computed due date moves to the next open
+    // day. None: the period's end as it falls.
+    const ClosedDays* calendar = nullptr;
+    // The rule of the loan's borrower (NAME_ID), asked once the loan is
+    // found under the write lock; none: loanPeriod and the library's limit.
+    std::function<std::optional<RenewalTerms>(const QString& nameId)> termsFor;
     // Runs after the first look-up and before the write transaction begins;
     // tests let another desk act there.
     std::function<void()> beforeWrite;

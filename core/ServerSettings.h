@@ -13,6 +13,10 @@ struct ServerSettings {
     int port = 0;  // 0: the server's default
     QString database;
     QString user;
+    // Over TCP: the server's certificate verified against caFile ("暗号化"
+    // 検証する, the default) or not (しない).
+    bool verifyServer = true;
+    QString caFile;
 };
 
 struct ServerProbe {

@@ -25,6 +25,10 @@ public:
     virtual void setSoundOn(bool on) = 0;
     // The desk's own access code (four digits), kept only as a slow hash.
     virtual void setDeskCode(const QString& code) = 0;
+    // データ取り込み: this desk's choices of which header is which field
+    // (core::import::choicesText), for books or for users.
+    virtual QString importChoices(bool users) = 0;
+    virtual void setImportChoices(bool users, const QString& text) = 0;
 };
 
 }  // namespace core

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include "core/LendingRules.h"
+
 struct WorkValues {
     int loanPeriod = 0;      // days, Head.PM1
     int loanLimit = 0;       // books per user, Head.kashisuu
@@ -15,4 +17,6 @@ struct WorkValues {
     int loanCount = 0;       // books the current user holds plus those picked
     qint64 currentBookId = 0;
     QString currentIsbnKey;
+    // The library's calendar and loan rules by group, read once at opening.
+    core::DeskRules rules;
 };

@@ -207,6 +207,10 @@ void TOverdue::showList(const core::OverdueQuery& query) {
         if (!a.classCode || *a.classCode == *b.classCode) return false;
         return core::classBefore(*a.classCode, a.className, *b.classCode, b.className);
     });
+    // 延滞日数 by calendar days or by the library's open days, as the
+    // library chose (休館日カレンダー).
+    const core::LendingRulesData rules = desk_.library->lendingRules().read();
+    core::countOverdueDays(list_, rules.counting, rules.calendar);
     showRows();
 }
 

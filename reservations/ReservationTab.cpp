@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/Imports.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 #include "reservations/ListColumns.h"
@@ -211,6 +212,12 @@ void ReservationTab::Edit8KeyPress() {
     const std::optional<core::Borrower> user = reservations_.findUser(number);
     if (!user) {
         desk_.modal.info(this, QStringLiteral("該当する生徒はいません。"));
+        reopenList();
+        return;
+    }
+    if (desk_.library->imports().hasLeft(user->nameId)) {
+        // 卒業・転出: a reservation is a loan to come, which the desk no longer makes.
+        desk_.modal.info(this, core::LeftUserText);
         reopenList();
         return;
     }

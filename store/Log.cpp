@@ -7,12 +7,14 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSysInfo>
+#include <cstdio>
 
 namespace store::log {
 namespace {
 
 QMutex mutex;
 QString folder;  // empty: the current directory
+bool toStandardError = false;
 qint64 maxBytes = 1024 * 1024;
 constexpr int kept = 3;  // kivodesk.log and two older files
 
@@ -39,6 +41,11 @@ QString filePath() {
     return pathOf(0);
 }
 
+void setStandardError(bool on) {
+    QMutexLocker lock(&mutex);
+    toStandardError = on;
+}
+
 void setMaxBytes(qint64 bytes) {
     QMutexLocker lock(&mutex);
     maxBytes = bytes;
@@ -51,6 +58,11 @@ void write(const QString& category, const QString& text) {
             QStringLiteral("] ") + QString(text).replace(QLatin1Char('\n'), QLatin1String(" / ")) +
             QLatin1Char('\n');
     const QByteArray bytes = line.toUtf8();
+    if (toStandardError) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        return;
+    }
     if (QFileInfo(pathOf(0)).size() + bytes.size() > maxBytes) rotate();
     QFile file(pathOf(0));
     const bool created = !file.exists();

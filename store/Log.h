@@ -16,6 +16,11 @@ namespace store::log {
 void setFolder(const QString& folder);
 QString filePath();
 
+// Lines to standard error instead of a file: a tool run without a
+// library folder of its own writes nothing into whatever folder it runs
+// from.
+void setStandardError(bool on);
+
 // The largest size of one file before it is rotated (tests make it small).
 void setMaxBytes(qint64 bytes);
 

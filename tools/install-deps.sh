@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-ipaexfont fonts-noto-cjk
   xvfb xauth poppler-utils zbar-tools xdg-utils
   qt6-multimedia-dev libsodium-dev qtkeychain-qt6-dev
-  postgresql libpq-dev
+  postgresql libpq-dev openssl
   fuse3 bindfs
   dbus gnome-keyring
   dpkg-dev

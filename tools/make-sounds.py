@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the desk's two counter sounds (ui/sounds/*.wav): a short rising
+"""Writes the desk's counter sounds (ui/sounds/*.wav): a short rising
 two-note chime when a book is lent or returned, and a low double buzz when a
 scan or a book is refused. 16-bit mono PCM at 22 050 Hz, a few kilobytes
 each. Run from the repository's root; the files are committed."""
@@ -36,3 +36,9 @@ def write(path, samples):
 
 write("ui/sounds/done.wav", tone(988, 70) + tone(1319, 110))
 write("ui/sounds/refused.wav", tone(196, 120, 0.35, True) + silence(50) + tone(196, 160, 0.35, True))
+# Stocktaking: a book seen already (one short middle note), a book outside
+# the scope (a falling pair), a discarded copy (three short low notes).
+write("ui/sounds/again.wav", tone(660, 90, 0.4))
+write("ui/sounds/outside.wav", tone(784, 90, 0.4) + tone(523, 140, 0.4))
+write("ui/sounds/discarded.wav", tone(330, 60, 0.35, True) + silence(40) + tone(330, 60, 0.35, True) + silence(40)
+      + tone(330, 60, 0.35, True))

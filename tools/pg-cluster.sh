@@ -14,14 +14,21 @@
 #   tools/pg-cluster.sh halt FOLDER      stops the server, keeping its data
 #   tools/pg-cluster.sh resume FOLDER    starts a halted server again
 #   tools/pg-cluster.sh conninfo FOLDER  prints the libpq connection string
+#   tools/pg-cluster.sh tls FOLDER CERTS ADDRESS PORT
+#                                        serves TCP on ADDRESS:PORT with TLS: CERTS holds
+#                                        server.crt, server.key, ca.crt (the CA of client
+#                                        certificates) and pg_hba.conf; the socket moves to PORT
 set -euo pipefail
 
-usage() { echo "usage: $0 start|stop|restart|halt|resume|conninfo FOLDER" >&2; exit 2; }
-[ $# -eq 2 ] || usage
+usage() { echo "usage: $0 start|stop|restart|halt|resume|conninfo FOLDER | tls FOLDER CERTS ADDRESS PORT" >&2; exit 2; }
+[ $# -ge 2 ] || usage
 action=$1
 folder=$2
 case "$folder" in /*) ;; *) folder="$(pwd)/$folder" ;; esac
 port=5432
+listen=''
+# A cluster that serves TCP (the tls action) keeps its address and port here.
+if [ -f "$folder/listen" ]; then read -r listen port <"$folder/listen"; fi
 
 bindir=${PGBIN:-}
 if [ -z "$bindir" ]; then
@@ -47,7 +54,7 @@ running() { [ -f "$folder/data/postmaster.pid" ] && as_server "$bindir/pg_ctl" -
 
 start_server() {
   as_server "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c port=$port -c fsync=${KIVO_PG_FSYNC:-off}" start >/dev/null
+    -o "-c listen_addresses='$listen' -c unix_socket_directories='$folder' -c port=$port -c fsync=${KIVO_PG_FSYNC:-off}" start >/dev/null
 }
 
 stop_server() {
@@ -57,6 +64,8 @@ stop_server() {
 case "$action" in
 start)
   if [ -d "$folder/data" ]; then stop_server || true; rm -rf "$folder"; fi
+  listen=''
+  port=5432
   mkdir -p "$folder"
   if [ "$(id -u)" -eq 0 ]; then
     if ! runuser -u postgres -- test -x "$(dirname "$folder")"; then
@@ -82,5 +91,31 @@ restart)
 halt) stop_server ;;
 resume) running || start_server ;;
 conninfo) conninfo ;;
+tls)
+  [ $# -eq 5 ] || usage
+  certs=$3
+  for f in server.crt server.key ca.crt pg_hba.conf; do
+    [ -f "$certs/$f" ] || { echo "$certs/$f is missing" >&2; exit 1; }
+  done
+  owner=$(id -un)
+  if [ "$(id -u)" -eq 0 ]; then owner=postgres; fi
+  install -o "$owner" -m 0600 "$certs/server.key" "$folder/data/server.key"
+  install -o "$owner" -m 0644 "$certs/server.crt" "$folder/data/server.crt"
+  install -o "$owner" -m 0644 "$certs/ca.crt" "$folder/data/ca.crt"
+  install -o "$owner" -m 0600 "$certs/pg_hba.conf" "$folder/data/pg_hba.conf"
+  cat >>"$folder/data/postgresql.conf" <<CONF
+ssl = on
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'
+ssl_ca_file = 'ca.crt'
+password_encryption = 'scram-sha-256'
+CONF
+  stop_server
+  echo "$4 $5" >"$folder/listen"
+  listen=$4
+  port=$5
+  start_server || { cat "$folder/server.log" >&2; exit 1; }
+  conninfo
+  ;;
 *) usage ;;
 esac

@@ -17,8 +17,8 @@ namespace ui {
 class Sounds;
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
-// YesNoDefaultNo: はい/いいえ with いいえ as the default, for a question whose
-// はい is hard to undo, so that an Enter meant for something else says no.
+// YesNoDefaultNo: はい/いいえ with いいえ as the default button, for a question
+// whose careless Enter must not go on (lending to a borrower with overdue books).
 enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
@@ -56,8 +56,8 @@ public:
     bool ask(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
         return message(parent, kind, text, Buttons::YesNo) == Answer::Yes;
     }
-    // As ask, with いいえ as the default: only a deliberate はい goes on.
-    bool askDefaultNo(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Confirmation) {
+    // The same with いいえ as the default button.
+    bool askDefaultNo(QWidget* parent, const QString& text, MsgKind kind = MsgKind::Warning) {
         return message(parent, kind, text, Buttons::YesNoDefaultNo) == Answer::Yes;
     }
 

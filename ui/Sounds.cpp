@@ -8,7 +8,9 @@
 namespace ui {
 
 namespace {
-const char* const Files[] = {"qrc:/sounds/done.wav", "qrc:/sounds/refused.wav"};
+const char* const Files[] = {"qrc:/sounds/done.wav", "qrc:/sounds/refused.wav", "qrc:/sounds/again.wav",
+                             "qrc:/sounds/outside.wav", "qrc:/sounds/discarded.wav"};
+static_assert(sizeof(Files) / sizeof(Files[0]) == Sounds::KindCount);
 }
 
 Sounds::Sounds() = default;
@@ -23,7 +25,7 @@ void Sounds::play(Kind kind) {
         checked_ = true;
         silent_ = qEnvironmentVariableIsSet("KIVO_NO_SOUND") || QMediaDevices::audioOutputs().isEmpty();
         if (!silent_) {
-            for (int i = 0; i < 2; ++i) {
+            for (int i = 0; i < KindCount; ++i) {
                 effects_[i] = std::make_unique<QSoundEffect>();
                 effects_[i]->setSource(QUrl(QLatin1String(Files[i])));
                 effects_[i]->setVolume(0.8f);

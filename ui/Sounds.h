@@ -1,5 +1,7 @@
-// The desk's two sounds at the counter: one when a book is lent or
-// returned, another when a scan or a book is refused. Played through Qt
+// The desk's sounds at the counter: one when a book is lent or returned
+// (or seen in a stocktaking), another when a scan or a book is refused, and
+// the stocktaking's own for a book seen already, outside the scope or
+// discarded. Played through Qt
 // Multimedia from the WAV files compiled into the program (ui/sounds,
 // written by tools/make-sounds.py). The workstation setting "音を鳴らす"
 // (初期設定) turns them off; a desk without a sound device stays silent.
@@ -14,7 +16,10 @@ namespace ui {
 
 class Sounds {
 public:
-    enum Kind { Done = 0, Refused = 1 };
+    // Again, Outside and Discarded tell a stocktaking's scans apart: a book
+    // seen already, one outside the scope, a discarded copy.
+    enum Kind { Done = 0, Refused = 1, Again = 2, Outside = 3, Discarded = 4 };
+    static constexpr int KindCount = 5;
 
     Sounds();
     ~Sounds();
@@ -35,7 +40,7 @@ private:
     bool enabled_ = true;
     bool checked_ = false;  // the sound device has been looked for
     bool silent_ = false;   // no sound device
-    std::unique_ptr<QSoundEffect> effects_[2];
+    std::unique_ptr<QSoundEffect> effects_[KindCount];
 };
 
 }  // namespace ui

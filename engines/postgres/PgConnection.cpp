@@ -3,6 +3,10 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <cerrno>
+#include <thread>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +122,17 @@ QString ServerAddress::describe() const {
     return parts.join(QLatin1Char(' '));
 }
 
+bool conninfoHasPassword(const QString& conninfo) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.toUtf8().constData(), &err);
+    if (err) PQfreemem(err);
+    bool found = false;
+    for (PQconninfoOption* o = opts; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+    if (opts) PQconninfoFree(opts);
+    return found;
+}
+
 QString applyWorkFolderPassFile(ServerAddress& address, const QString& workFolder) {
     if (!qEnvironmentVariableIsEmpty("PGPASSFILE") || workFolder.isEmpty()) return QString();
     const QString file = QDir(workFolder).filePath(QStringLiteral("pgpass"));
@@ -129,11 +144,31 @@ QString applyWorkFolderPassFile(ServerAddress& address, const QString& workFolde
         store::log::write(QStringLiteral("server"),
                           QStringLiteral("%1 is not used: others may read it (chmod 600 makes it the password file)")
                               .arg(file));
+        address.passFileProblem =
+            QStringLiteral("作業フォルダの %1 は、所有者以外も読めるので使っていません（chmod 600 %1 で使えるようになります）。")
+                .arg(file);
         return QString();
     }
     address.passFile = file;
     return file;
 }
+
+namespace {
+// libpq skips a password file that others may read, and says so only on
+// a terminal: the box says it instead.
+QString passFileNote(const ServerAddress& a) {
+    QString file = a.passFile;
+    if (file.isEmpty()) file = qEnvironmentVariable("PGPASSFILE");
+    if (file.isEmpty()) file = QDir::home().filePath(QStringLiteral(".pgpass"));
+    const QFileInfo info(file);
+    if (!info.isFile()) return QString();
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(info.permissions() & others)) return QString();
+    return QStringLiteral("パスワードファイル %1 は、所有者以外も読めるので使われていません（chmod 600 %1 で使えるようになります）。")
+        .arg(file);
+}
+}  // namespace
 
 // ---------------------------------------------------------------- errors
 
@@ -162,6 +197,60 @@ QString connectionLostLine() {
 }
 
 QString cannotConnectLine() { return QStringLiteral("データベースサーバーに接続できません。"); }
+
+QString outcomeUnknownLine() {
+    return QStringLiteral("データベースサーバーとの接続が切れ、この操作が記録されたかどうか確かめられませんでした。"
+                          "次の操作の前に、貸出・予約の状態を確かめてください。");
+}
+
+bool isTcpHost(const QString& host) {
+    return !host.isEmpty() && !host.startsWith(QLatin1Char('/')) && !host.startsWith(QLatin1Char('@'));
+}
+
+namespace {
+// The first name the server's text quotes ("..." or 「...」): the table or
+// column it did not find, whatever language the server speaks.
+QString quotedName(const QString& text) {
+    const int open = text.indexOf(QLatin1Char('"'));
+    if (open >= 0) {
+        const int close = text.indexOf(QLatin1Char('"'), open + 1);
+        if (close > open) return text.mid(open + 1, close - open - 1);
+    }
+    const int jOpen = text.indexOf(QChar(0x300C));
+    const int jClose = jOpen >= 0 ? text.indexOf(QChar(0x300D), jOpen + 1) : -1;
+    return jClose > jOpen ? text.mid(jOpen + 1, jClose - jOpen - 1) : QString();
+}
+}  // namespace
+
+QString japaneseTextOf(const QByteArray& s, const QString& serverText) {
+    if (s == "55P03")
+        return QStringLiteral("他の端末が同じデータを使っているため、待ちきれませんでした。この操作は記録されていません。"
+                              "少し待ってからもう一度実行してください。");
+    if (s == "40001" || s == "40P01")
+        return QStringLiteral("他の端末の処理と重なったため、この操作は記録されていません。もう一度実行してください。");
+    if (s == "57014")
+        return QStringLiteral("データベースサーバーの処理が時間内に終わらなかったので、取り消しました。この操作は記録されていません。");
+    if (s == "53100")
+        return QStringLiteral("データベースサーバーのディスクがいっぱいです。この操作は記録されていません。管理者に連絡してください。");
+    if (s == "53200")
+        return QStringLiteral("データベースサーバーのメモリーが足りません。この操作は記録されていません。管理者に連絡してください。");
+    if (s == "53300")
+        return QStringLiteral("データベースサーバーへの接続が多すぎます。少し待ってからもう一度実行してください。");
+    if (s == "25006")
+        return QStringLiteral("データベースサーバーが読み取り専用です。この操作は記録されていません。管理者に連絡してください。");
+    if (s == "42501")
+        return QStringLiteral("この端末のデータベースユーザーには、この操作の権限がありません。管理者に連絡してください。");
+    if (s == "42P01")
+        return QStringLiteral("データベースに表「%1」がありません。管理者に連絡してください。").arg(quotedName(serverText));
+    if (s == "42703")
+        return QStringLiteral("データベースに列「%1」がありません。管理者に連絡してください。").arg(quotedName(serverText));
+    if (s == "28P01" || s == "28000")
+        return QStringLiteral("データベースサーバーがこの端末のユーザーを認めませんでした（ユーザー名・パスワード・証明書を確かめてください）。");
+    if (s == "3D000") return QStringLiteral("データベースサーバーにその名前のデータベースがありません。");
+    if (s.startsWith("23")) return QStringLiteral("データの決まりに合わないので、記録できませんでした。");
+    if (s.startsWith("22")) return QStringLiteral("データベースに入れられない値があるので、記録できませんでした。");
+    return QString();
+}
 
 // ---------------------------------------------------------------- statements
 
@@ -274,10 +363,23 @@ QVector<Statement> splitStatements(const QString& batch) {
 
 // ---------------------------------------------------------------- connection
 
-Connection::Connection() = default;
+namespace {
 
-Connection::Connection(ServerAddress address, Timeouts timeouts)
-    : address_(std::move(address)), timeouts_(timeouts) {}
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The statement as shown in a message: the desk's mark is not the
+// librarian's business.
+const QByteArray CommitSql("COMMIT");
+
+}  // namespace
+
+Connection::Connection() : session_(QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
+                                    QByteArray::number(QRandomGenerator::system()->generate64(), 16)) {}
+
+Connection::Connection(ServerAddress address, Timeouts timeouts) : Connection() {
+    address_ = std::move(address);
+    timeouts_ = timeouts;
+}
 
 Connection::~Connection() { close(); }
 
@@ -289,8 +391,11 @@ void Connection::setAddress(ServerAddress address) {
 void Connection::setTimeouts(const Timeouts& t) {
     timeouts_ = t;
     if (isOpen()) {
-        execute(QStringLiteral("SELECT set_config('lock_timeout', :l, false), set_config('statement_timeout', :s, false)"),
-                {{QStringLiteral("l"), QString::number(t.busyMs)}, {QStringLiteral("s"), QString::number(t.statementMs)}});
+        execute(QStringLiteral("SELECT set_config('lock_timeout', :l, false), set_config('statement_timeout', :s, false),"
+                               " set_config('idle_in_transaction_session_timeout', :i, false)"),
+                {{QStringLiteral("l"), QString::number(t.busyMs)},
+                 {QStringLiteral("s"), QString::number(t.statementMs)},
+                 {QStringLiteral("i"), QString::number(t.idleInTransactionMs)}});
     }
 }
 
@@ -305,6 +410,94 @@ bool Connection::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_
 
 int Connection::serverVersion() const { return conn_ ? PQserverVersion(conn_) : 0; }
 
+bool Connection::waitFor(short events, qint64 deadline) {
+    for (;;) {
+        int wait = -1;
+        if (deadline > 0) {
+            const qint64 left = deadline - nowMs();
+            if (left <= 0) return false;
+            wait = int(qMin<qint64>(left, 1000 * 60));
+        }
+        pollfd p{PQsocket(conn_), events, 0};
+        const int n = ::poll(&p, 1, wait);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return true;  // libpq then meets the socket's error itself
+    }
+}
+
+void Connection::cancelInBackground() {
+    // PQcancel opens a connection of its own and waits for the server's
+    // answer, which a stopped server never gives: it runs on a thread of
+    // its own, and the desk does not wait for it.
+    PGcancel* cancel = conn_ ? PQgetCancel(conn_) : nullptr;
+    if (!cancel) return;
+    std::thread([cancel] {
+        char err[256];
+        PQcancel(cancel, err, sizeof err);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+void* Connection::exchange(const QByteArray& sql, const QVector<const char*>* values, QString* why) {
+    const qint64 deadline = timeouts_.clientMs > 0 ? nowMs() + timeouts_.clientMs : 0;
+    const int sent = values ? PQsendQueryParams(conn_, sql.constData(), int(values->size()), nullptr, values->constData(),
+                                                nullptr, nullptr, 0)
+                            : PQsendQuery(conn_, sql.constData());
+    auto lost = [&](const QString& text) -> void* {
+        *why = text;
+        return nullptr;
+    };
+    if (!sent) return lost(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    for (;;) {
+        const int f = PQflush(conn_);
+        if (f == 0) break;
+        if (f < 0) return lost(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+        if (!waitFor(POLLIN | POLLOUT, deadline)) {
+            cancelInBackground();
+            return lost(QStringLiteral("%1秒以内に応答がありませんでした").arg((timeouts_.clientMs + 999) / 1000));
+        }
+        if (!PQconsumeInput(conn_)) return lost(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    }
+    PGresult* decisive = nullptr;
+    for (;;) {
+        while (PQisBusy(conn_)) {
+            if (!waitFor(POLLIN, deadline)) {
+                if (decisive) PQclear(decisive);
+                cancelInBackground();
+                return lost(QStringLiteral("%1秒以内に応答がありませんでした").arg((timeouts_.clientMs + 999) / 1000));
+            }
+            if (!PQconsumeInput(conn_)) {
+                if (decisive) PQclear(decisive);
+                return lost(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+            }
+        }
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        const ExecStatusType st = PQresultStatus(r);
+        const bool failed = st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY;
+        if (failed && PQstatus(conn_) != CONNECTION_OK) {
+            const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+            if (decisive) PQclear(decisive);
+            return lost(text);
+        }
+        if (st == PGRES_COMMAND_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE && *PQcmdTuples(r)) txWrote_ = true;
+        // The first failure decides; the server skips what follows it.
+        if (decisive && PQresultStatus(decisive) != PGRES_COMMAND_OK && PQresultStatus(decisive) != PGRES_TUPLES_OK &&
+            PQresultStatus(decisive) != PGRES_EMPTY_QUERY) {
+            PQclear(r);
+            continue;
+        }
+        if (decisive) PQclear(decisive);
+        decisive = r;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        if (decisive) PQclear(decisive);
+        return lost(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    }
+    return decisive;
+}
+
 void Connection::connect() {
     QVector<QByteArray> keys, values;
     auto add = [&](const char* k, const QString& v) {
@@ -315,18 +508,47 @@ void Connection::connect() {
     // The connection string first, so that the fields below never widen
     // it; the desk's own settings come last.
     const bool expand = !address_.conninfo.isEmpty();
+    QString host = address_.host;
+    bool sslmodeGiven = false;
     if (expand) {
+        // TLS by default on TCP here too, unless the string or libpq's
+        // environment names a mode of its own.
+        char* err = nullptr;
+        PQconninfoOption* opts = PQconninfoParse(address_.conninfo.toUtf8().constData(), &err);
+        if (err) PQfreemem(err);
+        for (PQconninfoOption* o = opts; o && o->keyword; ++o) {
+            if (!o->val) continue;
+            if (qstrcmp(o->keyword, "host") == 0 || (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
+                host = S(o->val);
+            if (qstrcmp(o->keyword, "sslmode") == 0) sslmodeGiven = true;
+        }
+        if (opts) PQconninfoFree(opts);
+        if (host.isEmpty()) host = qEnvironmentVariable("PGHOST");
+        sslmodeGiven = sslmodeGiven || !qEnvironmentVariableIsEmpty("PGSSLMODE");
+        if (!sslmodeGiven && isTcpHost(host)) add("sslmode", QStringLiteral("verify-full"));
         add("dbname", address_.conninfo);
     } else {
         add("host", address_.host);
         if (address_.port > 0) add("port", QString::number(address_.port));
         add("dbname", address_.database);
         add("user", address_.user);
+        if (isTcpHost(address_.host)) {
+            add("sslmode", address_.verifyServer ? QStringLiteral("verify-full") : QStringLiteral("prefer"));
+            if (address_.verifyServer) add("sslrootcert", address_.caFile);
+            add("sslcert", address_.certFile);
+            add("sslkey", address_.keyFile);
+        }
     }
     add("passfile", address_.passFile);
     add("connect_timeout", QString::number(timeouts_.connectSeconds));
     add("client_encoding", QStringLiteral("UTF8"));
     add("application_name", QStringLiteral("kivodesk"));
+    // A silent peer is found out within seconds, not the system's two hours.
+    add("keepalives", QStringLiteral("1"));
+    add("keepalives_idle", QStringLiteral("5"));
+    add("keepalives_interval", QStringLiteral("2"));
+    add("keepalives_count", QStringLiteral("3"));
+    add("tcp_user_timeout", QStringLiteral("10000"));
     QVector<const char*> k, v;
     for (int i = 0; i < keys.size(); ++i) {
         k << keys.at(i).constData();
@@ -335,33 +557,64 @@ void Connection::connect() {
     k << nullptr;
     v << nullptr;
     close();
-    conn_ = PQconnectdbParams(k.constData(), v.constData(), expand ? 1 : 0);
-    // The server's notes and warnings go to the desk's log, not to a
-    // terminal nobody reads.
-    if (conn_)
-        PQsetNoticeProcessor(
-            conn_, [](void*, const char* text) { store::log::write(QStringLiteral("server"), QString::fromUtf8(text).trimmed()); },
-            nullptr);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QStringLiteral("out of memory");
+    auto fail = [&](QString msg, const QByteArray& state) {
         close();
         store::log::write(QStringLiteral("server"), QStringLiteral("connect %1: %2").arg(address_.describe(), msg));
+        const QString note = !address_.passFileProblem.isEmpty() ? address_.passFileProblem : passFileNote(address_);
+        if (!note.isEmpty()) msg += QLatin1Char('\n') + note;
+        lastFault_ = cannotConnectLine();
         throw core::LibraryError(core::LibraryError::Other, cannotConnectLine() + QLatin1Char('\n') + msg,
-                                 packSqlState(LostState));
+                                 packSqlState(state));
+    };
+    conn_ = PQconnectStartParams(k.constData(), v.constData(), expand ? 1 : 0);
+    if (!conn_) fail(QStringLiteral("out of memory"), LostState);
+    // The server's notes and warnings go to the desk's log, not to a
+    // terminal nobody reads.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char* text) { store::log::write(QStringLiteral("server"), QString::fromUtf8(text).trimmed()); },
+        nullptr);
+    if (PQstatus(conn_) == CONNECTION_BAD) fail(QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), LostState);
+    // Connecting keeps to the same deadline as every other call.
+    const qint64 deadline = nowMs() + qint64(qMax(1, timeouts_.connectSeconds)) * 1000;
+    PostgresPollingStatusType ps = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (ps == PGRES_POLLING_OK) break;
+        if (ps == PGRES_POLLING_FAILED) fail(QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), LostState);
+        if (!waitFor(ps == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline))
+            fail(QStringLiteral("%1秒以内に応答がありませんでした").arg(qMax(1, timeouts_.connectSeconds)), LostState);
+        ps = PQconnectPoll(conn_);
     }
+    PQsetnonblocking(conn_, 1);
     // The desk's own session settings: the busy timeout, the statement
-    // timeout and ISO dates whatever the server's defaults.
-    const QByteArray set = "SET lock_timeout = " + QByteArray::number(timeouts_.busyMs) +
-                           "; SET statement_timeout = " + QByteArray::number(timeouts_.statementMs) +
-                           "; SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on";
-    PGresult* r = PQexec(conn_, set.constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    // timeout, the end of a transaction left idle, the server's probes of
+    // a silent desk and ISO dates whatever the server's defaults; then
+    // what the desk needs to know its session again after a lost commit.
+    const QByteArray set =
+        "SET lock_timeout = " + QByteArray::number(timeouts_.busyMs) +
+        "; SET statement_timeout = " + QByteArray::number(timeouts_.statementMs) +
+        "; SET idle_in_transaction_session_timeout = " + QByteArray::number(timeouts_.idleInTransactionMs) +
+        "; SET tcp_keepalives_idle = 5; SET tcp_keepalives_interval = 2; SET tcp_keepalives_count = 3"
+        "; SET tcp_user_timeout = 10000"
+        "; SET DateStyle = 'ISO, YMD'; SET standard_conforming_strings = on"
+        "; SELECT backend_start::text, CASE WHEN to_regclass('writemark') IS NULL THEN false"
+        " ELSE has_table_privilege(to_regclass('writemark'), 'INSERT, UPDATE, SELECT') END"
+        " FROM pg_stat_activity WHERE pid = pg_backend_pid()";
+    QString why;
+    PGresult* r = static_cast<PGresult*>(exchange(set, nullptr, &why));
+    if (!r) fail(why, LostState);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const QString msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    PQclear(r);
-    if (!ok) {
-        close();
-        throw core::LibraryError(core::LibraryError::Other, cannotConnectLine() + QLatin1Char('\n') + msg);
+    const QByteArray state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    if (ok && PQntuples(r) == 1) {
+        backendStart_ = QByteArray(PQgetvalue(r, 0, 0));
+        marks_ = PQgetvalue(r, 0, 1)[0] == 't';
+    } else {
+        backendStart_.clear();
+        marks_ = false;
     }
+    PQclear(r);
+    if (!ok) fail(japaneseTextOf(state, msg).isEmpty() ? msg : japaneseTextOf(state, msg) + QLatin1Char('\n') + msg, state);
+    txWrote_ = false;
     if (everConnected_) {
         ++reconnects_;
         store::log::write(QStringLiteral("server"), QStringLiteral("reconnected to %1").arg(address_.describe()));
@@ -400,11 +653,19 @@ void Connection::ensureOpen() {
     }
 }
 
-void Connection::failLost(const QString& statement) {
-    const QString msg = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
+QString Connection::takeFaultMessage() {
+    QString text;
+    text.swap(lastFault_);
+    return text;
+}
+
+void Connection::failLost(const QString& statement, const QString& why) {
+    const QString msg = !why.isEmpty() ? why : conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed() : QString();
     store::log::write(QStringLiteral("server"), QStringLiteral("connection lost (%1): %2").arg(address_.describe(), msg));
     // The next action connects again.
     close();
+    txWrote_ = false;
+    lastFault_ = connectionLostLine();
     throw core::LibraryError(core::LibraryError::Other, connectionLostLine() + QLatin1Char('\n') + msg,
                              packSqlState(LostState), statement);
 }
@@ -415,21 +676,32 @@ void Connection::failFromResult(void* result, const QString& statement) {
     QString msg = r ? S(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     const QString detail = r ? S(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) : QString();
     if (!detail.isEmpty()) msg += QLatin1Char('\n') + detail;
-    if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    if (msg.isEmpty() && conn_) msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
     PQclear(r);
-    if (PQstatus(conn_) != CONNECTION_OK || state.startsWith("08") || state == "57P01" || state == "57P02" ||
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || state.startsWith("08") || state == "57P01" || state == "57P02" ||
         state == "57P03")
-        failLost(statement);
-    throw core::LibraryError(kindOfSqlState(state), msg, packSqlState(state), statement);
+        failLost(statement, msg);
+    // The server's own words stay below the desk's, for the administrator.
+    const QString japanese = japaneseTextOf(state, msg);
+    if (!japanese.isEmpty()) msg = japanese + QLatin1Char('\n') + msg;
+    const core::LibraryError::Kind kind = kindOfSqlState(state);
+    // "Busy" and a value the rules refuse are what the windows' own
+    // messages say already; the rest they would misstate.
+    if (!japanese.isEmpty() && kind != core::LibraryError::Busy && !state.startsWith("22") && !state.startsWith("23"))
+        lastFault_ = japanese;
+    store::log::write(QStringLiteral("server"), QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(state), msg, statement));
+    throw core::LibraryError(kind, msg, packSqlState(state), statement);
 }
 
 store::Rows Connection::run(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls,
                             const QString& original, int* changed) {
     QVector<const char*> ptrs;
     for (int i = 0; i < values.size(); ++i) ptrs << (nulls.at(i) ? nullptr : values.at(i).constData());
-    PGresult* r = PQexecParams(conn_, sql.constData(), int(ptrs.size()), nullptr, ptrs.constData(), nullptr, nullptr, 0);
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st == PGRES_COMMAND_OK) {
+    QString why;
+    PGresult* r = static_cast<PGresult*>(exchange(sql, &ptrs, &why));
+    if (!r) failLost(original, why);
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_COMMAND_OK || st == PGRES_EMPTY_QUERY) {
         if (changed) *changed += QByteArray(PQcmdTuples(r)).toInt();
         PQclear(r);
         return store::Rows();
@@ -476,6 +748,12 @@ Bound bind(const Statement& s, const store::Params& params, const QString& origi
         const bool null = isNullValue(it.value());
         b.nulls << null;
         b.values << (null ? QByteArray() : textOf(it.value()));
+        // The server takes a value as a C string: a NUL would cut it
+        // there without a word. A text holding one is refused instead.
+        if (!null && it.value().typeId() != QMetaType::QByteArray && b.values.last().contains('\0'))
+            throw core::LibraryError(core::LibraryError::Refused,
+                                     QStringLiteral("文字列にNUL文字（\\0）が含まれているので、書き込めません（%1）。").arg(name),
+                                     0, original);
     }
     return b;
 }
@@ -519,31 +797,130 @@ void Connection::begin(Isolation isolation) {
     case Isolation::Serializable: execute(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")); break;
     }
     txOpen_ = true;
+    txWrote_ = false;
+    lastFault_.clear();
 }
 
 void Connection::commit() {
     txOpen_ = false;
+    const bool wrote = txWrote_;
+    txWrote_ = false;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) failLost(QStringLiteral("COMMIT"));
     // A transaction that failed part-way ends in a rollback whatever COMMIT
     // says; the caller must hear that nothing was written.
     const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
-    PGresult* r = PQexec(conn_, "COMMIT");
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK) failFromResult(r, QStringLiteral("COMMIT"));
+    // The mark goes in with the commit, in the same round trip: the
+    // session's row in WriteMark holds the number of its last commit.
+    QByteArray sql = CommitSql;
+    qint64 mark = 0;
+    if (wrote && marks_ && !failed) {
+        mark = ++lastMark_;
+        // Both values are the desk's own digits, never outside input.
+        sql = "INSERT INTO WriteMark (Session, N, At) VALUES ('" + session_ + "', " + QByteArray::number(mark) +
+              ", now()) ON CONFLICT (Session) DO UPDATE SET N = EXCLUDED.N, At = EXCLUDED.At; COMMIT";
+    }
+    const int pid = PQbackendPID(conn_);
+    const QByteArray start = backendStart_;
+    QString why;
+    PGresult* r = static_cast<PGresult*>(exchange(sql, nullptr, &why));
+    if (!r) {
+        if (!wrote) failLost(QStringLiteral("COMMIT"), why);
+        resolveLostCommit(mark, pid, start, why);  // returns when the commit was done
+        return;
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK) {
+        // A mark that could not be written fails the whole transaction,
+        // which then still waits for its end.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+            PGresult* end = static_cast<PGresult*>(exchange("ROLLBACK", nullptr, &why));
+            if (end) PQclear(end);
+        }
+        failFromResult(r, QStringLiteral("COMMIT"));
+    }
     PQclear(r);
+    txWrote_ = false;
     if (failed)
         throw core::LibraryError(core::LibraryError::Other,
                                  QStringLiteral("The transaction had failed and was rolled back"), 0,
                                  QStringLiteral("COMMIT"));
 }
 
+void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& oldStart, const QString& why) {
+    close();
+    store::log::write(QStringLiteral("server"),
+                      QStringLiteral("the answer to COMMIT was lost (%1); reading the outcome").arg(why));
+    auto unknown = [&](const QString& reason) {
+        store::log::write(QStringLiteral("server"), QStringLiteral("outcome of a lost commit unknown: %1").arg(reason));
+        close();
+        lastFault_ = outcomeUnknownLine();
+        throw core::LibraryError(core::LibraryError::Other, outcomeUnknownLine() + QLatin1Char('\n') + why,
+                                 packSqlState(LostState), QStringLiteral("COMMIT"));
+    };
+    if (mark == 0) unknown(QStringLiteral("WriteMark is missing or not writable"));
+    // Finding out keeps to a budget of its own, half the desk's deadline
+    // (at least three seconds), so that a server gone for good holds the
+    // window only a little longer than any other call.
+    const Timeouts saved = timeouts_;
+    const int budgetMs = qMax(3000, saved.clientMs / 2);
+    struct Restore {
+        Timeouts& t;
+        Timeouts saved;
+        ~Restore() { t = saved; }
+    } restore{timeouts_, saved};
+    timeouts_.connectSeconds = qMax(1, budgetMs / 1000);
+    timeouts_.clientMs = budgetMs;
+    const qint64 budgetEnd = nowMs() + budgetMs;
+    qint64 found = -1;
+    try {
+        connect();
+        // The old session may still be committing or hold its open
+        // transaction: it is ended, and the mark read once it is gone, so
+        // that what is read is final.
+        const store::Params old{{QStringLiteral("pid"), qint64(oldPid)}, {QStringLiteral("start"), QString::fromUtf8(oldStart)}};
+        try {
+            query(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                 " WHERE pid = :pid AND backend_start::text = :start"),
+                  old);
+        } catch (const core::LibraryError& e) {
+            if (!isOpen()) throw;
+            store::log::write(QStringLiteral("server"), QStringLiteral("ending the old session: %1").arg(e.message()));
+        }
+        const qint64 deadline = budgetEnd;
+        while (scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :pid AND backend_start::text = :start"),
+                      old)
+                   .toLongLong() > 0) {
+            if (nowMs() > deadline)
+                throw core::LibraryError(core::LibraryError::Other, QStringLiteral("the old session did not end"));
+            QThread::msleep(50);
+        }
+        const QVariant n =
+            scalar(QStringLiteral("SELECT N FROM WriteMark WHERE Session = :s"), {{QStringLiteral("s"), QString::fromLatin1(session_)}});
+        found = n.isNull() ? 0 : n.toLongLong();
+    } catch (const core::LibraryError& e) {
+        unknown(e.message());
+    }
+    ++resolvedCommits_;
+    if (found == mark) {
+        store::log::write(QStringLiteral("server"), QStringLiteral("the lost commit was done"));
+        return;
+    }
+    store::log::write(QStringLiteral("server"), QStringLiteral("the lost commit was not done"));
+    lastFault_ = connectionLostLine();
+    throw core::LibraryError(core::LibraryError::Other, connectionLostLine() + QLatin1Char('\n') + why,
+                             packSqlState(LostState), QStringLiteral("COMMIT"));
+}
+
 void Connection::rollback() noexcept {
     txOpen_ = false;
+    txWrote_ = false;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
     const PGTransactionStatusType ts = PQtransactionStatus(conn_);
     if (ts != PQTRANS_INTRANS && ts != PQTRANS_INERROR) return;
-    PGresult* r = PQexec(conn_, "ROLLBACK");
-    PQclear(r);
+    QString why;
+    PGresult* r = static_cast<PGresult*>(exchange("ROLLBACK", nullptr, &why));
+    if (r) PQclear(r);
+    else close();
 }
 
 bool Connection::inTransaction() const { return txOpen_; }

@@ -6,11 +6,21 @@
 // core::LibraryError (busy, refused, other).
 //
 // A desk waits for another desk's row locks for the busy timeout
-// (lock_timeout) and then reports busy; a statement timeout keeps it from
-// hanging on a server that stopped answering. A connection that the server
-// dropped (a restart, a network cut) fails the action it was in and is
-// opened again at the next action; a drop noticed between actions is
-// mended before the action runs.
+// (lock_timeout) and then reports busy. Every call has a deadline of the
+// desk's own (the socket polled, the statement cancelled when it passes),
+// so a server that stopped answering or a cut cable never freezes the
+// window longer than that; a connection that the server dropped (a
+// restart, a network cut) fails the action it was in and is opened again
+// at the next action; a drop noticed between actions is mended before the
+// action runs. A desk that freezes or vanishes inside a write cannot keep
+// the library's write lock: the server ends a transaction left idle
+// (idle_in_transaction_session_timeout) and both ends probe a silent peer
+// (TCP keepalives, tcp_user_timeout).
+//
+// A commit whose answer is lost is resolved, not guessed: each write
+// transaction records the session's number of it in WriteMark inside the
+// same commit, and when the connection drops during COMMIT the desk
+// connects again, waits until the old session is gone and reads the mark.
 #pragma once
 
 #include <QByteArray>
@@ -37,12 +47,31 @@ struct ServerAddress {
     QString user;
     QString conninfo;  // instead of the fields: a libpq connection string or URI
     QString passFile;  // set by applyWorkFolderPassFile or by the caller
+    // Why a pgpass in the working folder was not used; shown with a failed
+    // connection, since the server's answer then names only the missing
+    // password.
+    QString passFileProblem;
+    // A server reached over TCP: its certificate verified against caFile
+    // (sslmode=verify-full, the default) or, when 初期設定 says
+    // "しない", TLS when the server offers it without verification. A Unix
+    // socket needs neither.
+    bool verifyServer = true;
+    QString caFile;  // the CA that signed the server's certificate; empty: libpq's ~/.postgresql/root.crt
+    // The desk's own certificate where the server authenticates desks by
+    // certificate; empty: libpq's ~/.postgresql/postgresql.crt and .key.
+    QString certFile;
+    QString keyFile;
 
     static ServerAddress fromConninfo(const QString& conninfo);
     // "host=... port=... dbname=... user=..." for messages and logs; never
     // holds a password.
     QString describe() const;
 };
+
+// Whether a connection string or URI carries a password (password=... or
+// user:password@ in a URI): one on a command line is seen by every user of
+// the machine.
+bool conninfoHasPassword(const QString& conninfo);
 
 // Uses `pgpass` in the working folder as libpq's password file when
 // PGPASSFILE is not set and only the file's owner may read and write it
@@ -61,15 +90,34 @@ QByteArray unpackSqlState(int code);
 // for anything else.
 core::LibraryError::Kind kindOfSqlState(const QByteArray& sqlState);
 
+// True for a host reached over TCP (a name or an address), false for the
+// folder of a local socket (or no host: libpq's default socket).
+bool isTcpHost(const QString& host);
+
 // The Japanese first line above the server's text when the connection is
-// lost or cannot be made.
+// lost or cannot be made, and when a commit's answer was lost and its
+// outcome could not be read afterwards.
 QString connectionLostLine();
 QString cannotConnectLine();
+QString outcomeUnknownLine();
+// The Japanese text of a server error the desk can meet (a lock wait past
+// the busy timeout, a full disk, a missing right, a missing table or
+// column named), or empty for one without a text of its own.
+QString japaneseTextOf(const QByteArray& sqlState, const QString& serverText);
 
 struct Timeouts {
     int busyMs = 5000;        // lock_timeout: a desk waits this long for another desk's rows
     int statementMs = 60000;  // statement_timeout: no statement runs longer
-    int connectSeconds = 10;  // connect_timeout
+    int connectSeconds = 10;  // connecting gives up after this
+    // idle_in_transaction_session_timeout: a transaction left idle this
+    // long (a frozen or vanished desk) is ended by the server and its write
+    // lock given back; a few seconds more than the longest pause inside
+    // any of the desk's writes, which are milliseconds.
+    int idleInTransactionMs = 8000;
+    // The desk's own deadline for every call: past it the statement is
+    // cancelled, the connection dropped and the action fails as lost. 0:
+    // none (kivo-library's long copies).
+    int clientMs = 10000;
 };
 
 class Connection {
@@ -116,20 +164,46 @@ public:
 
     pg_conn* handle() { return conn_; }
 
+    // Whether commits carry the session's mark (WriteMark is there and
+    // the desk may write it); known once connected.
+    bool marksCommits() const { return marks_; }
+    // Commits whose answer was lost and that were found done or not done.
+    int resolvedCommits() const { return resolvedCommits_; }
+    // The desk's own words for the last failure that a window's general
+    // "try again" would misstate (a full disk, a missing right, a lost
+    // connection, an outcome that could not be read), once; cleared when
+    // a transaction begins.
+    QString takeFaultMessage();
+
 private:
     void ensureOpen();
     void connect();
     [[noreturn]] void failFromResult(void* result, const QString& statement);
-    [[noreturn]] void failLost(const QString& statement);
+    [[noreturn]] void failLost(const QString& statement, const QString& why = QString());
     store::Rows run(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls,
                     const QString& original, int* changed);
+    // Sends (a simple query when values is null) and waits for every
+    // result within the deadline. Returns the first failed result, else
+    // the last; nullptr when the connection was lost or the deadline
+    // passed (*why says which).
+    void* exchange(const QByteArray& sql, const QVector<const char*>* values, QString* why);
+    bool waitFor(short events, qint64 deadline);
+    void cancelInBackground();
+    void resolveLostCommit(qint64 mark, int oldPid, const QByteArray& oldStart, const QString& why);
 
     ServerAddress address_;
     Timeouts timeouts_;
     pg_conn* conn_ = nullptr;
     bool everConnected_ = false;
     bool txOpen_ = false;  // from begin to commit or rollback, whatever became of the connection
+    bool txWrote_ = false;  // the open transaction changed rows
     int reconnects_ = 0;
+    bool marks_ = false;
+    QByteArray session_;      // this desk's name in WriteMark
+    qint64 lastMark_ = 0;     // the number of its last marked commit
+    QByteArray backendStart_; // the server session's start, to know it again
+    int resolvedCommits_ = 0;
+    QString lastFault_;
 };
 
 // A desk SQL text cut into its statements, each with ':name' parameters

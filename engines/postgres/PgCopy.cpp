@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
+#include "engines/shared/Schema.h"
 #include "engines/postgres/PgSchema.h"
 #include "engines/postgres/PgValues.h"
 
@@ -80,6 +82,33 @@ QStringList fileColumns(store::Connection& file, const QString& table) {
     return names;
 }
 
+namespace {
+
+// A table the versioned schema made on the server, described from the
+// server's own catalogue, so that its rows travel as its columns take them.
+PgTable describedByServer(Connection& server, const QString& name) {
+    PgTable t;
+    t.name = name;
+    const store::Rows columns = server.query(
+        QStringLiteral("SELECT column_name, data_type, is_identity FROM information_schema.columns"
+                       " WHERE table_schema = current_schema() AND table_name = lower(:t) ORDER BY ordinal_position"),
+        {{QStringLiteral("t"), name}});
+    for (const store::Row& c : columns) {
+        const QString type = c.text(1);
+        PgColumn::Type kind = PgColumn::Text;
+        if (type == QLatin1String("bigint") || type == QLatin1String("integer")) kind = PgColumn::Integer;
+        else if (type == QLatin1String("smallint")) kind = PgColumn::SmallInt;
+        else if (type == QLatin1String("double precision") || type == QLatin1String("real") || type == QLatin1String("numeric")) kind = PgColumn::Real;
+        else if (type == QLatin1String("date")) kind = PgColumn::Day;
+        else if (type.startsWith(QLatin1String("timestamp"))) kind = PgColumn::Stamp;
+        t.columns.push_back({c.text(0), kind});
+        if (c.text(2) == QLatin1String("YES")) t.identity = c.text(0);
+    }
+    return t;
+}
+
+}  // namespace
+
 void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) {
     server.execute(schema::creationScript());
     for (const PgTable& table : schema::tables()) {
@@ -90,6 +119,25 @@ void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) 
         copyTable(file, server, table, out);
     }
     schema::syncIdentity(server);
+
+    // The tables of the later versions: made by the same steps as on the
+    // file, then filled from the file's rows when it has them.
+    PgDb db(server);
+    engines::schema::upgrade(db);
+    const store::Rows made = server.query(QStringLiteral(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() ORDER BY table_name"));
+    for (const store::Row& r : made) {
+        const QString name = r.text(0);
+        bool known = name.compare(QLatin1String("SchemaVersion"), Qt::CaseInsensitive) == 0;
+        for (const PgTable& t : schema::tables()) known = known || t.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (known || !file.hasTable(name)) continue;
+        const PgTable table = describedByServer(server, name);
+        copyTable(file, server, table, out);
+        if (!table.identity.isEmpty())
+            server.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'),"
+                                          " GREATEST((SELECT MAX(%2) FROM %1), 0) + 1, false)")
+                               .arg(name, table.identity.toLower()));
+    }
 }
 
 }  // namespace engines::postgres

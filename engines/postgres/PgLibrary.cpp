@@ -478,7 +478,10 @@ public:
     void recordReminders(const QVector<qint64>& loanIds, const QDate& day) override {
         if (loanIds.isEmpty()) return;
         Transaction t(c_);
-        for (qint64 id : loanIds) c_.execute(RecordReminderSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
+        for (qint64 id : loanIds) {
+            const store::Params p{{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}};
+            if (c_.scalar(RemindedOnSql, p).toLongLong() == 0) c_.execute(RecordReminderSql, p);
+        }
         t.commit();
     }
     int overdueCount(const QString& nameId, const QDate& today) override {

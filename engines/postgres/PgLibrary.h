@@ -10,7 +10,11 @@
 #include <memory>
 
 #include "core/Library.h"
+#include "engines/shared/StocktakingSql.h"
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
+#include "engines/shared/LendingRulesSql.h"
+#include "engines/shared/ImportsSql.h"
 
 class TDM;
 
@@ -38,6 +42,8 @@ public:
     ~PgLibrary() override;
 
     Connection& connection() { return conn_; }
+    // The server as the groups written once for both engines use it.
+    engines::Db& db() { return db_; }
 
     // A server transaction holding the library's write lock, waiting for
     // another desk's for the busy timeout and then failing Busy (Plain and
@@ -55,10 +61,17 @@ public:
     core::Renewals& renewals() override;
     core::Overdue& overdue() override;
     core::Statistics& statistics() override;
+    core::Imports& imports() override { return imports_; }
+    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
+    core::LendingRules& lendingRules() override { return lendingRules_; }
+    // The server's failures in the desk's words (a full disk, a missing
+    // right, a lost connection), for the windows' failure boxes.
+    QString takeFaultMessage() override { return conn_.takeFaultMessage(); }
 
 private:
     TDM& dm_;
     Connection conn_;
+    PgDb db_{conn_};
     std::unique_ptr<PgBorrowers> borrowers_;
     std::unique_ptr<PgBooks> books_;
     std::unique_ptr<PgLoans> loans_;
@@ -70,6 +83,9 @@ private:
     std::unique_ptr<PgRenewals> renewals_;
     std::unique_ptr<PgOverdue> overdue_;
     std::unique_ptr<PgStatistics> statistics_;
+    ImportsSql imports_{db_};
+    engines::StocktakingSql stocktaking_{db_};
+    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::postgres

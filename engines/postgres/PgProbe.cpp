@@ -12,6 +12,8 @@ core::ServerProbe probe(const core::ServerSettings& s, const QString& workFolder
     a.port = s.port;
     a.database = s.database;
     a.user = s.user;
+    a.verifyServer = s.verifyServer;
+    a.caFile = s.caFile;
     applyWorkFolderPassFile(a, workFolder);
     Timeouts t;
     t.connectSeconds = 5;

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "engines/postgres/PgConnection.h"
+#include "engines/postgres/PgDb.h"
+#include "engines/shared/Schema.h"
+#include "store/Log.h"
 #include "store/Mylib.h"
 #include "store/U_MakeTable.h"
 
@@ -154,6 +157,17 @@ const PgTable& table(const QString& name) {
     throw std::out_of_range("no such library table");
 }
 
+// Each desk session's number of its last write commit, written inside
+// that commit: a desk whose connection dropped during COMMIT reads it to
+// learn whether the commit was done (PgConnection). Not one of the file's
+// tables: the file's commit is local and never loses its answer.
+const char* const WriteMarkSql =
+    "CREATE TABLE IF NOT EXISTS WriteMark (\n"
+    "  Session varchar PRIMARY KEY,\n"
+    "  N bigint NOT NULL,\n"
+    "  At timestamp(0)\n"
+    ");\n";
+
 QString creationScript() {
     QString s;
     for (const PgTable& t : tables()) {
@@ -166,7 +180,7 @@ QString creationScript() {
         if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(QStringLiteral(", ")));
         s += QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2\n);\n").arg(t.name, defs.join(QStringLiteral(",\n  ")));
     }
-    return s + QString::fromLatin1(Indexes);
+    return s + QString::fromLatin1(Indexes) + QString::fromLatin1(WriteMarkSql);
 }
 
 bool holdsLibrary(Connection& c) { return missingTables(c).size() < tables().size(); }
@@ -187,7 +201,22 @@ int keyLength(Connection& c) {
 }
 
 int openLibrary(Connection& c, const QString& workFolder) {
-    if (missingTables(c).isEmpty()) return keyLength(c);
+    if (missingTables(c).isEmpty()) {
+        // A library moved before the desk marked its commits: the table is
+        // made when the desk's user may (kivo-library grant-desk-role makes
+        // it too); without it a lost commit's answer is reported unknown.
+        if (!c.hasTable(QStringLiteral("WriteMark"))) {
+            try {
+                c.execute(QString::fromLatin1(WriteMarkSql));
+                c.close();  // the next connection knows it marks its commits
+            } catch (const core::LibraryError& e) {
+                store::log::write(QStringLiteral("server"), QStringLiteral("WriteMark cannot be made: %1").arg(e.message()));
+            }
+        }
+        PgDb db(c);
+        engines::schema::upgrade(db);
+        return keyLength(c);
+    }
     return prepare(c, workFolder);
 }
 
@@ -251,6 +280,12 @@ int prepare(Connection& c, const QString& workFolder) {
                           {{QStringLiteral("id"), qint64(i + 1)}, {QStringLiteral("name"), QString::fromUtf8(s.names[i])}});
         }
     });
+    // The later versions' tables and columns, each step in its own
+    // transaction.
+    PgDb db(c);
+    engines::schema::upgrade(db);
+    // The next connection finds WriteMark and marks its commits.
+    c.close();
     return keyLength;
 }
 

@@ -19,7 +19,13 @@ QVariant toServer(const PgColumn& c, const QVariant& v) {
     if (c.type != PgColumn::Text && emptyText(v)) return QVariant();
     try {
         switch (c.type) {
-        case PgColumn::Text: return Row::asText(v);
+        case PgColumn::Text: {
+            // The server's texts cannot hold a NUL; cut there, the value
+            // would change without a word.
+            const QString text = Row::asText(v);
+            if (text.contains(QChar(0))) throw BadValue(QStringLiteral("NUL文字（\\0）を含んでいます"));
+            return text;
+        }
         case PgColumn::Flag: return qint64(Row::asBoolean(v) ? 1 : 0);
         case PgColumn::Integer:
         case PgColumn::SmallInt: {
@@ -65,7 +71,7 @@ QString shown(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return QStringLiteral("NULL");
     if (v.typeId() == QMetaType::QDate) return QStringLiteral("「%1」").arg(store::isoDate(v.toDate()));
     if (v.typeId() == QMetaType::QDateTime) return QStringLiteral("「%1」").arg(store::isoDateTime(v.toDateTime()));
-    return QStringLiteral("「%1」").arg(Row::asText(v));
+    return QStringLiteral("「%1」").arg(Row::asText(v).replace(QChar(0), QStringLiteral("\\0")));
 }
 
 }  // namespace engines::postgres

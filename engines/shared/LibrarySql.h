@@ -93,11 +93,13 @@ inline const QString RenewSql = QStringLiteral(
 
 // ---- overdue and reminders (tokusoku)
 inline const QString ClassesSql = QStringLiteral("SELECT SYOZOKU_ID, SYOZOKU FROM SYOZOKU ORDER BY SYOZOKU_ID");
-// At most one reminder per loan and day: slips printed again on the same
-// day replace that day's record of the loan instead of adding to it.
-inline const QString RecordReminderSql = QStringLiteral(
-    "DELETE FROM tokusoku WHERE AutoID=:AutoID AND tokusokubi=:day;"
-    "INSERT INTO tokusoku (AutoID, tokusokubi) VALUES (:AutoID, :day);");
+// At most one reminder per loan and day: a loan already reminded on that
+// day (slips printed again) is not recorded again. Read, then written, in
+// the caller's transaction; the desk's role may add reminders, never
+// delete them.
+inline const QString RemindedOnSql =
+    QStringLiteral("SELECT COUNT(*) FROM tokusoku WHERE AutoID=:AutoID AND tokusokubi=:day");
+inline const QString RecordReminderSql = QStringLiteral("INSERT INTO tokusoku (AutoID, tokusokubi) VALUES (:AutoID, :day)");
 inline const QString OverdueCountSql = QStringLiteral(
     "SELECT COUNT(*) FROM kashibo"
     " WHERE NAME_ID = :NAME_ID AND kashiFlg='1' AND henkyakuyotei < :today");

@@ -13,8 +13,10 @@ namespace engines::shared {
 std::optional<core::Borrower> borrowerOf(const store::Rows& rows) {
     if (rows.isEmpty()) return std::nullopt;
     const store::Row& r = rows.first();
-    return core::Borrower{r.text(QStringLiteral("name_ID")), r.text(QStringLiteral("seito_No")),
-                          r.text(QStringLiteral("name")), int(r.integer(QStringLiteral("mihenkyakuSU")))};
+    core::Borrower b{r.text(QStringLiteral("name_ID")), r.text(QStringLiteral("seito_No")),
+                     r.text(QStringLiteral("name")), int(r.integer(QStringLiteral("mihenkyakuSU"))), std::nullopt};
+    if (!r.isNull(QStringLiteral("syozoku_ID"))) b.classCode = r.integer(QStringLiteral("syozoku_ID"));
+    return b;
 }
 
 core::Book bookOf(const store::Row& r) {
@@ -251,6 +253,13 @@ core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& 
         facts.daysOverdue = loan.dueDate.isValid() ? int(loan.dueDate.daysTo(request.today)) : 0;
         facts.overdueAllowed = request.overdueAllowed;
         out.daysOverdue = qMax(0, facts.daysOverdue);
+        int loanPeriod = request.loanPeriod;
+        if (request.termsFor) {
+            if (const std::optional<core::RenewalTerms> terms = request.termsFor(loan.nameId)) {
+                loanPeriod = terms->loanPeriod;
+                facts.limit = terms->limit;
+            }
+        }
 
         out.result = core::judgeRenewal(facts);
         if (out.result != core::RenewalOutcome::Renewed) {
@@ -261,7 +270,10 @@ core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& 
             return out;
         }
 
-        const QDate due = core::renewedDueDate(request.today, request.loanPeriod, request.fixedDueDate, loan.dueDate);
+        const QDate due =
+            request.calendar
+                ? core::renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate, *request.calendar)
+                : core::renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate);
         steps.write(loan.autoId, due, request.today, open.first().value(QStringLiteral("henkyakuyotei")));
         steps.commit();
         session.open = false;

@@ -67,6 +67,7 @@ private:
 
 SqliteLibrary::SqliteLibrary(TDM& dm)
     : dm_(dm),
+      db_(dm.FDConnectionMain),
       borrowers_(std::make_unique<SqliteBorrowers>(dm)),
       books_(std::make_unique<SqliteBooks>(dm)),
       loans_(std::make_unique<SqliteLoans>(dm)),

@@ -8,6 +8,10 @@
 
 #include "core/Library.h"
 #include "core/LibraryError.h"
+#include "engines/shared/ImportsSql.h"
+#include "engines/shared/StocktakingSql.h"
+#include "engines/shared/LendingRulesSql.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteOverdue.h"
 #include "engines/sqlite/SqliteStatistics.h"
 #include "store/Sql.h"
@@ -67,8 +71,17 @@ public:
 
     core::Statistics& statistics() override { return statistics_; }
 
+    core::Imports& imports() override { return imports_; }
+
+    // The library file as the groups written once for both engines use it.
+    engines::Db& db() { return db_; }
+
+    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
+    core::LendingRules& lendingRules() override { return lendingRules_; }
+
 private:
     TDM& dm_;
+    SqliteDb db_;
     std::unique_ptr<SqliteBorrowers> borrowers_;
     std::unique_ptr<SqliteBooks> books_;
     std::unique_ptr<SqliteLoans> loans_;
@@ -80,6 +93,9 @@ private:
     std::unique_ptr<SqliteRenewals> renewals_;
     SqliteOverdue overdue_;
     SqliteStatistics statistics_;
+    ImportsSql imports_{db_};
+    engines::StocktakingSql stocktaking_{db_};
+    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::sqlite

@@ -58,7 +58,10 @@ void SqliteOverdue::recordReminders(const QVector<qint64>& loanIds, const QDate&
     if (loanIds.isEmpty()) return;
     translated([&] {
         store::Transaction t(lib_);
-        for (qint64 id : loanIds) lib_.execute(RecordReminderSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
+        for (qint64 id : loanIds) {
+            const store::Params p{{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}};
+            if (lib_.scalar(RemindedOnSql, p).toLongLong() == 0) lib_.execute(RecordReminderSql, p);
+        }
         t.commit();
     });
 }

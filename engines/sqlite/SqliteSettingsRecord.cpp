@@ -1,5 +1,7 @@
 #include "engines/sqlite/SqliteSettingsRecord.h"
 
+#include "store/ImportChoices.h"
+
 #include "engines/RowsFromStore.h"
 
 #include "engines/sqlite/SqliteLibrary.h"
@@ -45,6 +47,14 @@ void SqliteSettingsRecord::setSoundOn(bool on) {
 
 void SqliteSettingsRecord::setDeskCode(const QString& code) {
     translated([&] { HeadRecord::write(dm_.FDConnectionHM, {{QStringLiteral("PM5"), AccessCodes::deskCodeValue(code)}}); });
+}
+
+QString SqliteSettingsRecord::importChoices(bool users) {
+    return translated([&] { return ImportChoices::read(dm_.FDConnectionHM, users); });
+}
+
+void SqliteSettingsRecord::setImportChoices(bool users, const QString& text) {
+    translated([&] { ImportChoices::write(dm_.FDConnectionHM, users, text); });
 }
 
 }  // namespace engines::sqlite

@@ -18,6 +18,8 @@ public:
     bool soundOn() override;
     void setSoundOn(bool on) override;
     void setDeskCode(const QString& code) override;
+    QString importChoices(bool users) override;
+    void setImportChoices(bool users, const QString& text) override;
 
 private:
     TDM& dm_;

@@ -258,6 +258,7 @@ void tst_admin::noToNewFolderKeepsWindowOpen() {
         QCOMPARE(t.head("PathName1").toString(), fresh);
         QVERIFY(!QDir(fresh).exists());
 
+        t.script.answers.enqueue(ui::Answer::Yes);
         t.click(w, "Button2");  // Yes this time
         QVERIFY(!w->isVisible());
     });
@@ -292,6 +293,7 @@ void tst_admin::folderChooser() {
         return t.dir.path() + "/chosen/";
     };
     t.script.answers.enqueue(ui::Answer::No);
+    t.script.carefulAnswer = ui::Answer::Yes;  // the new folder at closing: a deliberate はい
     t.openHead1([&](QDialog* w) {
         t.head1().Button3Click();  // declined: no chooser
         QCOMPARE(asked, 0);
@@ -468,6 +470,7 @@ void tst_admin::dataPathDialogCreatesLevels() {
     AdminDesk t;
     const QString base = t.dir.path() + "/d";
     const QString path = QDir::toNativeSeparators(base + tail);
+    t.script.carefulAnswer = ui::Answer::Yes;  // a new library there: a deliberate はい
     t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("SetPathName"));
         QCOMPARE(w->findChild<QLabel*>("Label1")->text(), QStringLiteral("データパス名"));

@@ -10,6 +10,7 @@
 #include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
 #include "engines/postgres/PgSchema.h"
+#include "support/Layout.h"
 #include "support/PgTestServer.h"
 #include "support/TestDesk.h"
 
@@ -120,6 +121,105 @@ private slots:
         QCOMPARE(head.integer("PM2"), 3);
         QCOMPARE(head.text("DataBaseName"), QStringLiteral("library"));
         QVERIFY(head.isNull("portNo"));
+    }
+
+    // "暗号化": 検証する by default (verify-full against the CA file), しない
+    // stored as PM8 1; the CA file's place in PathName2; a CA file that is
+    // not there is named before anything is stored; the connection test
+    // and the desk's start use the choice.
+    void encryptionChoiceStored() {
+        testpg::Cluster own(true);
+        QVERIFY2(own.ok(), qPrintable(own.error()));
+        QVERIFY2(own.serveTls(QStringLiteral("hostssl all all 127.0.0.1/32 scram-sha-256\n"
+                                             "hostssl all all ::1/128 scram-sha-256\n")),
+                 qPrintable(own.error()));
+        {
+            engines::postgres::Connection admin(own.address(QStringLiteral("postgres")));
+            admin.execute(QStringLiteral("CREATE ROLE librarian LOGIN SUPERUSER PASSWORD 'Shelf-Key-3'"));
+            engines::postgres::schema::prepare(admin, QString());
+        }
+        TestDesk t(true);
+        t.openLibrary();
+        t.hm().execute(QStringLiteral("UPDATE Head SET meisyou='テスト'"));
+        QFile pass(t.workFolder() + QStringLiteral("pgpass"));
+        QVERIFY(pass.open(QIODevice::WriteOnly));
+        pass.write("*:*:*:librarian:Shelf-Key-3\n");
+        pass.close();
+        QFile::setPermissions(pass.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("HOME", t.workFolder().toUtf8());  // no ~/.postgresql/root.crt
+
+        QStringList answers;
+        t.script.onWindowNamed[QStringLiteral("Head1")] = [&](QDialog* w) {
+            auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+            choice->KindServer->click();
+            QVERIFY(choice->TlsVerify->isChecked());  // verified unless told otherwise
+            // The window with the server's block still fits the screen.
+            QApplication::processEvents();
+            QVERIFY2(w->frameGeometry().width() <= 1024 && w->frameGeometry().height() <= 768,
+                     qPrintable(QStringLiteral("%1x%2").arg(w->frameGeometry().width()).arg(w->frameGeometry().height())));
+            QCOMPARE(clippedControls(w).join(QStringLiteral("; ")), QString());
+            choice->EditHost->setText(QStringLiteral("localhost"));
+            choice->EditPort->setText(QString::number(own.port()));
+            choice->EditDatabase->setText(QStringLiteral("postgres"));
+            choice->EditUser->setText(QStringLiteral("librarian"));
+            // No CA given: the server cannot be verified and is refused.
+            choice->ButtonTest->click();
+            answers << choice->LabelTest->text();
+            // A long answer does not push the window off the screen.
+            QApplication::processEvents();
+            QVERIFY2(w->frameGeometry().height() <= 768, qPrintable(QString::number(w->frameGeometry().height())));
+            choice->EditCaFile->setText(own.caFile());
+            choice->ButtonTest->click();
+            answers << choice->LabelTest->text();
+            // A CA file that is not there is named.
+            choice->EditCaFile->setText(QStringLiteral("/nonexistent/ca.crt"));
+            static_cast<THead1*>(w)->Button2->click();
+            QVERIFY(w->isVisible());
+            choice->EditCaFile->setText(own.caFile());
+            static_cast<THead1*>(w)->Button2->click();
+        };
+        t.desk->modal.exec(t.desk->head1.get());
+        QCOMPARE(answers.size(), 2);
+        QVERIFY2(answers.at(0).startsWith(QStringLiteral("サーバーに接続できませんでした。")), qPrintable(answers.at(0)));
+        QVERIFY2(answers.at(1).startsWith(QStringLiteral("サーバーに接続できました。")), qPrintable(answers.at(1)));
+        QVERIFY(t.script.texts().contains(QStringLiteral("CA証明書のファイルが見つかりません。\n/nonexistent/ca.crt")));
+        store::Row head = t.hm().query(QStringLiteral("SELECT PM8, PathName2, UserPW FROM Head")).first();
+        QVERIFY(head.isNull("PM8"));
+        QCOMPARE(head.text("PathName2"), own.caFile());
+        QCOMPARE(head.text("UserPW"), QString());
+        // The desk's start reads the same choice: on the server, verified
+        // against that CA; another CA in the record and it is refused.
+        t.desk->chooseLibrary();
+        QVERIFY(t.desk->settings.onServer());
+        QVERIFY(!t.desk->library->books().find(42).has_value());
+        t.hm().execute(QStringLiteral("UPDATE Head SET PathName2=:ca"), {{QStringLiteral("ca"), own.otherCaFile()}});
+        QVERIFY_THROWS_EXCEPTION(core::LibraryError, t.desk->chooseLibrary());
+        t.hm().execute(QStringLiteral("UPDATE Head SET PathName2=:ca"), {{QStringLiteral("ca"), own.caFile()}});
+
+        // しない: stored, the CA file kept for later, and the connection
+        // test goes through without one.
+        t.script.onWindowNamed[QStringLiteral("Head1")] = [&](QDialog* w) {
+            auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+            QVERIFY(choice->TlsVerify->isChecked());
+            QCOMPARE(choice->EditCaFile->text(), own.caFile());
+            choice->TlsNone->click();
+            QVERIFY(!choice->EditCaFile->isEnabled());
+            choice->EditCaFile->clear();
+            choice->ButtonTest->click();
+            answers << choice->LabelTest->text();
+            static_cast<THead1*>(w)->Button2->click();
+        };
+        t.desk->modal.exec(t.desk->head1.get());
+        QVERIFY2(answers.last().startsWith(QStringLiteral("サーバーに接続できました。")), qPrintable(answers.last()));
+        head = t.hm().query(QStringLiteral("SELECT PM8, PathName2 FROM Head")).first();
+        QCOMPARE(head.integer("PM8"), 1);
+        QVERIFY(head.isNull("PathName2"));
+        t.script.onWindowNamed[QStringLiteral("Head1")] = [&](QDialog* w) {
+            auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+            QVERIFY(choice->TlsNone->isChecked());
+            static_cast<THead1*>(w)->Button2->click();
+        };
+        t.desk->modal.exec(t.desk->head1.get());
     }
 };
 

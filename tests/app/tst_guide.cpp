@@ -47,12 +47,12 @@ void tst_guide::guideHasEverySection_data() {
     // What the counter needs, in the order of the day.
     for (const char* heading : {"貸出・返却と予約について", "デスクの起動", "貸出（バーコードリーダーで）",
                                 "貸出できないとき（メッセージと対処）", "返却と貸出取消", "貸出中かどうかの確認",
-                                "予約と予約のお知らせ", "日報と制御バーコード", "初期設定画面", "困ったとき"})
+                                "予約と予約のお知らせ", "日報と制御バーコード", "蔵書点検", "初期設定画面", "困ったとき"})
         QTest::newRow(heading) << QString::fromUtf8(heading);
     // Messages as the desk words them, and the five control codes.
     for (const char* text : {"現在貸出処理を行っていますので、他の処理を行うことは出来ません。", "予約が完了しました。",
                              "貸出中の図書ではありません。確認してみてください。", "ACTION", "CANCEL", "RETURN", "LENDING",
-                             "RENEW"})
+                             "RENEW", "この本は「不明図書」です。"})
         QTest::newRow(text) << QString::fromUtf8(text);
 }
 

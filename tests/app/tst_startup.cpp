@@ -32,6 +32,8 @@ struct StartDesk : TestDesk {
         // The test's own data folder gets its library as asked for; any
         // other folder only through the data path dialog's question.
         desk->dm.permitNewLibrary(dataFolder());
+        // A new library is made where the librarian answers a deliberate はい.
+        script.carefulAnswer = ui::Answer::Yes;
         // The data path dialog, unless a test says otherwise: closed with
         // the path it shows (a new library there after the question).
         script.onWindowNamed[QStringLiteral("SetPathName")] = [](QDialog* w) {
@@ -185,7 +187,8 @@ void tst_startup::accessCode_data() {
     // used to open every desk opens none.
     QTest::newRow("no built-in master over five digits") << QVariant(12345) << "7391" << false << false;
     QTest::newRow("no built-in master over 5678") << QVariant(5678) << "7391" << false << false;
-    QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << true;
+    // The box keeps what was typed whole: a longer code is another code.
+    QTest::newRow("typed longer than four") << QVariant(5678) << "56789" << false << false;
 }
 
 void tst_startup::accessCode() {
@@ -204,7 +207,7 @@ void tst_startup::accessCode() {
     QCOMPARE(t.script.texts(), QStringList());  // a wrong code ends without a word
     // The library is opened and the scheme read only after the check.
     QCOMPARE(t.desk->settings.userScheme, starts ? 4 : 0);
-    QCOMPARE(t.desk->pw->Edit1->maxLength(), 4);
+    QCOMPARE(t.desk->pw->Edit1->maxLength(), TPW::MaxCodeLength);
     // A clear code of an older version was hashed at opening: none is left.
     const qint64 n = pm5.toLongLong();
     if (!pm5.isNull() && n != 0 && n != AccessCodes::kDefaultMarker) {
@@ -750,6 +753,14 @@ void tst_startup::freshDeskAsksForTheLibrarysCode() {
     QCOMPARE(logged.count(QStringLiteral("マスターコードが違います")), 2);
     QVERIFY(!logged.contains("sakura"));
 
+    // The library's master code, typed whole into the start-up box, opens
+    // a desk whose own code is another.
+    StartDesk desk;
+    desk.setHead(first.dataFolder(), 5678);
+    desk.answerCode("sakura-2025");
+    desk.start();
+    QVERIFY(desk.main().started());
+
     // No master code is built in: what opened every desk before opens none.
     StartDesk other;
     other.setHead(other.dataFolder(), 5678);
@@ -865,7 +876,9 @@ void tst_startup::twoMountsWithoutSharedLocks() {
         QVERIFY(f.open(QIODevice::ReadWrite));
         const qint64 size = f.size();
         QVERIFY(size > 8192);
-        for (qint64 at = 4096; at + 512 < size; at += 4096) {
+        // The pages of the rows written last; the schema's pages at the
+        // start stay whole, so the file opens and the check finds it.
+        for (qint64 at = size / 2 / 4096 * 4096; at + 512 < size; at += 4096) {
             f.seek(at + 100);
             f.write(QByteArray(300, '\xA5'));
         }

@@ -48,7 +48,8 @@ void tst_dayChange::lendingAfterMidnight_data() {
     QTest::addColumn<QString>("dueDate");
     const QDate none;
     QTest::newRow("one second past midnight") << 1 << none << none << false << "2025-06-11" << "2025-06-25";
-    QTest::newRow("four days open") << 4 << none << none << false << "2025-06-14" << "2025-06-28";
+    // 28 June is a Saturday: the library is closed, the due date is Monday.
+    QTest::newRow("four days open") << 4 << none << none << false << "2025-06-14" << "2025-06-30";
     QTest::newRow("lending date set by hand") << 1 << QDate(2025, 6, 8) << none << false << "2025-06-08"
                                               << "2025-06-25";
     QTest::newRow("due date set by hand") << 1 << none << QDate(2025, 7, 1) << false << "2025-06-11" << "2025-07-01";

@@ -276,7 +276,8 @@ void tst_lendingCommit::dueBeforeTodayAsksFirst() {
     f.verifyReadyToRepeat();
 
     f.t.script.clear();
-    f.commitWithF1();  // はい
+    f.t.script.answers.enqueue(ui::Answer::Yes);
+    f.commitWithF1();  // a deliberate はい
     QCOMPARE(f.messages(), QStringList{question});
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID>5000 AND "
                                      "kashidashibi='2025-06-01' AND henkyakuyotei='2025-06-08'")),

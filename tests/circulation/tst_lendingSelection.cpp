@@ -15,6 +15,7 @@ const QString Unknown = QStringLiteral("この図書はまだ図書登録が出�
 const QString NewBook = QStringLiteral("この本は新刊図書ですので、まだ貸出が出来ません。");
 const QString Barred = QStringLiteral("この本は「貸出禁止図書」です。");
 const QString Discarded = QStringLiteral("この本は「廃棄図書」です。");
+const QString Lost = QStringLiteral("この本は「不明図書」です。");
 const QString OnLoan = QStringLiteral("この本は現在、貸出中です。");
 const QString Picked = QStringLiteral("既に選択しています。");
 const QString NoList = QStringLiteral("貸出図書のリストがありません。");
@@ -59,6 +60,9 @@ void tst_lendingSelection::refusals_data() {
     QTest::newRow("discarded before on loan") << "2009" << Discarded;
     QTest::newRow("on loan before another's reservation") << "2010" << OnLoan;
     QTest::newRow("already picked before another's reservation") << "2011" << Picked;
+    QTest::newRow("lost (不明図書)") << "2012" << Lost;
+    QTest::newRow("discarded before lost") << "2013" << Discarded;
+    QTest::newRow("lost before on loan") << "2014" << Lost;
 }
 
 void tst_lendingSelection::refusals() {
@@ -80,6 +84,11 @@ void tst_lendingSelection::refusals() {
     f.reservation(2010, 1, QStringLiteral("000123"), QStringLiteral("2025-06-01 10:00:00"), QStringLiteral("9784000000100"));
     f.book(2011, QStringLiteral("予約あり"), QStringLiteral("9784000000111"), old, {false, false, false, true});
     f.reservation(2011, 1, QStringLiteral("000123"), QStringLiteral("2025-06-01 10:00:00"), QStringLiteral("9784000000111"));
+    f.book(2012, QStringLiteral("不明"));
+    f.book(2013, QStringLiteral("廃棄不明"), QString(), old, {false, true});
+    f.book(2014, QStringLiteral("不明貸出中"), QString(), old, {false, false, true});
+    f.t.lib().execute(QStringLiteral("INSERT INTO FumeiBook (BOOK_ID, tenken_ID, markedDay) VALUES "
+                                     "(2012, 1, '2025-03-20'), (2013, 1, '2025-03-20'), (2014, 1, '2025-03-20')"));
     f.answerNotice(true);
 
     QVERIFY(f.openFor(QStringLiteral("12345")));

@@ -120,6 +120,8 @@ int mode(ReturnsTab& r) { return child<ui::RadioGroup>(r, "RadioGroup2")->itemIn
 class tst_returns : public QObject {
     Q_OBJECT
 private slots:
+    void lostCopyFound_data();
+    void lostCopyFound();
     void returnClosesTheLoan();
     void returnShowsBookAndBorrower_data();
     void returnShowsBookAndBorrower();
@@ -322,6 +324,30 @@ void tst_returns::notOnLoan() {
     QCOMPARE(f.ledger(46).first().text(QStringLiteral("henkyakubi")), QStringLiteral("2025-04-10"));
     QCOMPARE(f.lib(QStringLiteral("SELECT SUM(mihenkyakuSU) FROM Name")).toInt(), 3);
     QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1'")).toInt(), 4);
+}
+
+// A copy a stocktaking marked lost, scanned at the returns box, is found:
+// the desk says so and the mark goes, in either mode.
+void tst_returns::lostCopyFound_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("return") << false;
+    QTest::newRow("cancellation") << true;
+}
+
+void tst_returns::lostCopyFound() {
+    QFETCH(bool, cancel);
+    ReturnsFixture f;
+    f.t.lib().execute(QStringLiteral("INSERT INTO FumeiBook (BOOK_ID, tenken_ID, markedDay) VALUES (46, 1, '2025-03-20')"));
+    QVERIFY(f.openReturns());
+    if (cancel) f.chooseCancellation();
+
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000046"));
+
+    QCOMPARE(f.messages(), QStringList{NotOnLoan + QStringLiteral("\nこの本は「不明図書」でした。見つかったので不明の記録を消しました。")});
+    QCOMPARE(f.lib(QStringLiteral("SELECT COUNT(*) FROM FumeiBook")).toInt(), 0);
+    // Scanned again, it is an ordinary book not on loan.
+    ReturnsFixture::scan(child(f.r(), "Edit5"), QStringLiteral("0000046"));
+    QCOMPARE(f.messages().last(), NotOnLoan);
 }
 
 void tst_returns::reservationNotice_data() {

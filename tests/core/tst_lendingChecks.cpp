@@ -50,31 +50,33 @@ void tst_lendingChecks::checksInTheDesksOrder_data() {
     QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("registered");
     QTest::addColumn<int>("embargo");
-    QTest::addColumn<QString>("flags");  // b barred, d discarded, l on loan, p picked
+    QTest::addColumn<QString>("flags");  // b barred, d discarded, x lost (不明), l on loan, p picked
     QTest::addColumn<QString>("reserver");  // "-": nobody waits
     QTest::addColumn<Verdict>("verdict");
     QTest::addColumn<Refusal>("refusal");
     QTest::addColumn<bool>("lookedUp");  // the work list and reservations were read
 
     // Each row fails every later check too, so it shows which comes first.
-    QTest::newRow("no user before all") << false << true << 5 << false << "2025-06-09" << 7 << "bdlp" << "999999"
+    QTest::newRow("no user before all") << false << true << 5 << false << "2025-06-09" << 7 << "bdxlp" << "999999"
                                         << Verdict::Refused << Refusal::NoUser << false;
     QTest::newRow("limit before the catalogue") << true << true << 5 << false << "" << 0 << "" << "-"
                                                 << Verdict::Refused << Refusal::OverLimit << false;
     QTest::newRow("group lending has no limit") << true << false << 9 << true << "" << 0 << "" << "-"
                                                 << Verdict::MayPick << Refusal::None << true;
-    QTest::newRow("unknown book") << true << true << 0 << false << "" << 0 << "bdlp" << "999999"
+    QTest::newRow("unknown book") << true << true << 0 << false << "" << 0 << "bdxlp" << "999999"
                                   << Verdict::Refused << Refusal::UnknownBook << false;
-    QTest::newRow("new book before barred") << true << true << 0 << true << "2025-06-05" << 7 << "bdlp" << "999999"
+    QTest::newRow("new book before barred") << true << true << 0 << true << "2025-06-05" << 7 << "bdxlp" << "999999"
                                             << Verdict::Refused << Refusal::NewBook << false;
     QTest::newRow("embargo just over") << true << true << 0 << true << "2025-06-03" << 7 << "" << "-"
                                        << Verdict::MayPick << Refusal::None << true;
     QTest::newRow("no registration date is an old book") << true << true << 0 << true << "" << 7 << "" << "-"
                                                          << Verdict::MayPick << Refusal::None << true;
-    QTest::newRow("barred before discarded") << true << true << 0 << true << "" << 0 << "bdlp" << "999999"
+    QTest::newRow("barred before discarded") << true << true << 0 << true << "" << 0 << "bdxlp" << "999999"
                                              << Verdict::Refused << Refusal::Barred << false;
-    QTest::newRow("discarded before on loan") << true << true << 0 << true << "" << 0 << "dlp" << "999999"
+    QTest::newRow("discarded before on loan") << true << true << 0 << true << "" << 0 << "dxlp" << "999999"
                                               << Verdict::Refused << Refusal::Discarded << false;
+    QTest::newRow("lost before on loan") << true << true << 0 << true << "" << 0 << "xlp" << "999999"
+                                         << Verdict::Refused << Refusal::Lost << false;
     QTest::newRow("on loan before picked") << true << true << 0 << true << "" << 0 << "lp" << "999999"
                                            << Verdict::Refused << Refusal::OnLoan << false;
     QTest::newRow("picked before the reservations") << true << true << 0 << true << "" << 0 << "p" << "999999"
@@ -116,6 +118,11 @@ void tst_lendingChecks::checksInTheDesksOrder() {
         pickedAsked = true;
         return id == 42 && flags.contains('p');
     };
+    bool lostAsked = false;
+    in.lost = [&](qint64 id) {
+        lostAsked = true;
+        return id == 42 && flags.contains('x');
+    };
     in.firstReserver = [&](qint64, const QString& key) -> std::optional<QString> {
         if (key != QLatin1String("9784834000825")) qFatal("reservations asked by the wrong key");
         if (reserver == QLatin1String("-")) return std::nullopt;
@@ -126,6 +133,8 @@ void tst_lendingChecks::checksInTheDesksOrder() {
     QCOMPARE(check.verdict, verdict);
     QCOMPARE(check.refusal, refusal);
     QCOMPARE(pickedAsked, lookedUp);
+    // The lost mark is asked only of a book that may go out otherwise.
+    QCOMPARE(lostAsked, refusal == Refusal::Lost || refusal == Refusal::OnLoan || lookedUp);
     // The checks before the catalogue are the same as a whole check's.
     const Refusal entry = core::checkEntry(in);
     QCOMPARE(entry, (refusal == Refusal::NoUser || refusal == Refusal::OverLimit) ? refusal : Refusal::None);

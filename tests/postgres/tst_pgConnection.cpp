@@ -115,37 +115,71 @@ private slots:
     }
 
     // The server's own errors, raised with their SQLSTATE, take the kinds
-    // the desk tells apart.
+    // the desk tells apart, and a Japanese first line above the server's
+    // own words (a missing table or column named).
     void errorKinds_data() {
         QTest::addColumn<QString>("state");
         QTest::addColumn<int>("kind");
-        QTest::newRow("unique") << "23505" << int(LibraryError::Refused);
-        QTest::newRow("not null") << "23502" << int(LibraryError::Refused);
-        QTest::newRow("value too long") << "22001" << int(LibraryError::Refused);
-        QTest::newRow("disk full") << "53100" << int(LibraryError::Refused);
-        QTest::newRow("read-only") << "25006" << int(LibraryError::Refused);
-        QTest::newRow("no right") << "42501" << int(LibraryError::Refused);
-        QTest::newRow("lock timeout") << "55P03" << int(LibraryError::Busy);
-        QTest::newRow("serialization") << "40001" << int(LibraryError::Busy);
-        QTest::newRow("deadlock") << "40P01" << int(LibraryError::Busy);
-        QTest::newRow("no table") << "42P01" << int(LibraryError::Other);
-        QTest::newRow("statement timeout") << "57014" << int(LibraryError::Other);
+        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QString>("japanese");
+        const QString r = QStringLiteral("raised");
+        QTest::newRow("unique") << "23505" << int(LibraryError::Refused) << r << QStringLiteral("データの決まりに合わない");
+        QTest::newRow("not null") << "23502" << int(LibraryError::Refused) << r << QStringLiteral("データの決まりに合わない");
+        QTest::newRow("value too long") << "22001" << int(LibraryError::Refused) << r << QStringLiteral("入れられない値");
+        QTest::newRow("disk full") << "53100" << int(LibraryError::Refused) << r << QStringLiteral("ディスクがいっぱいです");
+        QTest::newRow("read-only") << "25006" << int(LibraryError::Refused) << r << QStringLiteral("読み取り専用です");
+        QTest::newRow("no right") << "42501" << int(LibraryError::Refused) << r << QStringLiteral("この操作の権限がありません");
+        QTest::newRow("lock timeout") << "55P03" << int(LibraryError::Busy)
+                                      << QStringLiteral("canceling statement due to lock timeout")
+                                      << QStringLiteral("他の端末が同じデータを使っている");
+        QTest::newRow("serialization") << "40001" << int(LibraryError::Busy) << r << QStringLiteral("他の端末の処理と重なった");
+        QTest::newRow("deadlock") << "40P01" << int(LibraryError::Busy) << r << QStringLiteral("他の端末の処理と重なった");
+        QTest::newRow("no table") << "42P01" << int(LibraryError::Other)
+                                  << QStringLiteral("relation \"yoyaku\" does not exist")
+                                  << QStringLiteral("表「yoyaku」がありません");
+        QTest::newRow("no column") << "42703" << int(LibraryError::Other)
+                                   << QStringLiteral("column \"kashiflg\" does not exist")
+                                   << QStringLiteral("列「kashiflg」がありません");
+        QTest::newRow("statement timeout") << "57014" << int(LibraryError::Other) << r << QStringLiteral("時間内に終わらなかった");
     }
     void errorKinds() {
         QFETCH(QString, state);
         QFETCH(int, kind);
+        QFETCH(QString, raised);
+        QFETCH(QString, japanese);
         testpg::Database db(*cluster);
         Connection c(db.address());
         try {
-            c.execute(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'raised' USING ERRCODE = '%1'; END $$").arg(state));
+            c.execute(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION '%2' USING ERRCODE = '%1'; END $$")
+                          .arg(state, QString(raised).replace(QLatin1Char('\''), QStringLiteral("''"))));
             QFAIL("nothing raised");
         } catch (const LibraryError& e) {
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(QString::fromLatin1(engines::postgres::unpackSqlState(e.code())), state);
-            QCOMPARE(e.message(), QStringLiteral("raised"));
+            const QStringList lines = e.message().split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(lines.first().contains(japanese), qPrintable(lines.first()));
+            QCOMPARE(lines.last(), raised);  // the server's own words stay for the administrator
         }
         // The connection goes on.
         QCOMPARE(c.scalar(QStringLiteral("SELECT 7")).toInt(), 7);
+    }
+
+    // A real missing table and column are named, in Japanese.
+    void missingTableAndColumnNamed() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE yoyaku (Book_ID bigint)"));
+        const QString sqls[] = {QStringLiteral("SELECT * FROM kashibo"), QStringLiteral("SELECT Name_ID FROM yoyaku")};
+        const QString named[] = {QStringLiteral("表「kashibo」"), QStringLiteral("列「name_id」")};
+        for (int i = 0; i < 2; ++i) {
+            try {
+                c.query(sqls[i]);
+                QFAIL("a missing name was found");
+            } catch (const LibraryError& e) {
+                QVERIFY2(e.message().section(QLatin1Char('\n'), 0, 0).contains(named[i]), qPrintable(e.message()));
+            }
+        }
     }
 
     // Another desk holding the row past the busy timeout is "busy", soon.

@@ -51,7 +51,10 @@ void damage(const QString& file) {
     QVERIFY(f.open(QIODevice::ReadWrite));
     const qint64 size = f.size();
     QVERIFY(size > 8192);
-    for (qint64 at = 4096; at + 512 < size; at += 4096) {
+    // The pages of the rows written last, at the end of the file; the
+    // schema's pages at its start stay whole, so the file opens and only a
+    // check of its pages finds the damage.
+    for (qint64 at = size / 2 / 4096 * 4096; at + 512 < size; at += 4096) {
         f.seek(at + 100);
         f.write(QByteArray(300, '\xA5'));
     }
@@ -184,7 +187,7 @@ void tst_librarySafety::damagedLibraryIsNotWrittenTo() {
         t.lib().close();
     }
     QCOMPARE(contentOf(t.desk->dm.libraryFile()), damaged);
-    QVERIFY(logText().contains(QStringLiteral("quick_check")));
+    QVERIFY2(logText().contains(QStringLiteral("quick_check")), qPrintable(logText()));
 }
 
 void tst_librarySafety::errorOnTheShareChecksTheFileAtReopen() {

@@ -178,7 +178,7 @@ void tst_schema::freshFoldersGetEveryTableAsDeclared() {
     QCOMPARE(indexes, (QStringList{"ISBN Book", "enchou_AutoID enchou", "kashibo_BOOK_ID_kashiFlg kashibo", "kashibo_NAME_ID_kashiFlg kashibo",
                                    "kashibo_dates_with_time kashibo", "kashibo_henkyaku_day kashibo", "kashibo_kashidashi_day kashibo",
                                    "kashibo_open_due kashibo", "key1 Book", "key2 Book", "seito_No Name",
-                                   "tokusoku_AutoID tokusoku", "yoyaku_ISBN_ID_key yoyaku"}));
+                                   "tenken_one_open Tenken", "tokusoku_AutoID tokusoku", "yoyaku_ISBN_ID_key yoyaku"}));
     // The lookups by book and by user use their indexes.
     const QString plan = t.lib().query("EXPLAIN QUERY PLAN SELECT * FROM kashibo WHERE kashiFlg=1 AND Book_ID=5").first().text("detail");
     QVERIFY2(plan.contains("kashibo_BOOK_ID_kashiFlg"), qPrintable(plan));

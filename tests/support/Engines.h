@@ -20,6 +20,7 @@
 #include "core/Reservations.h"
 #include "engines/postgres/PgCopy.h"
 #include "engines/postgres/PgLibrary.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
 #include "support/PgTestServer.h"
 #include "support/TestDesk.h"
@@ -81,6 +82,9 @@ public:
     core::Renewals& renewals() override { return real().renewals(); }
     core::Overdue& overdue() override { return real().overdue(); }
     core::Statistics& statistics() override { return real().statistics(); }
+    core::Imports& imports() override { return real().imports(); }
+    core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
+    core::LendingRules& lendingRules() override { return real().lendingRules(); }
 
 private:
     TestDesk& t_;
@@ -132,7 +136,15 @@ struct CoreDesk {
         }
     }
 
+    // The library as the groups written once for both engines use it.
+    engines::Db& db() {
+        if (onServer()) return static_cast<testengines::ServerLibrary&>(*library).real().db();
+        if (!fileDb_) fileDb_ = std::make_unique<engines::sqlite::SqliteDb>(desk_.lib());
+        return *fileDb_;
+    }
+
 private:
+    std::unique_ptr<engines::sqlite::SqliteDb> fileDb_;
     engines::postgres::Connection& server() {
         return static_cast<testengines::ServerLibrary&>(*library).real().connection();
     }

@@ -26,8 +26,9 @@ struct Run {
     QString out, err;
 };
 
-Run run(const QStringList& args) {
+Run run(const QStringList& args, const QString& workingFolder = QString()) {
     QProcess p;
+    if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
     p.start(tool(QStringLiteral("kivo-library")), args);
     Run r;
     if (!p.waitForFinished(120000)) return r;
@@ -261,6 +262,92 @@ private slots:
         QCOMPARE(refused.code, 1);
         QVERIFY(refused.err.contains(QStringLiteral("pg_dump")));
         QCOMPARE(QDir(empty.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A text holding a NUL would reach the server cut at the NUL: move and
+    // refresh-catalogue refuse it, naming the table, the row and the
+    // column, and change nothing.
+    void nulTextRefused_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("move") << QStringLiteral("move");
+        QTest::newRow("refresh-catalogue") << QStringLiteral("refresh-catalogue");
+    }
+    void nulTextRefused() {
+        QFETCH(QString, command);
+        testpg::Database db(*cluster);
+        if (command == QLatin1String("refresh-catalogue")) QCOMPARE(run({QStringLiteral("move"), file, db.conninfo()}).code, 0);
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("KivoData.db3"));
+        QVERIFY(QFile::copy(file, copy));
+        qint64 book = 0;
+        {
+            store::Connection c;
+            c.setDatabase(copy);
+            book = c.scalar(QStringLiteral("SELECT MIN(BOOK_ID) FROM Book")).toLongLong();
+            c.execute(QStringLiteral("UPDATE Book SET syomei2=:t WHERE BOOK_ID=:b"),
+                      {{"t", QStringLiteral("はらぺこ") + QChar(0) + QStringLiteral("あおむし")}, {"b", book}});
+        }
+        QString before;
+        if (command != QLatin1String("move")) {
+            pg::Connection s(db.address());
+            before = s.scalar(QStringLiteral("SELECT syomei2 FROM Book WHERE BOOK_ID=:b"), {{"b", book}}).toString();
+        }
+        const Run r = run({command, copy, db.conninfo()});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Book (BOOK_ID=%1) の syomei2").arg(book)) && r.err.contains(QStringLiteral("NUL")),
+                 qPrintable(r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("移動しました")));
+        pg::Connection s(db.address());
+        if (command == QLatin1String("move")) {
+            QVERIFY(!pg::schema::holdsLibrary(s));
+        } else {
+            QCOMPARE(s.scalar(QStringLiteral("SELECT syomei2 FROM Book WHERE BOOK_ID=:b"), {{"b", book}}).toString(), before);
+            const Run again = run({command, copy, db.conninfo()});
+            QCOMPARE(again.code, 1);  // refused every time, never "changed"
+            QVERIFY(!again.out.contains(QStringLiteral("変更 Book BOOK_ID=%1").arg(book)));
+        }
+    }
+
+    // The log goes beside the library file a command names, or to standard
+    // error for a command on the server alone; never into the folder the
+    // command runs from. A password in CONNINFO is warned about.
+    void logsBesideTheLibraryOrToStandardError() {
+        QTemporaryDir here, library;
+        const QString copy = library.filePath(QStringLiteral("KivoData.db3"));
+        QVERIFY(QFile::copy(file, copy));
+        const QString nowhere = QStringLiteral("host=/nonexistent/kivo dbname=none");
+        const Run moved = run({QStringLiteral("move"), copy, nowhere}, here.path());
+        QCOMPARE(moved.code, 1);
+        QVERIFY(QFile::exists(library.filePath(QStringLiteral("kivodesk.log"))));
+        QVERIFY(!QFile::exists(QDir(here.path()).filePath(QStringLiteral("kivodesk.log"))));
+
+        const Run checked = run({QStringLiteral("check"), nowhere + QStringLiteral(" password=Hidden99")}, here.path());
+        QCOMPARE(checked.code, 1);
+        QVERIFY2(checked.err.contains(QStringLiteral("[server]")), qPrintable(checked.err));
+        QVERIFY(checked.err.contains(QStringLiteral("警告: 接続文字列にパスワードが書かれています")));
+        QVERIFY(!checked.err.contains(QStringLiteral("Hidden99")));
+        QVERIFY(!QFile::exists(QDir(here.path()).filePath(QStringLiteral("kivodesk.log"))));
+        const Run plain = run({QStringLiteral("check"), nowhere}, here.path());
+        QVERIFY(!plain.err.contains(QStringLiteral("警告")));
+    }
+
+    // back-up by a role that may not read the library says which right it
+    // lacks, not "Unknown error".
+    void backUpNamesTheMissingRight() {
+        testpg::Database db(*cluster);
+        QCOMPARE(run({QStringLiteral("move"), file, db.conninfo()}).code, 0);
+        const QString role = QStringLiteral("kivo_nobody_") + db.name().right(8);
+        pg::Connection admin(db.address());
+        admin.execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+        QTemporaryDir folder;
+        const Run r = run({QStringLiteral("back-up"), db.conninfo().replace(QStringLiteral("user=postgres"),
+                                                                            QStringLiteral("user=") + role),
+                           folder.path()});
+        admin.execute(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("を読む権限")) && !r.err.contains(QStringLiteral("Unknown error")),
+                 qPrintable(r.err));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
     }
 };
 

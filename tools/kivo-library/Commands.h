@@ -14,5 +14,8 @@ enum Exit { Ok = 0, Failed = 1, Usage = 2, Breaks = 3 };
 int move(const QStringList& args, QTextStream& out, QTextStream& err);
 int refreshCatalogue(const QStringList& args, QTextStream& out, QTextStream& err);
 int check(const QStringList& args, QTextStream& out, QTextStream& err);
+int grantDeskRole(const QStringList& args, QTextStream& out, QTextStream& err);
+int importBooks(const QStringList& args, QTextStream& out, QTextStream& err);
+int importUsers(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace kivolibrary

@@ -27,6 +27,10 @@ inline std::unique_ptr<engines::postgres::Connection> openServer(const QString& 
     engines::postgres::Timeouts t;
     t.busyMs = 30000;     // a desk's write finishes well within this
     t.statementMs = 0;    // a whole library's copy takes as long as it takes
+    t.clientMs = 0;       // and has no deadline of the desk's either; keepalives find a dead server
+    // Between two statements of a copy the tool reads the file: a pause
+    // of its own, longer than a desk's; a tool that hangs still lets go.
+    t.idleInTransactionMs = 60000;
     auto c = std::make_unique<engines::postgres::Connection>(engines::postgres::ServerAddress::fromConninfo(conninfo), t);
     c->open();
     return c;

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 
@@ -27,6 +29,22 @@ bool isConnInfo(const QString& arg) {
            (arg.contains(QLatin1Char('=')) && !QFileInfo::exists(arg));
 }
 
+// pg_dump's "permission denied for table X" in the desk's words: which
+// right the role lacks, and who has it.
+QString lackingRight(const QString& said) {
+    static const QRegularExpression denied(QStringLiteral("permission denied for (table|sequence|schema|database|relation) (\\S+)"));
+    const QRegularExpressionMatch m = denied.match(said);
+    if (!m.hasMatch()) return QString();
+    static const QHash<QString, QString> kinds{{QStringLiteral("table"), QStringLiteral("表")},
+                                               {QStringLiteral("relation"), QStringLiteral("表")},
+                                               {QStringLiteral("sequence"), QStringLiteral("シーケンス")},
+                                               {QStringLiteral("schema"), QStringLiteral("スキーマ")},
+                                               {QStringLiteral("database"), QStringLiteral("データベース")}};
+    return QStringLiteral("このロールには%1「%2」を読む権限（SELECT / USAGE）がありません。バックアップは図書館の"
+                          "所有者のロール（窓口用ロールではなく）で行ってください。\n")
+        .arg(kinds.value(m.captured(1)), m.captured(2));
+}
+
 // The server's copy: pg_dump in its own format into a temporary name,
 // renamed once complete.
 int backUpServer(const QString& conninfo, const QString& folder) {
@@ -36,10 +54,15 @@ int backUpServer(const QString& conninfo, const QString& folder) {
     QProcess dump;
     dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + part,
                                            QStringLiteral("--dbname=") + conninfo});
+    if (!dump.waitForStarted(-1)) {
+        complain(QStringLiteral("バックアップできませんでした: pg_dump を起動できません（PostgreSQL のクライアント"
+                                "（postgresql-client）を入れてください）。\n") + dump.errorString());
+        return 1;
+    }
     if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
         QFile::remove(part);
-        complain(QStringLiteral("バックアップできませんでした（pg_dump）。\n") +
-                 QString::fromLocal8Bit(dump.readAllStandardError()).trimmed() + dump.errorString());
+        const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        complain(QStringLiteral("バックアップできませんでした（pg_dump）。\n") + lackingRight(said) + said);
         return 1;
     }
     store::files::restrict(part);

@@ -2,7 +2,11 @@
 // Each command is one row of the table below (name, arguments, what it
 // does, the function that runs it).
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
+
+#include "engines/postgres/PgConnection.h"
+#include "store/Log.h"
 
 #include "Commands.h"
 #include "SafetyCommands.h"
@@ -19,6 +23,7 @@ struct Command {
     const char* arguments;
     const char* what;
     int (*run)(const QStringList& args, QTextStream& out, QTextStream& err);
+    int library = 0;  // the argument that names the library file (its folder holds the log); -1: none
 };
 
 const Command Commands[] = {
@@ -28,8 +33,15 @@ const Command Commands[] = {
     {"check", "FILE|CONNINFO", "checks the library's invariants (and integrity_check on a file)", kivolibrary::check},
     {"back-up", "FILE|CONNINFO FOLDER", "copies the library into FOLDER (a file through SQLite's backup, a server through pg_dump)",
      backUpCommand},
-    {"restore", "BACKUP FILE", "puts a backup back in place of FILE after checking it", restoreCommand},
+    {"restore", "BACKUP FILE", "puts a backup back in place of FILE after checking it", restoreCommand, 1},
     {"reset-code", "FILE|CONNINFO", "sets a new master code of the library", resetCodeCommand},
+    {"grant-desk-role", "CONNINFO ROLE",
+     "gives ROLE the desks' rights on the library's database and no other (circulation only; AccessCode read only)",
+     kivolibrary::grantDeskRole, -1},
+    {"import-books", "FILE.csv FILE|CONNINFO [--update] [--encoding=utf-8|cp932]",
+     "adds (and with --update updates) books from a catalogue CSV, every row checked", kivolibrary::importBooks, 1},
+    {"import-users", "FILE.csv FILE|CONNINFO [--update] [--new-year] [--encoding=utf-8|cp932]",
+     "adds or updates users from a roster CSV; --new-year also marks those missing as left", kivolibrary::importUsers, 1},
 };
 
 void usage(QTextStream& err) {
@@ -53,6 +65,21 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     for (const Command& c : Commands)
         if (name == QLatin1String(c.name)) {
+            // The log goes beside the library file the command names, or
+            // to standard error: never into whatever folder the command
+            // was run from.
+            const QString library = c.library >= 0 ? args.value(c.library) : QString();
+            if (!library.isEmpty() && QFileInfo(library).isFile())
+                store::log::setFolder(QFileInfo(library).absolutePath());
+            else
+                store::log::setStandardError(true);
+            for (const QString& a : args)
+                if (a.contains(QLatin1Char('=')) || a.contains(QLatin1String("://")))
+                    if (engines::postgres::conninfoHasPassword(a))
+                        err << QStringLiteral("警告: 接続文字列にパスワードが書かれています。コマンド行は同じコンピューターの"
+                                              "他の利用者からも見えます。パスワードは ~/.pgpass（または PGPASSFILE）に書き、"
+                                              "接続文字列からは外してください。\n")
+                            << Qt::flush;
             const int code = c.run(args, out, err);
             out.flush();
             err.flush();

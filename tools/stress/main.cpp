@@ -124,6 +124,7 @@ QString refusalText(core::Refusal r) {
     case core::Refusal::Discarded: return QStringLiteral("この本は「廃棄図書」です。");
     case core::Refusal::OnLoan: return QStringLiteral("この本は現在、貸出中です。");
     case core::Refusal::AlreadyPicked: return QStringLiteral("既に選択しています。");
+    case core::Refusal::Lost: return QStringLiteral("この本は「不明図書」です。");
     case core::Refusal::None: break;
     }
     return QString();
