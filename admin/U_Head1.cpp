@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include "admin/U_Calendar.h"
+#include "core/LibraryWrites.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -484,14 +485,22 @@ void THead1::Button2Click() {
 
         // The library-wide value is written only when changed here, so that
         // closing never undoes what another desk set meanwhile.
+        // 延長回数 likewise, and never when it could not be read. Both in
+        // one write.
+        core::SharedSettingsChange change;
         if (RDBEdit2->text() != storedEmbargo_) {
             const QString days = RDBEdit2->text().trimmed();
-            desk_.library->options().storeEmbargoDays(days.isEmpty() ? std::nullopt
-                                                                     : std::optional<qint64>(days.toLongLong()));
-            storedEmbargo_ = RDBEdit2->text();
+            change.embargoChanged = true;
+            change.embargoDays = days.isEmpty() ? std::nullopt : std::optional<qint64>(days.toLongLong());
         }
-        storeRenewalLimit();
-        storeOverdueRenewal();
+        if (storedRenewalLimit_ >= 0 && RenewalLimit->value() != storedRenewalLimit_) change.renewalLimit = RenewalLimit->value();
+        // 延滞中の本の延長, as the renewal limit: only a change made here.
+        if (storedOverdueRenewal_ >= 0 && OverdueRenewal->currentIndex() != storedOverdueRenewal_)
+            change.overdueRenewal = OverdueRenewal->currentIndex() == 0;
+        core::storeSharedSettings(*desk_.library, change);
+        storedEmbargo_ = RDBEdit2->text();
+        if (change.renewalLimit) storedRenewalLimit_ = *change.renewalLimit;
+        if (change.overdueRenewal) storedOverdueRenewal_ = OverdueRenewal->currentIndex();
         storeExportFolder();
 
         // A desk on a server has no library file to make.
@@ -607,27 +616,12 @@ void THead1::loadOverdueRenewal() {
     OverdueRenewal->setCurrentIndex(storedOverdueRenewal_);
 }
 
-void THead1::storeOverdueRenewal() {
-    // As the renewal limit: only a change made here is written.
-    if (storedOverdueRenewal_ < 0 || OverdueRenewal->currentIndex() == storedOverdueRenewal_) return;
-    desk_.library->options().storeOverdueRenewal(OverdueRenewal->currentIndex() == 0);
-    storedOverdueRenewal_ = OverdueRenewal->currentIndex();
-}
 
 void THead1::loadRenewalLimit() {
     // Unknown until read: a failed read leaves nothing to write at closing.
     storedRenewalLimit_ = -1;
     storedRenewalLimit_ = desk_.library->renewals().limit();
     RenewalLimit->setValue(storedRenewalLimit_);
-}
-
-void THead1::storeRenewalLimit() {
-    // Like the embargo: written only when changed here, so that closing
-    // never undoes what another desk set meanwhile. Never written when it
-    // could not be read.
-    if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
-    desk_.library->renewals().setLimit(RenewalLimit->value());
-    storedRenewalLimit_ = RenewalLimit->value();
 }
 
 // ---- The 日書連MARC password --------------------------------------------------

@@ -107,11 +107,9 @@ private:
     // library (shared by every desk; written only when changed here).
     void addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body);
     void loadRenewalLimit();
-    void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
     void addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body);
     void loadOverdueRenewal();
-    void storeOverdueRenewal();
     int storedOverdueRenewal_ = -1;
     void addExportFolderRow(QGridLayout* grid, int row, QWidget* body);
     void loadExportFolder();

@@ -89,7 +89,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
         };
 
     // No message is shown while the write lock is held.
-    const core::RenewalOutcome done = desk_.library->renewals().renew(request);
+    const core::RenewalOutcome done = circulation_.renew(request);
     showRenewalDates(done.loan ? &*done.loan : nullptr);
     QString isbn;
     switch (done.result) {

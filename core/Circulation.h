@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/Library.h"
+#include "core/Renewal.h"
 #include "core/WorkValues.h"
 #include "core/Clock.h"
 #include "store/RunSettings.h"
@@ -208,6 +209,14 @@ public:
     // The return (cancel false) or the lending cancellation (cancel true)
     // of book n. beforeWrite runs after the look-up and before the write.
     TakeBack takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite = {});
+
+    // Renews the open loan of request.bookId on one write session, in the
+    // desk's order: the look-up (a book that is not out takes no lock),
+    // request.beforeWrite, the write lock (failing at once while another
+    // desk holds it), the facts read again under it, the rule, the write.
+    // A refusal writes nothing; a database failure is Failed, logged, with
+    // nothing half-written.
+    RenewalOutcome renew(const RenewalRequest& request);
 
     // The loan check: is book n out, and with whom.
     LoanCheck checkLoan(qint64 bookId);

@@ -5,7 +5,8 @@
 // with the due date it replaced.
 //
 // The rules are pure functions here, so that every engine applies the same
-// ones; an engine gathers the facts under its write lock and writes.
+// ones; core::Circulation::renew gathers the facts under the library's
+// write lock and writes.
 #pragma once
 
 #include <QDate>
@@ -106,16 +107,18 @@ struct RenewalRequest {
     std::function<void()> beforeWrite;
 };
 
+// The library's side of a renewal; core::Circulation::renew runs it on
+// the write session in the desk's order.
 class Renewals {
 public:
     virtual ~Renewals() = default;
 
-    // Renews the open loan of request.bookId in one write transaction
-    // (BEGIN IMMEDIATE): the facts are read again under the write lock, then
-    // the ledger row's due date and the record of the renewal are written,
-    // wholly or not at all. A refusal writes nothing. A busy database gives
-    // Failed; nothing is half-written.
-    virtual RenewalOutcome renew(const RenewalRequest& request) = 0;
+    // The open loan of the book as a renewal sees it, with the renewals
+    // recorded for it; none when the book is not out.
+    virtual std::optional<RenewalLoan> openLoan(qint64 bookId) = 0;
+    // The loan's new due date and the record of the renewal with the due
+    // date it replaced.
+    virtual void record(const RenewalLoan& loan, const QDate& newDue, const QDate& today) = 0;
 
     // 延長回数, shared by every desk of the library.
     virtual int limit() = 0;

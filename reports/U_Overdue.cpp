@@ -1,5 +1,7 @@
 #include "reports/U_Overdue.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -295,7 +297,7 @@ void TOverdue::Button3Click() {
     const auto record = [&] {
         if (recorded) return;
         recorded = ui::guardDoing(desk_.modal, this, QStringLiteral("督促の記録ができませんでした。"), [&] {
-            desk_.library->overdue().recordReminders(loans, print.baseDate);
+            core::recordReminders(*desk_.library, loans, print.baseDate);
         });
         if (!recorded) core::log::write(QStringLiteral("DB"), QStringLiteral("督促の記録ができませんでした（%1件）").arg(loans.size()));
     };

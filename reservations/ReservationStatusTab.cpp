@@ -1,5 +1,7 @@
 #include "reservations/ReservationStatusTab.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,7 +105,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1->setFilterRow(true);
     XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     XDBGrid1->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
+        return ui::guard(desk_.modal, this, [&] { core::storeReservationMemo(*desk_.library, r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the search box shown.

@@ -1,5 +1,7 @@
 #include "reservations/ReservationTab.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QGridLayout>
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -57,7 +59,7 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
     DBGrid5->setFooterColumn(0);
     DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
     DBGrid5->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
+        return ui::guard(desk_.modal, this, [&] { core::storeReservationMemo(*desk_.library, r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the book box.

@@ -16,7 +16,8 @@
 #include "ui/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "core/DailyLists.h"
-#include "engines/sqlite/SqliteDailyLists.h"
+#include "engines/shared/DailyListsSql.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "printing/Report.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/ReservationStatusTab.h"
@@ -325,7 +326,8 @@ void tst_lists::daySelectionUsesTheDayIndexes() {
     for (const core::DailyKind kind : {core::DailyKind::Lending, core::DailyKind::Returns}) {
         const QString index = kind == core::DailyKind::Lending ? QStringLiteral("kashibo_kashidashi_day")
                                                                : QStringLiteral("kashibo_henkyaku_day");
-        for (const QString& sql : {engines::sqlite::SqliteDailyLists::listSql(kind), engines::sqlite::SqliteDailyLists::peopleCountSql(kind)}) {
+        const engines::sqlite::SqliteDb db(lib);
+        for (const QString& sql : {engines::shared::DailyListsSql::listSql(db, kind), engines::shared::DailyListsSql::peopleCountSql(db, kind)}) {
             QStringList plan;
             for (const store::Row& r : lib.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
                                                  {{QStringLiteral("PM1"), QDate(2024, 5, 1)},
