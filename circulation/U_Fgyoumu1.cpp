@@ -25,6 +25,7 @@
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/Guard.h"
+#include "ui/MessageStrip.h"
 
 using ui::ClickLabel;
 
@@ -162,10 +163,16 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     tabFont.setBold(true);
     PageControl1->tabBar()->setFont(tabFont);
 
+    // The counter's confirmations and refusals, between the header and the
+    // tabs: the keyboard stays with the scan box while they show.
+    Strip = new ui::MessageStrip(this);
+    desk_.modal.setStrip(this, Strip);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
+    layout->addWidget(Strip);
     layout->addWidget(PageControl1, 1);
 
     // What the tabs report. Enter in the borrower count of the returns tab
@@ -325,6 +332,8 @@ void TFgyoumu1::showDateState() {
 
 void TFgyoumu1::done(int result) {
     qApp->removeEventFilter(this);
+    // A message left in the strip goes with the window.
+    Strip->clear();
     FormClose();
     QDialog::done(result);
 }
@@ -341,6 +350,7 @@ void TFgyoumu1::FormShow() {
         const QDate today = desk_.clock.today();
         // The working values and the displayed user start afresh.
         work_ = WorkValues();
+        Strip->clear();
         TabSheet1->clearUser();
         TabSheet2->clearDetails();
         closeOutstandingLoans();

@@ -33,6 +33,7 @@ class ReservationTab;
 class ReturnsTab;
 namespace ui {
 class ClickLabel;
+class MessageStrip;
 }
 
 class TFgyoumu1 : public QDialog {
@@ -118,6 +119,8 @@ public:
     QLabel* Label53;
     QLabel* Label55 = nullptr;  // "（手入力）" beside the dates while the librarian set them
     QLabel* Label54;
+    // The confirmations and refusals of the counter (ui::MessageStrip).
+    ui::MessageStrip* Strip;
     QTabWidget* PageControl1;
     LendingTab* TabSheet1;
     ReturnsTab* TabSheet2;
