@@ -30,7 +30,9 @@
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
+#include "reports/U_Import.h"
 #include "reservations/U_Fgyoumu1_W2.h"
+#include "stocktaking/U_Tenken.h"
 #include "support/Find.h"
 
 namespace {
@@ -47,7 +49,8 @@ QStringList offScreen(QWidget* window) {
     if (!Screen.contains(win))
         out << QStringLiteral("%1 at %2,%3 %4x%5").arg(window->objectName()).arg(win.x()).arg(win.y()).arg(win.width()).arg(win.height());
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible() || b->objectName().startsWith(QLatin1String("qt_"))) continue;
+        // A button not laid out yet (no size) takes no room on the screen.
+        if (!b->isVisible() || b->objectName().startsWith(QLatin1String("qt_")) || b->size().isEmpty()) continue;
         const QRect r = globalRect(b);
         if (!Screen.contains(r) || !win.contains(r))
             out << QStringLiteral("button %1 「%2」 at %3,%4 %5x%6")
@@ -124,7 +127,7 @@ void tst_windowSizes::theScreenIsSmall() {
 void tst_windowSizes::everyWindowFits_data() {
     QTest::addColumn<QString>("window");
     for (const char* w : {"main", "overdue", "statistics", "head1", "setPathName", "nameSearch", "setRenge1", "kakunin",
-                          "notice", "pw"})
+                          "notice", "pw", "import", "tenken"})
         QTest::newRow(w) << QString::fromLatin1(w);
 }
 
@@ -141,7 +144,9 @@ void tst_windowSizes::everyWindowFits() {
                                            {"setRenge1", static_cast<QWidget*>(d.setRenge1.get())},
                                            {"kakunin", static_cast<QWidget*>(d.kakunin.get())},
                                            {"notice", static_cast<QWidget*>(d.fgyoumu1W2.get())},
-                                           {"pw", static_cast<QWidget*>(d.pw.get())}
+                                           {"pw", static_cast<QWidget*>(d.pw.get())},
+                                           {"import", static_cast<QWidget*>(d.importWindow.get())},
+                                           {"tenken", static_cast<QWidget*>(d.tenken.get())}
                                           };
     QWidget* w = windows.value(window);
     QVERIFY(w);
