@@ -128,6 +128,13 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     head->addSpacing(12);
     head->addWidget(Label6);
     head->addWidget(dueBox);
+    // Right beside the dates, before the room kept for "（固定）".
+    Label55 = new QLabel(QStringLiteral("（手入力）"), Panel1);
+    Label55->setObjectName(QStringLiteral("Label55"));
+    ui::setTextColour(Label55, Qt::red);
+    ui::setBold(Label55);
+    Label55->hide();
+    head->addWidget(Label55);
     head->addWidget(Label53);
 
     // ---- tabs ----
@@ -195,6 +202,10 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
         connect(box, &ui::DateBox::notADate, this, [this] { desk_.modal.info(this, NotADateText); });
         connect(box, &ui::DateBox::strayFocus, this, [this] { focusScanBox(); }, Qt::QueuedConnection);
     }
+
+    // Any change of either date, by hand or by the desk, shows what they are.
+    for (ui::DateBox* box : {DateEdit1, DateEdit2})
+        connect(box, &QDateEdit::dateChanged, this, [this] { showDateState(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Panel12, &ClickLabel::clicked, this, [this] { guarded([this] { Panel12Click(); }); });
@@ -306,6 +317,20 @@ void TFgyoumu1::followTheDay() {
     // stays. A fixed due date stays fixed.
     if (DateEdit1->date() == oldLending) DateEdit1->setDate(today);
     if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) setComputedDue(today, duePeriod_);
+    // A date kept from yesterday is the librarian's now.
+    showDateState();
+}
+
+void TFgyoumu1::showDateState() {
+    if (!open_) return;
+    const QDate today = desk_.clock.today();
+    // The due date the desk itself sets: the fixed one, or the period of
+    // the borrower's rule from today, on an open day.
+    const QDate deskDue = work_.fixedDueFlag != 0 ? work_.fixedDueDate : work_.rules.dueDate(today, duePeriod_);
+    const bool byHand = core::datesSetByHand(DateEdit1->date(), DateEdit2->date(), today, deskDue);
+    for (ui::DateBox* box : {DateEdit1, DateEdit2}) ui::setTextColour(box, byHand ? QColor(Qt::red) : palette().color(QPalette::Text));
+    Label55->setVisible(byHand);
+    TabSheet1->showHandSetDates(DateEdit1->date(), DateEdit2->date(), byHand);
 }
 
 void TFgyoumu1::done(int result) {
@@ -353,6 +378,7 @@ void TFgyoumu1::FormShow() {
         datesDay_ = today;
         showFixedDue(work_.fixedDueFlag != 0);
         if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
+        showDateState();
         qApp->installEventFilter(this);
 
         // Options of this desk: the two confirmations.
@@ -467,6 +493,8 @@ void TFgyoumu1::setComputedDue(const QDate& from, int period) {
 
 void TFgyoumu1::showDueFor(int loanPeriod) {
     duePeriod_ = loanPeriod;
+    // The borrower's rule may make the dates the desk's own, or not.
+    showDateState();
     if (!open_ || work_.fixedDueFlag != 0 || DateEdit2->date() != computedDue_) return;
     // From today, as at opening and after midnight.
     setComputedDue(desk_.clock.today(), loanPeriod);

@@ -95,6 +95,10 @@ QString workTitle(const QString& title) {
 Circulation::Circulation(Library& library, const RunSettings& settings, const Clock& clock)
     : library_(library), settings_(settings), clock_(clock) {}
 
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue) {
+    return lending != today || due != deskDue;
+}
+
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
     std::optional<Borrower> found;
@@ -102,7 +106,12 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
         found = library_.borrowers().bySeitoNumber(digits.toLongLong());
     else if (digits.size() == 6)
         found = library_.borrowers().byNameId(digits);
-    else
+    else if (digits.size() >= 7 && digits.size() <= 12) {
+        // A book's label (seven digits) or a longer book code: no user
+        // number has that many digits, and a card's 13 are cut before.
+        out.result = BorrowerLookup::BookLabel;
+        return out;
+    } else
         return out;
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
@@ -262,6 +271,10 @@ RenewalOutcome Circulation::renew(const RenewalRequest& request) {
             request.bookId, book ? isbnKey(book->isbn, settings_.isbnKeyLength) : QString());
         facts.renewals = loan.renewals;
         facts.limit = library_.renewals().limit();
+        // A late loan: said when renewed, refused where the library says so.
+        facts.daysOverdue = loan.dueDate.isValid() ? int(loan.dueDate.daysTo(request.today)) : 0;
+        facts.overdueAllowed = request.overdueAllowed;
+        out.daysOverdue = qMax(0, facts.daysOverdue);
         // The rule of the borrower's group, when he has one.
         int loanPeriod = request.loanPeriod;
         if (request.termsFor) {

@@ -147,11 +147,20 @@ struct LoanCheck {
 };
 
 // The borrower lookup of the lending tab.
+// The header's dates are the librarian's, not the desk's: the lending date
+// is not today, or the due date is not deskDue, the one the desk would set
+// today (the fixed due date, or the borrower's period on an open day).
+// Such dates stay for the session (a batch of past loans) and are shown so.
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue);
+// A loan due before today would be overdue as it is made.
+inline bool overdueAtLending(const QDate& due, const QDate& today) { return due.isValid() && due < today; }
+
 struct BorrowerLookup {
     enum Result {
         NoNumber,  // neither an operational nor a fixed number
         NoSuchUser,
         Found,
+        BookLabel,  // a book's number (its label), read into the user box
         Left,  // found, but 卒業・転出: may not borrow (LeftUserText)
     };
     Result result = NoNumber;

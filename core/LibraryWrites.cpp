@@ -25,6 +25,7 @@ void storeSharedSettings(Library& library, const SharedSettingsChange& change) {
     const std::unique_ptr<WriteSession> session = library.beginWrite();
     if (change.embargoChanged) library.options().storeEmbargoDays(change.embargoDays);
     if (change.renewalLimit) library.renewals().setLimit(*change.renewalLimit);
+    if (change.overdueRenewal) library.options().storeOverdueRenewal(*change.overdueRenewal);
     session->commit();
 }
 

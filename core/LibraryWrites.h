@@ -27,7 +27,8 @@ struct SharedSettingsChange {
     bool embargoChanged = false;
     std::optional<qint64> embargoDays;  // none: no embargo
     std::optional<int> renewalLimit;    // set: 延長回数 changed
-    bool any() const { return embargoChanged || renewalLimit.has_value(); }
+    std::optional<bool> overdueRenewal;  // set: 延滞中の本の延長 changed (true: 許可する)
+    bool any() const { return embargoChanged || renewalLimit.has_value() || overdueRenewal.has_value(); }
 };
 void storeSharedSettings(Library& library, const SharedSettingsChange& change);
 

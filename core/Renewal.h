@@ -25,6 +25,8 @@ constexpr int MaxRenewalLimit = 9;
 // A stored value as the limit in force: none (never set) is the default,
 // anything outside 0..9 is brought inside.
 int renewalLimitFrom(const std::optional<qint64>& stored);
+// 延滞中の本の延長 as stored: none (never set) allows it, 0 refuses it.
+inline bool overdueRenewalFrom(const std::optional<qint64>& stored) { return !stored || *stored != 0; }
 
 // The new due date: today plus the loan period, or the fixed due date when
 // the circulation window has one set (fixedDueDate valid), as for a new
@@ -60,6 +62,7 @@ struct RenewalOutcome {
         NoLongerOnLoan,  // another desk took it back before this one wrote
         Reserved,        // someone other than the borrower reserved the copy or its title
         OverLimit,       // renewed as often as the library allows already
+        OverdueRefused,  // past its due date, and the library renews no such loan
         Failed,          // the database refused the write (busy)
     };
     Result result = NotOnLoan;
@@ -67,6 +70,7 @@ struct RenewalOutcome {
     // renewed for Renewed; none for NotOnLoan and NoLongerOnLoan.
     std::optional<RenewalLoan> loan;
     QDate previousDueDate;  // Renewed: the due date it replaced
+    int daysOverdue = 0;    // days the loan was past its due date on request.today (0: not late)
 };
 
 // What the engine found under the write lock, and the library's limit.
@@ -76,9 +80,12 @@ struct RenewalFacts {
     QStringList reservers;        // NAME_ID of each reservation of the copy or of its title
     int renewals = 0;             // renewals recorded for the open loan
     int limit = DefaultRenewalLimit;
+    int daysOverdue = 0;          // today minus the due date; 0 or less: not late
+    bool overdueAllowed = true;   // 延滞中の本の延長: 許可する
 };
 
-// The desk's order: a loan to renew, nobody else waiting, within the limit.
+// The desk's order: a loan to renew, nobody else waiting, not late where
+// the library renews no late loan, within the limit.
 // A reservation by the borrower himself stands in no one's way.
 RenewalOutcome::Result judgeRenewal(const RenewalFacts& facts);
 
@@ -88,6 +95,7 @@ struct RenewalRequest {
     QDate today;
     int loanPeriod = 0;   // days, as for a new lending
     QDate fixedDueDate;   // valid when the circulation window fixes the due date
+    bool overdueAllowed = true;  // the library's 延滞中の本の延長 (core::Options::overdueRenewal)
     // The library's calendar: a computed due date moves to the next open
     // day. None: the period's end as it falls.
     const ClosedDays* calendar = nullptr;

@@ -92,7 +92,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1 = new ui::ResultGrid(this);
     XDBGrid1->setObjectName(QStringLiteral("XDBGrid1"));
     ui::GridColumn bookId{QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter, QStringLiteral("0000000")};
-    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 240};
+    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 200};  // the memo stays inside 1024 px
     ui::GridColumn onLoan{QStringLiteral("kashiFlg"), QStringLiteral("貸出中"), 60, Qt::AlignCenter};
     ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter,
                        QStringLiteral("yyyy/MM/dd")};
@@ -259,7 +259,8 @@ void ReservationStatusTab::XDBGrid1TitleClick(int column) {
 
 // The list goes out exactly as it stands: its search, its sort, its filter boxes.
 void ReservationStatusTab::Button10Click() {
-    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet);
+    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet,
+                          desk_.exportFolder());
 }
 
 void ReservationStatusTab::Button5Click() {

@@ -157,6 +157,16 @@ void ReservationTab::Edit11KeyPress() {
         return;
     case core::BookForReservation::Ok: break;
     }
+    // A copy the pupil could take now: the librarian decides first.
+    if (const std::optional<qint64> shelf = reservations_.copyOnShelf(n)) {
+        const QString q = QStringLiteral("この本は書架にあります（%1）。予約しますか？").arg(*shelf, 7, 10, QLatin1Char('0'));
+        if (!desk_.modal.ask(this, q)) {
+            Edit15->clear();
+            closeList();
+            Edit11->setFocus();
+            return;
+        }
+    }
     Edit11->setText(QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')));
     Edit15->setText(book.title);
     Edit8->setFocus();

@@ -31,10 +31,11 @@ std::optional<core::Borrower> BorrowersSql::byNameId(const QString& nameId) {
 
 core::Rows BorrowersSql::searchNames(const QString& text) {
     const QString sql = QStringLiteral(
-                            "Select Name_ID, seito_No, Name, Tel from Name"
-                            " where Name %1"
+                            "Select n.Name_ID, n.seito_No, n.Name, n.Tel, s.SYOZOKU from Name n"
+                            " LEFT JOIN SYOZOKU s ON s.SYOZOKU_ID = n.syozoku_ID"  // namesakes told apart by class
+                            " where n.Name %1"
                             " Order By %2")
-                            .arg(db_.likeAnyCase(QStringLiteral(":PM1")), db_.inByteOrder(QStringLiteral("Name_ID")));
+                            .arg(db_.likeAnyCase(QStringLiteral(":PM1")), db_.inByteOrder(QStringLiteral("n.Name_ID")));
     return toCore(db_.query(sql, {{Key, QStringLiteral("%") + text + QStringLiteral("%")}}));
 }
 

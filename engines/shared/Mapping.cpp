@@ -1,5 +1,6 @@
 #include "engines/shared/Mapping.h"
 
+#include <algorithm>
 #include <QHash>
 #include <QMap>
 
@@ -169,6 +170,9 @@ core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& 
                                                                             : QStringLiteral("（所属コード %1）").arg(it.key());
         f.classes << *it;
     }
+    std::stable_sort(f.classes.begin(), f.classes.end(), [](const core::ClassLine& a, const core::ClassLine& b) {
+        return core::classBefore(a.code, a.name, b.code, b.name);
+    });
     if (none.users > 0 || none.total() > 0) f.classes << none;
     if (gone.total() > 0) f.classes << gone;
 

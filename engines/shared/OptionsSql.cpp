@@ -1,6 +1,7 @@
 #include "engines/shared/OptionsSql.h"
 
 #include "engines/shared/Db.h"
+#include "core/Renewal.h"
 #include "engines/shared/LibrarySql.h"
 
 namespace engines::shared {
@@ -35,6 +36,20 @@ std::optional<int> OptionsSql::userScheme() {
     const store::Rows reg = db_.query(RegN1Sql, {{QStringLiteral("ID"), qint64(10)}});
     if (reg.isEmpty()) return std::nullopt;
     return int(reg.first().integer(0));
+}
+
+bool OptionsSql::overdueRenewal() {
+    const store::Rows reg = db_.query(RegN1Sql, {{QStringLiteral("ID"), OverdueRenewalRow}});
+    return core::overdueRenewalFrom(reg.isEmpty() || reg.first().isNull(QStringLiteral("N1"))
+                                        ? std::nullopt
+                                        : std::optional<qint64>(reg.first().integer(0)));
+}
+
+void OptionsSql::storeOverdueRenewal(bool allowed) {
+    // The row is made when it does not exist yet, as for the embargo.
+    db_.execute(db_.insertOrIgnore() + QStringLiteral(" Reg (ID) VALUES (:ID)") + db_.onConflictNothing() +
+                    QStringLiteral(";UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
+                {{QStringLiteral("ID"), OverdueRenewalRow}, {QStringLiteral("N1"), qint64(allowed ? 1 : 0)}});
 }
 
 QString OptionsSql::libraryCodeHash() {

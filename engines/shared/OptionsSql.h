@@ -20,6 +20,8 @@ public:
     virtual core::DeskOptions desk() = 0;
     virtual void storeDesk(const core::DeskOptions& options) = 0;
     virtual QString guideAddress() = 0;
+    virtual QString exportFolder() = 0;
+    virtual void storeExportFolder(const QString& folder) = 0;
 };
 
 class OptionsSql : public core::Options {
@@ -34,6 +36,10 @@ public:
     void storeEmbargoDays(std::optional<qint64> days) override;
     std::optional<int> userScheme() override;
     QString guideAddress() override { return desk_.guideAddress(); }
+    QString exportFolder() override { return desk_.exportFolder(); }
+    void storeExportFolder(const QString& folder) override { desk_.storeExportFolder(folder); }
+    bool overdueRenewal() override;
+    void storeOverdueRenewal(bool allowed) override;
     QString libraryCodeHash() override;
 
 private:

@@ -52,7 +52,11 @@ core::OverdueList OverdueSql::list(const core::OverdueQuery& query) {
 void OverdueSql::recordReminders(const QVector<qint64>& loanIds, const QDate& day) {
     if (loanIds.isEmpty()) return;
     db_.transaction([&] {
-        for (qint64 id : loanIds) db_.execute(RecordReminderSql, {{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}});
+        // At most one reminder per loan and day.
+        for (qint64 id : loanIds) {
+            const store::Params p{{QStringLiteral("AutoID"), id}, {QStringLiteral("day"), day}};
+            if (db_.scalar(RemindedOnSql, p).toLongLong() == 0) db_.execute(RecordReminderSql, p);
+        }
     });
 }
 

@@ -136,6 +136,14 @@ void ReservationsSql::refreshAllFlags(int isbnKeyLength) {
     db_.execute(refreshAllSql(db_), {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
 }
 
+std::optional<qint64> ReservationsSql::copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
+    const store::Rows r = db_.query(CopyOnShelfSql, {{QStringLiteral("id"), bookId},
+                                                     {QStringLiteral("key"), isbnKey},
+                                                     {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.first().integer(0);
+}
+
 QString ReservationsSql::listSql(const Db& db, const core::ReservationQuery& q) {
     const QString byTime = QStringLiteral("yoyakuDTime") + db.nullsFirst();
     return reservationListSql(

@@ -25,6 +25,7 @@ public:
     void cleanUp() override;
     void refreshFlags(qint64 bookId, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
+    std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;
     void storeMemo(qint64 bookId, qint64 number, const QString& memo) override;
     core::Rows waitingList(qint64 bookId, const QString& isbnKey) override;

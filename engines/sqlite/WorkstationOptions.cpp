@@ -41,4 +41,12 @@ QString WorkstationOptions::guideAddress() {
     return translated([&] { return DeskAddresses::guideAddress(dm_.FDConnectionHM); });
 }
 
+QString WorkstationOptions::exportFolder() {
+    return translated([&] { return DeskAddresses::exportFolder(dm_.FDConnectionHM); });
+}
+
+void WorkstationOptions::storeExportFolder(const QString& folder) {
+    translated([&] { DeskAddresses::setExportFolder(dm_.FDConnectionHM, folder); });
+}
+
 }  // namespace engines::sqlite

@@ -14,6 +14,8 @@ public:
     core::DeskOptions desk() override;
     void storeDesk(const core::DeskOptions& options) override;
     QString guideAddress() override;
+    QString exportFolder() override;
+    void storeExportFolder(const QString& folder) override;
 
 private:
     TDM& dm_;

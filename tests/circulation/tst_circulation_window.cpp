@@ -166,7 +166,7 @@ void tst_circulation_window::tabChangeRefusedWhileUserShown_data() {
     QTest::addColumn<int>("loans");
     QTest::newRow("user shown") << "000123" << "山田太郎" << 3;
     // Digits without a user count as a user shown; the focus stays in Edit3.
-    QTest::newRow("7 digits, no user") << "1234567" << "" << 0;
+    QTest::newRow("4 digits, no user") << "1234" << "" << 0;
 }
 
 void tst_circulation_window::tabChangeRefusedWhileUserShown() {

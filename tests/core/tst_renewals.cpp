@@ -92,6 +92,8 @@ private slots:
     void dueDate();
     void judge_data();
     void judge();
+    void judgeOverdue_data();
+    void judgeOverdue();
     void limitFromStored_data();
     void limitFromStored();
 
@@ -102,6 +104,7 @@ private slots:
     void reservations();
     void notOnLoan();
     void limitIsTheLibrarys();
+    void overdueRenewalIsTheLibrarys();
     void fixedDueDate();
     void busyLibraryWritesNothing();
     void returnWinsTheRace();
@@ -166,6 +169,37 @@ void tst_renewals::judge() {
     f.reservers = reservers;
     f.renewals = renewals;
     f.limit = limit;
+    QCOMPARE(core::judgeRenewal(f), expected);
+}
+
+// 延滞中の本の延長: a loan past its due date is renewed only where the
+// library allows it; a due date of today is not past.
+void tst_renewals::judgeOverdue_data() {
+    QTest::addColumn<int>("daysOverdue");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QStringList>("reservers");
+    QTest::addColumn<core::RenewalOutcome::Result>("expected");
+    using R = core::RenewalOutcome;
+    const QStringList none;
+    const QStringList other{QStringLiteral("004567")};
+    QTest::newRow("due today, refused setting") << 0 << false << none << R::Renewed;
+    QTest::newRow("due tomorrow, refused setting") << -1 << false << none << R::Renewed;
+    QTest::newRow("a day late, allowed") << 1 << true << none << R::Renewed;
+    QTest::newRow("a day late, refused") << 1 << false << none << R::OverdueRefused;
+    QTest::newRow("reserved comes first") << 9 << false << other << R::Reserved;
+}
+
+void tst_renewals::judgeOverdue() {
+    QFETCH(int, daysOverdue);
+    QFETCH(bool, allowed);
+    QFETCH(QStringList, reservers);
+    QFETCH(core::RenewalOutcome::Result, expected);
+    core::RenewalFacts f;
+    f.onLoan = true;
+    f.borrower = QStringLiteral("000123");
+    f.reservers = reservers;
+    f.daysOverdue = daysOverdue;
+    f.overdueAllowed = allowed;
     QCOMPARE(core::judgeRenewal(f), expected);
 }
 
@@ -352,6 +386,37 @@ void tst_renewals::limitIsTheLibrarys() {
     QCOMPARE(d.renewalsB().limit(), 9);
     d.coreA.execute(QStringLiteral("UPDATE Reg SET N1=NULL WHERE ID=20"));
     QCOMPARE(d.renewalsB().limit(), 1);
+}
+
+void tst_renewals::overdueRenewalIsTheLibrarys() {
+    TwoDesks d;
+    // Never set: 許可する. The renewal says how late the book was.
+    QVERIFY(d.coreB.library->options().overdueRenewal());
+    d.coreA.execute(QStringLiteral("UPDATE kashibo SET henkyakuyotei='2025-06-07' WHERE BOOK_ID IN (42, 43)"));
+    core::RenewalRequest r = TwoDesks::request(43);
+    r.overdueAllowed = d.coreA.library->options().overdueRenewal();
+    core::RenewalOutcome done = d.coreA.circulation.renew(r);
+    QCOMPARE(done.result, core::RenewalOutcome::Renewed);
+    QCOMPARE(done.daysOverdue, 3);
+    QCOMPARE(done.previousDueDate, QDate(2025, 6, 7));
+    QCOMPARE(done.loan->dueDate, QDate(2025, 6, 24));
+
+    // 許可しない on one desk is the other desk's too, in a row of its own.
+    const QString limitRow = d.text(QStringLiteral("SELECT N1 FROM Reg WHERE ID=20"));
+    d.coreA.library->options().storeOverdueRenewal(false);
+    QVERIFY(!d.coreB.library->options().overdueRenewal());
+    QCOMPARE(d.number(QStringLiteral("SELECT N1 FROM Reg WHERE ID=21")), qint64(0));
+    QCOMPARE(d.text(QStringLiteral("SELECT N1 FROM Reg WHERE ID=20")), limitRow);
+    const QString before = d.snapshot();
+    r = TwoDesks::request(42);
+    r.overdueAllowed = d.coreB.library->options().overdueRenewal();
+    done = d.coreB.circulation.renew(r);
+    QCOMPARE(done.result, core::RenewalOutcome::OverdueRefused);
+    QCOMPARE(done.daysOverdue, 3);
+    QCOMPARE(done.loan->dueDate, QDate(2025, 6, 7));
+    QCOMPARE(d.snapshot(), before);
+    d.coreA.library->options().storeOverdueRenewal(true);
+    QVERIFY(d.coreB.library->options().overdueRenewal());
 }
 
 void tst_renewals::fixedDueDate() {

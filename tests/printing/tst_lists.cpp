@@ -138,6 +138,21 @@ void tst_lists::dateRangeDialog() {
     QCOMPARE(shownStart, QDate(2025, 6, 11));
     QCOMPARE(shownEnd, QDate(2025, 6, 11));
     QCOMPARE(f.previews, 0);
+
+    // Dates typed whole keep the year typed.
+    f.script().onWindowNamed[QStringLiteral("SetRenge1")] = [&](QDialog*) {
+        for (QDateEdit* box : {d.DateEdit1, d.DateEdit2}) {
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(box, box == d.DateEdit1 ? QStringLiteral("2024/12/20") : QStringLiteral("2027/01/10"));
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        shownStart = d.DateEdit1->date();
+        shownEnd = d.DateEdit2->date();
+        d.BitBtn2->click();
+    };
+    f.window().Button3->click();
+    QCOMPARE(shownStart, QDate(2024, 12, 20));
+    QCOMPARE(shownEnd, QDate(2027, 1, 10));
 }
 
 void tst_lists::reportButtonsFollowTheTab() {

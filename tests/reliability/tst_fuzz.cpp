@@ -153,6 +153,7 @@ bool isDeskMessage(const QString& m) {
         QStringLiteral("図書登録を手入力する場合は、先頭に0を付けて７桁にしてください。"),
         QStringLiteral("該当する人はいません。"),
         QStringLiteral("該当する生徒はいません。"),
+        QStringLiteral("利用者番号ではありません。図書は図書番号の欄に読み取ってください。"),
         QStringLiteral("該当者はいません"),
         QStringLiteral("この図書は予約者がいません"),
         QStringLiteral("該当図書がありません。"),
