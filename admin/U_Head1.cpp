@@ -649,7 +649,7 @@ void THead1::addHoldShelfRows(QGridLayout* grid, int holdRow, int keepRow, QWidg
     HoldDays->setValue(7);
     HoldDays->setFixedWidth(70);
     hold->addWidget(HoldDays);
-    hold->addWidget(ui::namedLabel(holdBox, "Label27", QStringLiteral("日（休館日も数える）")));
+    hold->addWidget(ui::namedLabel(holdBox, "Label27", QStringLiteral("日（休館日も数え、期限は開館日）")));
     hold->addStretch(1);
 
     auto [keepBox, keep] = rowBox(keepRow);

@@ -4,7 +4,9 @@
 
 namespace core {
 
-QDate holdDeadline(const QDate& since, int holdDays) { return since.addDays(qMax(0, holdDays)); }
+QDate holdDeadline(const QDate& since, int holdDays, const ClosedDays& calendar) {
+    return calendar.nextOpenDay(since.addDays(qMax(0, holdDays)));
+}
 
 QString heldForOtherText(const QString& pupilName) {
     return QStringLiteral("この本は%1さんの取り置き本です。").arg(pupilName);
@@ -35,7 +37,7 @@ HoldOutcome Holds::keep(qint64 bookId, const QString& isbnKey) {
             return out;
         }
         const QDate today = clock_.today();
-        shelf.place(bookId, *first, today, holdDeadline(today, shelf.holdDays()));
+        shelf.place(bookId, *first, today, holdDeadline(today, shelf.holdDays(), library_.lendingRules().read().calendar));
         out.hold = shelf.ofBook(bookId);
         session->commit();
         out.result = HoldOutcome::Held;
@@ -68,7 +70,7 @@ HoldOutcome Holds::passOn(qint64 bookId) {
         // flagged for the next.
         library_.reservations().remove(now->reservationBook, now->nameId);
         const QDate today = clock_.today();
-        shelf.place(bookId, *next, today, holdDeadline(today, shelf.holdDays()));
+        shelf.place(bookId, *next, today, holdDeadline(today, shelf.holdDays(), library_.lendingRules().read().calendar));
         library_.reservations().refreshFlags(now->reservationBook, settings_.isbnKeyLength);
         library_.reservations().refreshFlags(bookId, settings_.isbnKeyLength);
         out.hold = shelf.ofBook(bookId);

@@ -2,8 +2,9 @@
 // records, over the library's HoldShelf group (core/HoldShelf.h).
 //
 // The pick-up deadline counts calendar days: a copy kept on day d with
-// 取り置き日数 n waits to the end of day d + n, and is overdue from the
-// day after. Closed days are not skipped.
+// 取り置き日数 n waits to the end of day d + n, moved forward to the next
+// day the library is open (休館日カレンダー), so that a pupil is never told
+// to come on a day the door is locked; it is overdue from the day after.
 //
 // A hold ends in one of three ways: its pupil borrows the copy (the lending
 // commit takes it off the shelf with the reservation it fulfils); the
@@ -17,6 +18,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/Calendar.h"
 #include "core/Clock.h"
 #include "core/HoldShelf.h"
 #include "core/Library.h"
@@ -24,8 +26,9 @@
 
 namespace core {
 
-// The last day a copy kept on `since` waits.
-QDate holdDeadline(const QDate& since, int holdDays);
+// The last day a copy kept on `since` waits: the end of the days, on an
+// open day of the calendar.
+QDate holdDeadline(const QDate& since, int holdDays, const ClosedDays& calendar);
 
 // The refusal of a held copy scanned for somebody else.
 QString heldForOtherText(const QString& pupilName);

@@ -108,9 +108,13 @@ void tst_holdShelf::deadline_data() {
     QTest::addColumn<QDate>("since");
     QTest::addColumn<int>("days");
     QTest::addColumn<QDate>("expected");
+    // The library's default calendar: Saturdays, Sundays and the national
+    // holidays closed.
     QTest::newRow("a week of calendar days") << QDate(2025, 6, 10) << 7 << QDate(2025, 6, 17);
-    QTest::newRow("over a month's end") << QDate(2025, 6, 28) << 7 << QDate(2025, 7, 5);
-    QTest::newRow("over the year's end, weekends counted") << QDate(2025, 12, 30) << 3 << QDate(2026, 1, 2);
+    QTest::newRow("over a month's end, Saturday to Monday") << QDate(2025, 6, 28) << 7 << QDate(2025, 7, 7);
+    QTest::newRow("over the year's end, weekends counted") << QDate(2025, 12, 29) << 3 << QDate(2026, 1, 2);
+    QTest::newRow("on New Year's Day, to the next open day") << QDate(2025, 12, 25) << 7 << QDate(2026, 1, 2);
+    QTest::newRow("on Children's Day, past the substitute holiday") << QDate(2026, 4, 28) << 7 << QDate(2026, 5, 7);
     QTest::newRow("the same day") << QDate(2025, 6, 10) << 0 << QDate(2025, 6, 10);
     QTest::newRow("never before the day it was kept") << QDate(2025, 6, 10) << -3 << QDate(2025, 6, 10);
 }
@@ -119,7 +123,7 @@ void tst_holdShelf::deadline() {
     QFETCH(QDate, since);
     QFETCH(int, days);
     QFETCH(QDate, expected);
-    QCOMPARE(core::holdDeadline(since, days), expected);
+    QCOMPARE(core::holdDeadline(since, days, core::ClosedDays()), expected);
     core::Hold h;
     h.deadline = expected;
     QVERIFY(!h.expired(expected));
@@ -355,10 +359,12 @@ void tst_holdShelf::holdDaysAreTheLibrarys() {
     Shelf s(1);
     core::HoldShelf& shelf = s.core.library->holdShelf();
     QCOMPARE(shelf.holdDays(), 7);
-    shelf.storeHoldDays(3);
-    QCOMPARE(shelf.holdDays(), 3);
+    shelf.storeHoldDays(4);
+    QCOMPARE(shelf.holdDays(), 4);
     QCOMPARE(s.giveBack(43).result, core::TakeBack::Done);
-    QCOMPARE(s.holds.keep(43, QStringLiteral("9784834000825")).hold->deadline, Today.addDays(3));
+    // Four days from Tuesday end on Saturday, a closed day of the library's
+    // calendar: the pupil is told Monday.
+    QCOMPARE(s.holds.keep(43, QStringLiteral("9784834000825")).hold->deadline, QDate(2025, 6, 16));
     QVERIFY(!shelf.keepDays());
     shelf.storeKeepDays(30);
     QCOMPARE(shelf.keepDays(), std::optional<int>(30));
