@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 
+#include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
 #include "admin/U_SetPathName.h"
 #include "store/AccessCodes.h"
@@ -62,6 +65,7 @@ private slots:
     void dataPathDialogCreatesLevels();
     void dataPathDialogCancel();
     void renewalLimit();
+    void databaseKindKeepsTheWindowFitted();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -547,6 +551,44 @@ void tst_admin::renewalLimit() {
         t.click(w, "Button2");
     });
     QCOMPARE(stored().toInt(), 9);
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+// The server's block shown and hidden again (the librarian looks at both
+// choices): the window fits its fields each time, its top bar keeps its
+// height, and it stays on the screen; no empty band grows at the top while
+// the bottom runs off the screen.
+void tst_admin::databaseKindKeepsTheWindowFitted() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        QApplication::processEvents();
+        auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+        auto* bar = w->findChild<QFrame*>(QStringLiteral("Panel1"));
+        QVERIFY(choice && bar);
+        const int fileHeight = w->height();
+        const int barHeight = bar->sizeHint().height();
+        QCOMPARE(bar->height(), barHeight);
+        const auto onScreen = [&] {
+            const QRect room = w->screen()->availableGeometry();
+            const QRect frame = w->frameGeometry();
+            return frame.top() >= room.top() && (frame.height() > room.height() || frame.bottom() <= room.bottom());
+        };
+        QVERIFY(onScreen());
+        for (int round = 0; round < 2; ++round) {
+            choice->KindServer->click();
+            QApplication::processEvents();
+            QCOMPARE(bar->height(), barHeight);
+            // The height its fields need at its width, no more.
+            QCOMPARE(w->height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
+            QVERIFY(onScreen());
+            choice->KindFile->click();
+            QApplication::processEvents();
+            QCOMPARE(bar->height(), barHeight);
+            QCOMPARE(w->height(), fileHeight);
+            QVERIFY(onScreen());
+        }
+        t.click(w, "Button2");
+    });
     QCOMPARE(t.script.texts(), QStringList());
 }
 
