@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 #include "app/LibraryChoice.h"
@@ -97,6 +99,7 @@ private slots:
     void exportSaysWhere();
     void closeMarksLostAndReopens();
     void mainWindowButton();
+    void nothingCutOff();
 };
 
 void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
@@ -302,6 +305,38 @@ void tst_stocktakingWindow::mainWindowButton() {
     // The window fits the smallest screen of the desk.
     QVERIFY(f.window().width() <= 1024 && f.window().height() <= 768);
     QVERIFY(f.window().minimumSizeHint().width() <= 1024 && f.window().minimumSizeHint().height() <= 768);
+}
+
+// The window at its size on a 1024 × 768 screen: the example in the NDC box
+// is read whole, and the list aside shows each scan's line whole (its
+// message, the label and the title), without a sideways scroll.
+void tst_stocktakingWindow::nothingCutOff() {
+    Window f;
+    f.t.lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, seikyu, NDC_ID, HKN_ID, kashidashiF, haikiF) VALUES "
+                                     "(10, 'ハリー・ポッターと賢者の石　ハリー・ポッター・シリーズ　第一巻', '933/ロ', 933, 2, 0, 0)"));
+    f.startInTheRoom();
+    QApplication::processEvents();
+    TTenken& w = f.window();
+    QVERIFY(w.width() <= 1024 && w.height() <= 768);
+    QLineEdit* ndc = w.EditNdc;
+    QVERIFY(!ndc->placeholderText().isEmpty());
+    // The text's room: the box less its frame and its text margins.
+    const int room = ndc->width() - 2 * ndc->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4 -
+                     ndc->textMargins().left() - ndc->textMargins().right();
+    QVERIFY2(ndc->fontMetrics().horizontalAdvance(ndc->placeholderText()) <= room,
+             qPrintable(QStringLiteral("%1 in %2").arg(ndc->fontMetrics().horizontalAdvance(ndc->placeholderText())).arg(room)));
+    f.scan(QStringLiteral("10"));  // outside the room's scope, with its long title
+    f.scan(QStringLiteral("4444"));
+    QCOMPARE(w.ListAside->count(), 2);
+    QApplication::processEvents();
+    QCOMPARE(w.ListAside->horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < w.ListAside->count(); ++i) {
+        const QRect line = w.ListAside->visualItemRect(w.ListAside->item(i));
+        QVERIFY2(line.right() <= w.ListAside->viewport()->width(), qPrintable(w.ListAside->item(i)->text()));
+        QVERIFY(line.height() >= w.ListAside->fontMetrics().height());
+    }
+    QVERIFY(w.ListAside->item(0)->text().contains(QStringLiteral("0004444")));
+    QVERIFY(w.ListAside->item(1)->text().contains(QStringLiteral("第一巻")));
 }
 
 QTEST_MAIN(tst_stocktakingWindow)
