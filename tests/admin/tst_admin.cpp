@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 
 #include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
@@ -66,6 +67,7 @@ private slots:
     void dataPathDialogCancel();
     void renewalLimit();
     void databaseKindKeepsTheWindowFitted();
+    void serverFieldsReadWhole();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -590,6 +592,30 @@ void tst_admin::databaseKindKeepsTheWindowFitted() {
         t.click(w, "Button2");
     });
     QCOMPARE(t.script.texts(), QStringList());
+}
+
+// The server's block as the librarian fills it in: each empty box's hint
+// is read whole (the CA file's says what an empty box means), and the
+// default CA file is named in its tip.
+void tst_admin::serverFieldsReadWhole() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+        QVERIFY(choice);
+        choice->KindServer->click();
+        QApplication::processEvents();
+        for (QLineEdit* e : choice->PanelServer->findChildren<QLineEdit*>()) {
+            if (e->placeholderText().isEmpty()) continue;
+            const int room = e->width() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4 -
+                             e->textMargins().left() - e->textMargins().right();
+            const int need = e->fontMetrics().horizontalAdvance(e->placeholderText());
+            QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: %2 in %3").arg(e->objectName()).arg(need).arg(room)));
+        }
+        QVERIFY(!choice->EditCaFile->placeholderText().isEmpty());
+        QVERIFY(choice->EditCaFile->toolTip().contains(QStringLiteral("~/.postgresql/root.crt")));
+        choice->KindFile->click();
+        t.click(w, "Button2");
+    });
 }
 
 QTEST_MAIN(tst_admin)
