@@ -199,6 +199,8 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(Panel3, row++, 0, 1, 4);
     connect(DatabaseChoice, &TDatabaseChoice::kindChanged, this, [this](bool server) {
         Panel3->setVisible(!server);
+        // The note on a new data folder is the file's, not the server's.
+        Label4->setVisible(!server);
         // The server's block is taller than the file's: the window takes
         // the height of the choice shown, and stays on the screen; once the
         // layouts have taken in the blocks shown and hidden.
@@ -331,6 +333,7 @@ void THead1::FormActivate() {
         loadRenewalLimit();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
+        Label4->setVisible(!DatabaseChoice->serverChosen());
     });
 }
 

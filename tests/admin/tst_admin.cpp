@@ -576,15 +576,20 @@ void tst_admin::databaseKindKeepsTheWindowFitted() {
             return frame.top() >= room.top() && (frame.height() > room.height() || frame.bottom() <= room.bottom());
         };
         QVERIFY(onScreen());
+        auto* folderNote = w->findChild<QLabel*>(QStringLiteral("Label4"));
+        QVERIFY(folderNote && folderNote->isVisibleTo(w));
         for (int round = 0; round < 2; ++round) {
             choice->KindServer->click();
             QApplication::processEvents();
+            // The note on a new data folder belongs to the file's choice.
+            QVERIFY(!folderNote->isVisibleTo(w));
             QCOMPARE(bar->height(), barHeight);
             // The height its fields need at its width, no more.
             QCOMPARE(w->height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
             QVERIFY(onScreen());
             choice->KindFile->click();
             QApplication::processEvents();
+            QVERIFY(folderNote->isVisibleTo(w));
             QCOMPARE(bar->height(), barHeight);
             QCOMPARE(w->height(), fileHeight);
             QVERIFY(onScreen());
