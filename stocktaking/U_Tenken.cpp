@@ -357,8 +357,9 @@ void TTenken::showState() {
     GroupStart->setEnabled(!open);
     BtnStart->setEnabled(!open);
     BtnReopen->setEnabled(!open && reopenable_.has_value());
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BtnFile), static_cast<QWidget*>(BtnClose)})
-        w->setEnabled(open);
+    // The scan box stays open to the reader: a scan before the start (or
+    // after the end) is told so rather than lost.
+    for (QWidget* w : {static_cast<QWidget*>(BtnFile), static_cast<QWidget*>(BtnClose)}) w->setEnabled(open);
     for (QWidget* w : {BtnList, BtnPrint, BtnExcel}) w->setEnabled(listed_.has_value());
     if (!open) counts_ = {};
     showCounts();

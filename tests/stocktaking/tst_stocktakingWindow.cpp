@@ -100,6 +100,7 @@ private slots:
     void closeMarksLostAndReopens();
     void mainWindowButton();
     void nothingCutOff();
+    void scanWithoutStocktakingIsTold();
 };
 
 void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
@@ -266,7 +267,9 @@ void tst_stocktakingWindow::closeMarksLostAndReopens() {
     QCOMPARE(f.number(QStringLiteral("SELECT fumei FROM Tenken")), 1);
     QCOMPARE(f.number(QStringLiteral("SELECT tenkenzumi FROM Tenken")), 4);
     QVERIFY(f.window().BtnReopen->isEnabled());
-    QVERIFY(!f.window().Edit1->isEnabled());
+    // The scan box stays the reader's: a scan now is told, not lost.
+    QVERIFY(f.window().Edit1->isEnabled());
+    QVERIFY(!f.window().BtnClose->isEnabled() && !f.window().BtnFile->isEnabled());
 
     // The lending check tells the librarian.
     core::BookCheckInput in;
@@ -337,6 +340,26 @@ void tst_stocktakingWindow::nothingCutOff() {
     }
     QVERIFY(w.ListAside->item(0)->text().contains(QStringLiteral("0004444")));
     QVERIFY(w.ListAside->item(1)->text().contains(QStringLiteral("第一巻")));
+}
+
+// No stocktaking open: the window opens with the focus in the scan box, and
+// a scan there says what to do instead of vanishing; nothing is recorded.
+void tst_stocktakingWindow::scanWithoutStocktakingIsTold() {
+    Window f;
+    f.open();
+    QApplication::processEvents();
+    TTenken& w = f.window();
+    QVERIFY(!w.current());
+    QVERIFY(w.Edit1->isEnabled());
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.Edit1));
+    f.heard.clear();
+    f.scan(QStringLiteral("0000001"));
+    QCOMPARE(f.script().lastText(), QStringLiteral("点検中の蔵書点検がありません。「点検開始」で始めてください。"));
+    QCOMPARE(f.heard, QList<ui::Sounds::Kind>{ui::Sounds::Refused});
+    QCOMPARE(w.Edit1->text(), QString());
+    QCOMPARE(w.DateEdit1->date(), f.desk().clock.today());
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), 0);
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM Tenken")), 0);
 }
 
 QTEST_MAIN(tst_stocktakingWindow)
