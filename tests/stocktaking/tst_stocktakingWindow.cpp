@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QtTest>
 
+#include "app/Desk.h"
 #include "app/LibraryChoice.h"
 #include "circulation/ScanReader.h"
 #include "app/U_Main2.h"
@@ -101,6 +102,7 @@ private slots:
     void mainWindowButton();
     void nothingCutOff();
     void scanWithoutStocktakingIsTold();
+    void previewFitsTheScreen();
 };
 
 void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
@@ -360,6 +362,31 @@ void tst_stocktakingWindow::scanWithoutStocktakingIsTold() {
     QCOMPARE(w.DateEdit1->date(), f.desk().clock.today());
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), 0);
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM Tenken")), 0);
+}
+
+// The missing list's preview in the desk's own face on a 1024 × 768 screen:
+// its buttons, 閉じる(&C) the last of them, stay inside the window.
+void tst_stocktakingWindow::previewFitsTheScreen() {
+    Desk::applyFont();
+    Window f;
+    f.open();
+    f.window().BtnStart->click();
+    int widest = 0;
+    QStringList outside;
+    f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
+        widest = d->minimumSizeHint().width();
+        d->setWindowState(Qt::WindowNoState);
+        d->resize(1024 - 8, 700);  // the screen less the window's frame
+        QApplication::processEvents();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (!d->rect().contains(b->geometry()) || b->width() < b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))))
+                outside << b->text();
+        d->reject();
+    };
+    f.window().BtnPrint->click();
+    QVERIFY(widest > 0);
+    QVERIFY2(widest <= 1024 - 8, qPrintable(QString::number(widest)));
+    QCOMPARE(outside, QStringList());
 }
 
 QTEST_MAIN(tst_stocktakingWindow)
