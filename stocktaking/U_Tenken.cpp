@@ -213,7 +213,9 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);
     DBGrid1->setFooterColumn(0);
-    DBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    // The title takes the room to spare: it is what the librarian reads.
+    DBGrid1->view()->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->view()->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGrid1->view()->setFocusPolicy(Qt::NoFocus);
     (new QVBoxLayout(missingBox))->addWidget(DBGrid1);
 

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,6 +105,7 @@ private slots:
     void nothingCutOff();
     void scanWithoutStocktakingIsTold();
     void previewFitsTheScreen();
+    void missingTitlesGetTheRoom();
 };
 
 void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
@@ -387,6 +390,22 @@ void tst_stocktakingWindow::previewFitsTheScreen() {
     QVERIFY(widest > 0);
     QVERIFY2(widest <= 1024 - 8, qPrintable(QString::number(widest)));
     QCOMPARE(outside, QStringList());
+}
+
+// The missing books' titles take the grid's room to spare (the column the
+// librarian reads), not the class column beside it.
+void tst_stocktakingWindow::missingTitlesGetTheRoom() {
+    Window f;
+    f.open();
+    f.window().BtnStart->click();
+    f.window().BtnList->click();
+    QApplication::processEvents();
+    QHeaderView* header = f.window().DBGrid1->view()->horizontalHeader();
+    const int title = header->sectionSize(2);
+    for (int c = 0; c < header->count(); ++c)
+        if (c != 2 && !header->isSectionHidden(c)) QVERIFY2(header->sectionSize(c) < title, qPrintable(QString::number(c)));
+    const QFontMetrics fm(f.window().DBGrid1->view()->font());
+    QVERIFY(fm.horizontalAdvance(QStringLiteral("こまったさんのスパゲティ")) + 8 <= title);
 }
 
 QTEST_MAIN(tst_stocktakingWindow)
