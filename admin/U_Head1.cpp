@@ -1,6 +1,8 @@
 #include "admin/U_Head1.h"
 
+#include <QComboBox>
 #include "admin/U_Calendar.h"
+#include "core/LibraryWrites.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include "admin/DatabaseChoice.h"
 #include "admin/MarcPassword.h"
 #include "ui/DeskServices.h"
+#include "ui/ExportGridToExcel.h"
 #include "ui/GuardDoing.h"
 #include "ui/Widgets.h"
 
@@ -127,7 +130,10 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     RDBEdit11 = field(body, "RDBEdit11", 4, true);
     RDBEdit11->setFixedWidth(80);
     g->addWidget(RDBEdit11, row++, 1);
-    addRenewalLimitRow(g, row++, body);
+    // 延滞中の本の延長 beside 延長回数: the window fits 1024×768 with the
+    // server's fields shown.
+    addRenewalLimitRow(g, row, body);
+    addOverdueRenewalRow(g, row++, body);
 
     // The embargo row appears once its library-wide value has been loaded.
     Panel2 = new QWidget(body);
@@ -228,12 +234,13 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     g->addWidget(DBEdit2, row++, 1, 1, 3);
     hideMarcPassword(body, g, row);
 
-    // The counter's sounds, a setting of this workstation.
+    // The counter's sounds, a setting of this workstation, on one row with
+    // the other one: where this desk writes its exports and saved prints.
     CheckSound = new QCheckBox(QStringLiteral("音を鳴らす"), body);
     CheckSound->setObjectName(QStringLiteral("CheckSound"));
     CheckSound->setToolTip(QStringLiteral("貸出・返却と、受け付けられなかった読み取りを音で知らせます。"));
     CheckSound->setChecked(true);
-    g->addWidget(CheckSound, row++, 0, 1, 4);
+    addExportFolderRow(g, row++, body);
 
     setTabOrder(RDBEdit3, RDBEdit1);
     setTabOrder(RDBEdit1, RDBEdit9);
@@ -244,7 +251,8 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     setTabOrder(RDBEdit8, Button3);
     setTabOrder(Button3, Button2);
     setTabOrder(RDBEdit11, RenewalLimit);
-    setTabOrder(RenewalLimit, RDBEdit2);
+    setTabOrder(RenewalLimit, OverdueRenewal);
+    setTabOrder(OverdueRenewal, RDBEdit2);
 
     RDBEdit7->installEventFilter(this);
     RDBEdit8->installEventFilter(this);
@@ -331,6 +339,8 @@ void THead1::FormActivate() {
         // A default path the record does not hold yet is stored on closing.
         if (!have || r.text(QStringLiteral("PathName1")).isEmpty()) stored_.insert(RDBEdit8, QString());
         loadRenewalLimit();
+        loadOverdueRenewal();
+        loadExportFolder();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
         Label4->setVisible(!DatabaseChoice->serverChosen());
@@ -491,13 +501,23 @@ void THead1::Button2Click() {
 
         // The library-wide value is written only when changed here, so that
         // closing never undoes what another desk set meanwhile.
+        // 延長回数 likewise, and never when it could not be read. Both in
+        // one write.
+        core::SharedSettingsChange change;
         if (RDBEdit2->text() != storedEmbargo_) {
             const QString days = RDBEdit2->text().trimmed();
-            desk_.library->options().storeEmbargoDays(days.isEmpty() ? std::nullopt
-                                                                     : std::optional<qint64>(days.toLongLong()));
-            storedEmbargo_ = RDBEdit2->text();
+            change.embargoChanged = true;
+            change.embargoDays = days.isEmpty() ? std::nullopt : std::optional<qint64>(days.toLongLong());
         }
-        storeRenewalLimit();
+        if (storedRenewalLimit_ >= 0 && RenewalLimit->value() != storedRenewalLimit_) change.renewalLimit = RenewalLimit->value();
+        // 延滞中の本の延長, as the renewal limit: only a change made here.
+        if (storedOverdueRenewal_ >= 0 && OverdueRenewal->currentIndex() != storedOverdueRenewal_)
+            change.overdueRenewal = OverdueRenewal->currentIndex() == 0;
+        core::storeSharedSettings(*desk_.library, change);
+        storedEmbargo_ = RDBEdit2->text();
+        if (change.renewalLimit) storedRenewalLimit_ = *change.renewalLimit;
+        if (change.overdueRenewal) storedOverdueRenewal_ = OverdueRenewal->currentIndex();
+        storeExportFolder();
 
         // A desk on a server has no library file to make.
         if (DatabaseChoice->serverChosen()) {
@@ -505,7 +525,7 @@ void THead1::Button2Click() {
             return;
         }
         if (!QFile::exists(path + desk_.libraryPlace.fileName)) {
-            if (!desk_.modal.ask(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
+            if (!desk_.modal.askDefaultNo(this, QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"),
                                  ui::MsgKind::Warning))
                 return;
             // What the question promises: the folder is there for the
@@ -544,23 +564,80 @@ void THead1::addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body) {
     RenewalLimit->setValue(core::DefaultRenewalLimit);
     RenewalLimit->setFixedWidth(80);
     grid->addWidget(RenewalLimit, row, 1);
-    grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2, 1, 2);
+    grid->addWidget(ui::namedLabel(body, "Label21", QStringLiteral("回（0回で延長しない）")), row, 2);
 }
+
+// ---------------------------------------------------------------- 保存先フォルダ
+
+void THead1::addExportFolderRow(QGridLayout* grid, int row, QWidget* body) {
+    grid->addWidget(ui::namedLabel(body, "Label23", QStringLiteral("保存先フォルダ")), row, 0);
+    ExportFolder = new QLineEdit(body);
+    ExportFolder->setObjectName(QStringLiteral("ExportFolder"));
+    ExportFolder->setToolTip(QStringLiteral("エクセル出力とPDF保存のファイルを置くフォルダ（この端末の設定）。\n"
+                                            "空欄ならドキュメントフォルダに保存します。"));
+    grid->addWidget(ExportFolder, row, 1, 1, 2);
+    Button5 = new QPushButton(QStringLiteral("参照"), body);
+    Button5->setObjectName(QStringLiteral("Button5"));
+    Button5->setAutoDefault(false);
+    connect(Button5, &QPushButton::clicked, this, [this] {
+        const QString start = ExportFolder->text().isEmpty() ? ui::documentsFolder() : ExportFolder->text();
+        const QString dir = chooseFolder(this, QStringLiteral("保存先フォルダの選択"), start);
+        if (!dir.isEmpty()) ExportFolder->setText(QDir::toNativeSeparators(QDir::cleanPath(dir)));
+    });
+    auto* end = new QWidget(body);
+    auto* h = new QHBoxLayout(end);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    h->addWidget(Button5);
+    h->addWidget(CheckSound);
+    h->addStretch();
+    grid->addWidget(end, row, 3);
+}
+
+void THead1::loadExportFolder() {
+    exportFolderLoaded_ = false;
+    ExportFolder->setPlaceholderText(ui::documentsFolder());
+    storedExportFolder_ = desk_.library->options().exportFolder();
+    ExportFolder->setText(storedExportFolder_);
+    exportFolderLoaded_ = true;
+}
+
+void THead1::storeExportFolder() {
+    const QString folder = ExportFolder->text().trimmed();
+    if (!exportFolderLoaded_ || folder == storedExportFolder_) return;
+    desk_.library->options().storeExportFolder(folder);
+    storedExportFolder_ = folder;
+}
+
+// ---------------------------------------------------------------- 延滞中の本の延長
+
+void THead1::addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body) {
+    auto* box = new QWidget(body);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(12, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(ui::namedLabel(box, "Label22", QStringLiteral("延滞中の本の延長")));
+    OverdueRenewal = new QComboBox(box);
+    OverdueRenewal->setObjectName(QStringLiteral("OverdueRenewal"));
+    OverdueRenewal->addItems({QStringLiteral("許可する"), QStringLiteral("許可しない")});
+    OverdueRenewal->setToolTip(QStringLiteral("返却期限を過ぎた本を延長できるかどうか。すべての貸出端末に共通です。"));
+    h->addWidget(OverdueRenewal);
+    h->addStretch();
+    grid->addWidget(box, row, 3);
+}
+
+void THead1::loadOverdueRenewal() {
+    storedOverdueRenewal_ = -1;
+    storedOverdueRenewal_ = desk_.library->options().overdueRenewal() ? 0 : 1;
+    OverdueRenewal->setCurrentIndex(storedOverdueRenewal_);
+}
+
 
 void THead1::loadRenewalLimit() {
     // Unknown until read: a failed read leaves nothing to write at closing.
     storedRenewalLimit_ = -1;
     storedRenewalLimit_ = desk_.library->renewals().limit();
     RenewalLimit->setValue(storedRenewalLimit_);
-}
-
-void THead1::storeRenewalLimit() {
-    // Like the embargo: written only when changed here, so that closing
-    // never undoes what another desk set meanwhile. Never written when it
-    // could not be read.
-    if (storedRenewalLimit_ < 0 || RenewalLimit->value() == storedRenewalLimit_) return;
-    desk_.library->renewals().setLimit(RenewalLimit->value());
-    storedRenewalLimit_ = RenewalLimit->value();
 }
 
 // ---- The 日書連MARC password --------------------------------------------------

@@ -12,6 +12,7 @@
 
 class DeskServices;
 class QGridLayout;
+class QComboBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,9 @@ public:
     QLineEdit* DBEdit2 = nullptr;    // the 日書連MARC password: masked, kept only in the system's keyring
     QLabel* MarcNote = nullptr;      // says whether it is kept there
     QSpinBox* RenewalLimit = nullptr;  // 延長回数, the library's (0 to 9; 0: no renewal)
+    QLineEdit* ExportFolder = nullptr;  // 保存先フォルダ, this desk's; empty: the documents folder
+    QPushButton* Button5 = nullptr;     // 参照 for 保存先フォルダ
+    QComboBox* OverdueRenewal = nullptr;  // 延滞中の本の延長, the library's: 許可する, 許可しない
     QCheckBox* CheckSound = nullptr; // 音を鳴らす (workstation, Regist row 50)
     // データベース: the library file (Panel3) or a database server.
     TDatabaseChoice* DatabaseChoice = nullptr;
@@ -105,8 +109,15 @@ private:
     // library (shared by every desk; written only when changed here).
     void addRenewalLimitRow(QGridLayout* grid, int row, QWidget* body);
     void loadRenewalLimit();
-    void storeRenewalLimit();
     int storedRenewalLimit_ = -1;
+    void addOverdueRenewalRow(QGridLayout* grid, int row, QWidget* body);
+    void loadOverdueRenewal();
+    int storedOverdueRenewal_ = -1;
+    void addExportFolderRow(QGridLayout* grid, int row, QWidget* body);
+    void loadExportFolder();
+    void storeExportFolder();
+    QString storedExportFolder_;
+    bool exportFolderLoaded_ = false;  // the box's index as read; -1: not read
 
     DeskServices& desk_;
     bool checking_ = false;

@@ -97,7 +97,7 @@ bool TSetPathName::newLibraryAgreed(const QString& path) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QDir::separator();
     if (folder.isEmpty() || QFileInfo::exists(folder + desk_.libraryPlace.fileName)) return true;
-    if (!desk_.modal.ask(this, desk_.libraryPlace.createHereQuestion + QLatin1Char('\n') + folder + desk_.libraryPlace.fileName,
+    if (!desk_.modal.askDefaultNo(this, desk_.libraryPlace.createHereQuestion + QLatin1Char('\n') + folder + desk_.libraryPlace.fileName,
                          ui::MsgKind::Warning)) {
         DBEdit1->setFocus();
         return false;

@@ -23,7 +23,6 @@
 #include "engines/shared/Schema.h"
 #include "engines/sqlite/SqliteDb.h"
 #include "engines/sqlite/SqliteLibrary.h"
-#include "engines/sqlite/SqliteRenewals.h"
 #include "printing/U_SetRenge1.h"
 #include "reports/U_Overdue.h"
 #include "reports/U_Statistics.h"
@@ -53,14 +52,9 @@ Desk::Desk(const QString& workFolder) : DeskServices(workFolder) {
     library = std::move(choice);
     chooseLibrary = [this] { applyLibraryKind(); };
     libraryShown = [this] { return settings.onServer() ? serverPlace_ : dm.libraryFile(); };
-    makeTable.engineSteps.push_back(&engines::sqlite::SqliteRenewals::createTables);
-    makeTable.engineSteps.push_back(&engines::sqlite::SqliteOverdue::createTables);
-    // Last: the numbered steps of the versioned schema, over the tables the
-    // steps above made.
-    makeTable.engineSteps.push_back([](store::Connection& lib) {
-        engines::sqlite::SqliteDb db(lib);
-        engines::schema::upgrade(db);
-    });
+    // The numbered steps of the versioned schema (the desk's own tables
+    // among them), over the tables of the first pass.
+    engines::sqlite::addVersionedSteps(makeTable);
     probeServer = [this](const core::ServerSettings& s) { return engines::postgres::probe(s, settings.workFolder); };
 }
 

@@ -2,8 +2,10 @@
 #include <QDir>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/Desk.h"
+#include "app/StateProbe.h"
 #include "app/Translations.h"
 #include "app/U_Main2.h"
 #include "store/Log.h"
@@ -27,7 +29,8 @@ int main(int argc, char** argv) {
                 "作業フォルダ（今いるフォルダ）に HM.db3 と kivodesk.log を置き、\n"
                 "図書データ KivoData.db3 は初期設定のデータパスから開きます。\n"
                 "  --help      この説明を表示して終わります\n"
-                "  --version   版を表示して終わります\n");
+                "  --version   版を表示して終わります\n"
+                "  --probe FILE  画面の状態を FILE のソケットで答えます（画面を通す試験用）\n");
             return 0;
         }
     }
@@ -39,6 +42,12 @@ int main(int argc, char** argv) {
     Desk::applyFont();
     Desk desk;
     desk.create();
+    // A test driving the program through the display server asks here what
+    // is on the screen.
+    std::unique_ptr<StateProbe> probe;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--probe")); at > 0 && at + 1 < args.size())
+        probe = std::make_unique<StateProbe>(desk, args.at(at + 1));
     desk.main->show();
     return app.exec();
 }

@@ -89,6 +89,7 @@ struct Times {
     double desk, floor, deskCpu, floorCpu;
     double painted;  // negative: not a counter action
     double syncs;
+    double roundTrips;
 };
 
 // Counts the paint events of one window's widgets, so that the benchmark
@@ -125,12 +126,14 @@ struct Timer {
         startRecording();
         cutDesk = cutCpu = -1;
         const std::uint64_t syncs0 = diskSyncs();
+        const quint64 trips0 = engines::postgres::Connection::roundTrips();
         cpu0 = cpuMs();
         clock.start();
         f();
         const double desk = cutDesk >= 0 ? cutDesk : double(clock.nsecsElapsed()) / 1e6;
         const double deskCpu = cutCpu >= 0 ? cutCpu : cpuMs() - cpu0;
         const double syncs = double(diskSyncs() - syncs0);
+        const double trips = double(engines::postgres::Connection::roundTrips() - trips0);
         // The window painted again: the posted update requests handled, as
         // the event loop does right after the handler returns.
         double painted = -1;
@@ -146,7 +149,7 @@ struct Timer {
                 std::fprintf(stderr, "  %s: %s\n", qPrintable(s.file), s.sql.isEmpty() ? "(opened)" : s.sql.constData());
         const double cpu1 = cpuMs();
         const double floor = twin->replay(statements);
-        return {desk, floor, deskCpu, cpuMs() - cpu1, painted, syncs};
+        return {desk, floor, deskCpu, cpuMs() - cpu1, painted, syncs, trips};
     }
     // Steps that only prepare a measurement: recorded and replayed so that
     // the twin stays in step with the desk's files, not timed.
@@ -176,7 +179,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
     auto series = [&](const QString& name) -> Series& {
         for (Series& s : result.series)
             if (s.name == name) return s;
-        result.series.push_back({name, {}, {}, {}, {}, {}, {}});
+        result.series.push_back({name, {}, {}, {}, {}, {}, {}, {}});
         return result.series.last();
     };
     auto add = [&](const QString& name, const Times& t) {
@@ -187,6 +190,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
         s.floorCpu << t.floorCpu;
         if (t.painted >= 0) s.painted << t.painted;
         s.syncs << t.syncs;
+        s.roundTrips << t.roundTrips;
     };
 
     installRecorder();

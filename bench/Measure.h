@@ -20,6 +20,9 @@ struct Series {
     QVector<double> painted;
     // Disk syncs (fsync, fdatasync) of the desk's handler, one per run.
     QVector<double> syncs;
+    // Round trips to the server of the desk's handler, one per run (0 on
+    // the file).
+    QVector<double> roundTrips;
 };
 
 struct RunResult {

@@ -28,6 +28,7 @@
 
 #include "Generate.h"
 #include "Measure.h"
+#include "Relay.h"
 #include "app/Desk.h"
 #include "engines/postgres/PgConnection.h"
 #include "engines/postgres/PgCopy.h"
@@ -66,7 +67,8 @@ QJsonObject toJson(const RunResult& r) {
                                {"deskCpu", array(s.deskCpu)},
                                {"floorCpu", array(s.floorCpu)},
                                {"painted", array(s.painted)},
-                               {"syncs", array(s.syncs)}});
+                               {"syncs", array(s.syncs)},
+                               {"roundTrips", array(s.roundTrips)}});
     }
     return {{"rows", double(r.ledgerRows)}, {"ops", ops}, {"rss", r.peakRssMb}};
 }
@@ -84,6 +86,7 @@ RunResult fromJson(const QJsonObject& o) {
         for (const QJsonValue& d : v.toObject().value("floorCpu").toArray()) s.floorCpu << d.toDouble();
         for (const QJsonValue& d : v.toObject().value("painted").toArray()) s.painted << d.toDouble();
         for (const QJsonValue& d : v.toObject().value("syncs").toArray()) s.syncs << d.toDouble();
+        for (const QJsonValue& d : v.toObject().value("roundTrips").toArray()) s.roundTrips << d.toDouble();
         r.series << s;
     }
     return r;
@@ -128,6 +131,10 @@ constexpr double kPaintMs = 16;
 // What one disk sync costs on a network share: a round trip to the server.
 constexpr double kShareSyncMs = 10;
 
+// A district's server at a distance: each packet held this long each way
+// by the relay (bench/Relay.h).
+constexpr int kDistanceMs = 10;
+
 QString ms(double v) { return v >= 100 ? QString::number(v, 'f', 0) : QString::number(v, 'f', v >= 10 ? 1 : 2); }
 QString rowsText(qint64 n) {
     QString s = QString::number(n);
@@ -138,7 +145,8 @@ QString rowsText(qint64 n) {
 // The table of all sizes: one line per operation and size.
 // On the server the floor is not measured and the desk's process makes no
 // disk sync of the library: those columns and the file's targets are left out.
-QString table(const QVector<RunResult>& results, bool markdown, bool server = false) {
+QString table(const QVector<RunResult>& results, bool markdown, bool server = false,
+              const QVector<RunResult>& distant = {}) {
     QStringList head{"operation",    "ledger rows",     "runs",         "desk median ms", "desk p90 ms",
                      "desk CPU ms",  "floor median ms", "floor p90 ms", "floor CPU ms",   "desk / floor",
                      "syncs",        "on a share ms",   "painted ms",   "target"};
@@ -214,10 +222,21 @@ QString table(const QVector<RunResult>& results, bool markdown, bool server = fa
                                  ms(dm + kShareSyncMs * median(s->syncs)),
                                  s->painted.isEmpty() ? QString() : ms(median(s->painted)),
                                  target};
+            if (server) {
+                // The round trips of one run, and the desk's median through
+                // the relay that holds every packet kDistanceMs each way.
+                QString far;
+                for (const RunResult& d : distant)
+                    if (d.ledgerRows == r.ledgerRows)
+                        for (const Series& x : d.series)
+                            if (x.name == name) far = ms(median(x.desk));
+                lines.last() << QString::number(s->roundTrips.isEmpty() ? 0 : median(s->roundTrips), 'f', 0) << far;
+            }
         }
     }
     if (server) {
-        const QList<int> keep{0, 1, 2, 3, 4, 5, 12};
+        head << "round trips" << QStringLiteral("at %1 ms each way ms").arg(kDistanceMs);
+        const QList<int> keep{0, 1, 2, 3, 4, 5, 12, 14, 15};
         auto only = [&](const QStringList& l) {
             QStringList k;
             for (int i : keep) k << l.value(i);
@@ -378,7 +397,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(cache.path());
 
     QTextStream out(stdout);
-    QVector<RunResult> results, serverResults;
+    QVector<RunResult> results, serverResults, distantResults;
     const QString pgHost = parser.value("pg-host");
     for (qint64 rows : sizes) {
         const QString file = cache.filePath(QStringLiteral("library-%1.db3").arg(rows));
@@ -418,6 +437,32 @@ int main(int argc, char** argv) {
             return 1;
         }
         serverResults << fromJson(QJsonDocument::fromJson(serverJson.trimmed().split('\n').last()).object());
+
+        // Again at a distance, on a fresh copy of the library: the desk
+        // reaches the server through the relay.
+        const QString farDatabase = database + QStringLiteral("_far");
+        try {
+            copyToServer(file, pgHost, farDatabase);
+        } catch (const std::exception& e) {
+            out << "kivo_bench: cannot copy the library to the server: " << e.what() << Qt::endl;
+            return 1;
+        }
+        Relay relay(pgHost, 5432, kDistanceMs);
+        if (relay.port() == 0) {
+            out << "kivo_bench: the relay cannot listen" << Qt::endl;
+            return 1;
+        }
+        out << "measuring at " << rowsText(rows) << " ledger rows on the server at " << kDistanceMs << " ms each way ..."
+            << Qt::endl;
+        const QByteArray distantJson =
+            runChild({"--measure", QString::number(rows), file, QString::number(runs), QStringLiteral("127.0.0.1"),
+                      QString::number(relay.port()), farDatabase, QStringLiteral("postgres")},
+                     ok);
+        if (!ok) {
+            out << "kivo_bench: measuring at " << rows << " rows at a distance failed" << Qt::endl;
+            return 1;
+        }
+        distantResults << fromJson(QJsonDocument::fromJson(distantJson.trimmed().split('\n').last()).object());
     }
 
     if (smoke) {
@@ -426,7 +471,7 @@ int main(int argc, char** argv) {
     }
 
     out << "\n" << table(results, false);
-    if (!serverResults.isEmpty()) out << "\nthe library on a PostgreSQL server:\n" << table(serverResults, false, true);
+    if (!serverResults.isEmpty()) out << "\nthe library on a PostgreSQL server:\n" << table(serverResults, false, true, distantResults);
     const QString resultsFile = parser.value("results");
     if (!resultsFile.isEmpty()) {
         QFile f(resultsFile);
@@ -458,7 +503,12 @@ int main(int argc, char** argv) {
                   "its own at each size. The work list and the settings stay in the workstation file. The floor is "
                   "not measured and the disk syncs are the server's, not the desk's process's; the targets above are "
                   "the file's.\n\n"
-               << table(serverResults, true, true);
+               << QStringLiteral("round trips is the median count of the desk's round trips to the server in one run "
+                                 "(each statement sent and its answer read); at %1 ms each way ms is the desk's median "
+                                 "with the server reached through a relay in the benchmark that holds every packet "
+                                 "%1 ms in each direction, as a district's network between a school and its server.\n\n")
+                      .arg(kDistanceMs)
+               << table(serverResults, true, true, distantResults);
     }
     return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 
 const QString BusyText = QStringLiteral("現在、他の場所で貸出処理をしていますので、お待ちください。");
 const QString NoSuchUserText = QStringLiteral("該当する人はいません。");
+const QString BookLabelText = QStringLiteral("利用者番号ではありません。図書は図書番号の欄に読み取ってください。");
 const QString OverdueRefusedText = QStringLiteral("返却期限を過ぎた本があるので貸出できません。");
 
 QString overdueQuestion(int books) {
@@ -48,6 +49,11 @@ void LendingTab::Edit3KeyPress() {
 
         const core::BorrowerLookup user = circulation_.findBorrower(digits);
         if (user.result == core::BorrowerLookup::NoNumber) return;  // neither an operational nor a fixed number: no user
+        if (user.result == core::BorrowerLookup::BookLabel) {
+            desk_.modal.info(this, BookLabelText);  // a refusal, with its sound
+            Edit3->clear();
+            return;
+        }
         if (user.result == core::BorrowerLookup::NoSuchUser) {
             desk_.modal.info(this, NoSuchUserText);
             Edit3->clear();

@@ -43,6 +43,17 @@ QString refusalText(const core::LendRefusal& refusal) {
 
 const QColor LentColour{0x80, 0xFF, 0x80};
 
+const QString OverdueAtLendingText = QStringLiteral("返却日が今日より前です。延滞の状態で貸し出しますか？");
+
+// The confirmation of a lending; dates the librarian set are named in red.
+QString lentText(const QDate& lending, const QDate& due, bool byHand) {
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    if (!byHand) return QStringLiteral("貸出確認　\r\n返却日は") + due.toString(format) + QStringLiteral("です。");
+    const auto red = [](const QString& t) { return QStringLiteral("<font color=\"red\">%1（手入力）</font>").arg(t); };
+    return QStringLiteral("貸出確認　<br>貸出日は") + red(lending.toString(format)) + QStringLiteral("<br>返却日は") +
+           red(due.toString(format)) + QStringLiteral("です。");
+}
+
 }  // namespace
 
 QString LendingTab::datesRefusal(const QDate& lendingDate, const QDate& dueDate, const QDate& today) {
@@ -83,6 +94,14 @@ void LendingTab::Button1Click() {
         Edit4->setFocus();
         return;
     }
+    // Lent overdue only on a deliberate はい.
+    if (core::overdueAtLending(dueDate, desk_.clock.today()) && !Edit3->text().isEmpty() && workListCount() > 0 &&
+        !desk_.modal.askDefaultNo(this, OverdueAtLendingText, ui::MsgKind::Warning)) {
+        Edit4->setFocus();
+        return;
+    }
+    // As the header shows them (TFgyoumu1::showDateState).
+    const bool byHand = datesByHand_;
 
     core::LendRefusal takenOff;
     overLimit_ = false;
@@ -118,9 +137,7 @@ void LendingTab::Button1Click() {
     // The books are lent: confirm the due date.
     desk_.sounds.play(ui::Sounds::Done);
     if (RadioGroup6->itemIndex() == 0)
-        confirmation_->showMessage(QStringLiteral("貸出確認　\r\n返却日は") + dueDate.toString(QStringLiteral("yyyy/MM/dd")) +
-                                       QStringLiteral("です。"),
-                                   LentColour, this);
+        confirmation_->showMessage(lentText(lendingDate, dueDate, byHand), LentColour, this);
 
     // Ready for the next user. The loan count stays until the next lookup.
     clearUser();

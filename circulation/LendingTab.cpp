@@ -147,6 +147,11 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     Edit7->setAlignment(Qt::AlignRight);
     DBGrid3 = circulation::makeLoansGrid(QStringLiteral("DBGrid3"), desk_.clock, this);
     LabelOverdue = new OverdueLine(desk_, this);
+    LabelDates = new QLabel(this);
+    LabelDates->setObjectName(QStringLiteral("LabelDates"));
+    ui::setTextColour(LabelDates, Qt::red);
+    ui::setBold(LabelDates);
+    LabelDates->hide();
 
     for (QLabel* l : {Label24, Label3, Label10, Label33, Label4}) ui::setBold(l);
     enlarge(Label24, 1.2);
@@ -155,6 +160,7 @@ LendingTab::LendingTab(DeskServices& desk, WorkValues& work, QWidget* parent)
     // ---- layout: entry on the left, lists on the right ----
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
+    left->addWidget(LabelDates);
     left->addWidget(Label24);
     left->addWidget(Edit3);
     auto* nameRow = new QHBoxLayout;
@@ -226,6 +232,14 @@ void LendingTab::setDialogs(Tkakunin* confirmation, TName_Search* nameSearch, TF
     confirmation_ = confirmation;
     nameSearch_ = nameSearch;
     notice_ = notice;
+}
+
+void LendingTab::showHandSetDates(const QDate& lending, const QDate& due, bool byHand) {
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    LabelDates->setText(byHand ? QStringLiteral("貸出日 %1　返却日 %2（手入力）").arg(lending.toString(format), due.toString(format))
+                               : QString());
+    LabelDates->setVisible(byHand);
+    datesByHand_ = byHand;
 }
 
 void LendingTab::setDates(std::function<QDate()> lendingDate, std::function<QDate()> dueDate) {

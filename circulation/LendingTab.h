@@ -87,6 +87,9 @@ public:
 
     // The user's outstanding loans (DBGrid3).
     void showLoans(const core::Rows& rows);
+    // The header's dates when the librarian set them (core::datesSetByHand):
+    // a red line on the tab; hidden when byHand is false.
+    void showHandSetDates(const QDate& lending, const QDate& due, bool byHand);
     void clearLoans();
 
     // ---- Handlers ----------------------------------------------------------
@@ -150,6 +153,7 @@ private:
     TFgyoumu1_W2* notice_ = nullptr;
     std::function<QDate()> lendingDate_;
     std::function<QDate()> dueDate_;
+    bool datesByHand_ = false;  // the header's dates are the librarian's (showHandSetDates)
 
     // ---- Controls (object names as in the system) --------------------------
     QLabel* Label24;
@@ -170,6 +174,7 @@ private:
     QLabel* Label59;
     ui::RadioGroup* RadioGroup6;  // 貸出確認の表示: 0 あり, 1 なし
     QLabel* Label33;
+    QLabel* LabelDates = nullptr;  // "貸出日 … 返却日 …（手入力）" while the dates are set by hand
     ui::ResultGrid* DBGrid1;  // the work list WK01
     QLabel* Label4;
     ui::ResultGrid* DBGrid3;  // the user's outstanding loans

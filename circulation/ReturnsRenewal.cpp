@@ -21,6 +21,11 @@ const QString OverLimitText = QStringLiteral("延長できる回数を超えて�
 const QString RenewalOffText = QStringLiteral("延長回数が0回に設定されているので延長できません。");
 const QString RenewFailedText = QStringLiteral("延長処理が正常に出来ませんでした。もう一度実行してください。");
 const QString RenewHeading = QStringLiteral("延長図書の確認");
+const QString OverdueRefusedText = QStringLiteral("返却期限を過ぎているので延長できません。");
+
+// A late book's renewal says how late it was, so that the fact does not
+// vanish with the new due date.
+QString lateText(int days) { return QStringLiteral("返却期限を %1 日過ぎていました。").arg(days); }
 
 QString renewedText(const QDate& due) {
     return QStringLiteral("延長しました。返却予定日は ") + due.toString(QStringLiteral("yyyy/MM/dd")) +
@@ -33,6 +38,8 @@ void ReturnsTab::setFixedDueDate(std::function<QDate()> fixedDueDate) { fixedDue
 
 void ReturnsTab::showRenewalMode() {
     const bool allowed = desk_.library->renewals().limit() > 0;
+    // The library's 延滞中の本の延長, read with the limit, not at each book.
+    overdueRenewal_ = desk_.library->options().overdueRenewal();
     RadioGroup2->button(RenewMode)->setVisible(allowed);
     if (!allowed && RadioGroup2->itemIndex() == RenewMode) RadioGroup2->setItemIndex(ReturnMode);
 }
@@ -69,6 +76,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
     request.loanPeriod = work_.loanPeriod;
     request.fixedDueDate = fixedDueDate_ ? fixedDueDate_() : QDate();
     request.beforeWrite = beforeWrite;
+    request.overdueAllowed = overdueRenewal_;
     // The due date lands on an open day, under the rule of the borrower's
     // group when the library has groups.
     request.calendar = &work_.rules.calendar();
@@ -81,7 +89,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
         };
 
     // No message is shown while the write lock is held.
-    const core::RenewalOutcome done = desk_.library->renewals().renew(request);
+    const core::RenewalOutcome done = circulation_.renew(request);
     showRenewalDates(done.loan ? &*done.loan : nullptr);
     QString isbn;
     switch (done.result) {
@@ -100,10 +108,13 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
         return;
     case core::RenewalOutcome::Reserved:
     case core::RenewalOutcome::OverLimit:
+    case core::RenewalOutcome::OverdueRefused:
         // The loan stays as it was; its book and borrower are shown so that
         // the librarian can tell the pupil.
         showDetails(number, done.loan->nameId, isbn);
-        desk_.modal.info(this, done.result == core::RenewalOutcome::Reserved ? ReservedText : OverLimitText);
+        desk_.modal.info(this, done.result == core::RenewalOutcome::Reserved   ? ReservedText
+                               : done.result == core::RenewalOutcome::OverLimit ? OverLimitText
+                                                                                : OverdueRefusedText);
         Edit5->clear();
         return;
     case core::RenewalOutcome::Renewed: break;
@@ -111,7 +122,11 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
 
     Label31->setText(RenewHeading);
     showDetails(number, done.loan->nameId, isbn);
-    if (RadioGroup7->itemIndex() == 0)
+    // A late book is said even where confirmations are off.
+    if (done.daysOverdue > 0)
+        confirmation_->showMessage(lateText(done.daysOverdue) + QLatin1Char('\n') + renewedText(done.loan->dueDate),
+                                   QColor(Qt::yellow), this);
+    else if (RadioGroup7->itemIndex() == 0)
         confirmation_->showMessage(renewedText(done.loan->dueDate), QColor(Qt::yellow), this);
 
     // The borrower's loans with the new due date; the count is unchanged.

@@ -98,6 +98,7 @@ private:
     // Edit21 and Edit22 from a renewal's loan, as showLoanDates does.
     void showRenewalDates(const core::RenewalLoan* loan);
     std::function<QDate()> fixedDueDate_;
+    bool overdueRenewal_ = true;  // 延滞中の本の延長, as read with the renewal limit
 
     // Edit21 and Edit22 from a ledger row (empty without one); Edit22 red
     // when the due date is before today, silver otherwise.

@@ -25,6 +25,7 @@
 #include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/Guard.h"
+#include "ui/MessageStrip.h"
 
 using ui::ClickLabel;
 
@@ -126,6 +127,13 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     head->addSpacing(12);
     head->addWidget(Label6);
     head->addWidget(dueBox);
+    // Right beside the dates, before the room kept for "（固定）".
+    Label55 = new QLabel(QStringLiteral("（手入力）"), Panel1);
+    Label55->setObjectName(QStringLiteral("Label55"));
+    ui::setTextColour(Label55, Qt::red);
+    ui::setBold(Label55);
+    Label55->hide();
+    head->addWidget(Label55);
     head->addWidget(Label53);
 
     // ---- tabs ----
@@ -155,10 +163,16 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     tabFont.setBold(true);
     PageControl1->tabBar()->setFont(tabFont);
 
+    // The counter's confirmations and refusals, between the header and the
+    // tabs: the keyboard stays with the scan box while they show.
+    Strip = new ui::MessageStrip(this);
+    desk_.modal.setStrip(this, Strip);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
+    layout->addWidget(Strip);
     layout->addWidget(PageControl1, 1);
 
     // What the tabs report. Enter in the borrower count of the returns tab
@@ -185,6 +199,10 @@ TFgyoumu1::TFgyoumu1(DeskServices& desk, QWidget* parent) : QDialog(parent), des
         connect(box, &ui::DateBox::notADate, this, [this] { desk_.modal.info(this, NotADateText); });
         connect(box, &ui::DateBox::strayFocus, this, [this] { focusScanBox(); }, Qt::QueuedConnection);
     }
+
+    // Any change of either date, by hand or by the desk, shows what they are.
+    for (ui::DateBox* box : {DateEdit1, DateEdit2})
+        connect(box, &QDateEdit::dateChanged, this, [this] { showDateState(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(Panel12, &ClickLabel::clicked, this, [this] { guarded([this] { Panel12Click(); }); });
@@ -296,10 +314,26 @@ void TFgyoumu1::followTheDay() {
     // stays. A fixed due date stays fixed.
     if (DateEdit1->date() == oldLending) DateEdit1->setDate(today);
     if (work_.fixedDueFlag == 0 && DateEdit2->date() == oldDue) setComputedDue(today, duePeriod_);
+    // A date kept from yesterday is the librarian's now.
+    showDateState();
+}
+
+void TFgyoumu1::showDateState() {
+    if (!open_) return;
+    const QDate today = desk_.clock.today();
+    // The due date the desk itself sets: the fixed one, or the period of
+    // the borrower's rule from today, on an open day.
+    const QDate deskDue = work_.fixedDueFlag != 0 ? work_.fixedDueDate : work_.rules.dueDate(today, duePeriod_);
+    const bool byHand = core::datesSetByHand(DateEdit1->date(), DateEdit2->date(), today, deskDue);
+    for (ui::DateBox* box : {DateEdit1, DateEdit2}) ui::setTextColour(box, byHand ? QColor(Qt::red) : palette().color(QPalette::Text));
+    Label55->setVisible(byHand);
+    TabSheet1->showHandSetDates(DateEdit1->date(), DateEdit2->date(), byHand);
 }
 
 void TFgyoumu1::done(int result) {
     qApp->removeEventFilter(this);
+    // A message left in the strip goes with the window.
+    Strip->clear();
     FormClose();
     QDialog::done(result);
 }
@@ -316,6 +350,7 @@ void TFgyoumu1::FormShow() {
         const QDate today = desk_.clock.today();
         // The working values and the displayed user start afresh.
         work_ = WorkValues();
+        Strip->clear();
         TabSheet1->clearUser();
         TabSheet2->clearDetails();
         closeOutstandingLoans();
@@ -340,6 +375,7 @@ void TFgyoumu1::FormShow() {
         datesDay_ = today;
         showFixedDue(work_.fixedDueFlag != 0);
         if (work_.fixedDueFlag != 0) DateEdit2->setDate(work_.fixedDueDate);
+        showDateState();
         qApp->installEventFilter(this);
 
         // Options of this desk: the two confirmations.
@@ -449,6 +485,8 @@ void TFgyoumu1::setComputedDue(const QDate& from, int period) {
 
 void TFgyoumu1::showDueFor(int loanPeriod) {
     duePeriod_ = loanPeriod;
+    // The borrower's rule may make the dates the desk's own, or not.
+    showDateState();
     if (!open_ || work_.fixedDueFlag != 0 || DateEdit2->date() != computedDue_) return;
     // From today, as at opening and after midnight.
     setComputedDue(desk_.clock.today(), loanPeriod);

@@ -33,6 +33,7 @@ class ReservationTab;
 class ReturnsTab;
 namespace ui {
 class ClickLabel;
+class MessageStrip;
 }
 
 class TFgyoumu1 : public QDialog {
@@ -116,7 +117,10 @@ public:
     ui::ClickLabel* Label6;
     ui::DateBox* DateEdit2;
     QLabel* Label53;
+    QLabel* Label55 = nullptr;  // "（手入力）" beside the dates while the librarian set them
     QLabel* Label54;
+    // The confirmations and refusals of the counter (ui::MessageStrip).
+    ui::MessageStrip* Strip;
     QTabWidget* PageControl1;
     LendingTab* TabSheet1;
     ReturnsTab* TabSheet2;
@@ -132,6 +136,8 @@ protected:
 
 private:
     void showFixedDue(bool fixed);
+    // The dates in red with "（手入力）" while they are not the desk's own.
+    void showDateState();
     // Runs a handler inside the guard (the one place a handler is guarded).
     void guarded(const std::function<void()>& handler);
     // The tab switches the control barcodes ask for.

@@ -15,13 +15,13 @@
 #include "ui/ResultGrid.h"
 
 namespace {
-enum { ColNumber = 0, ColName = 1, ColTel = 2 };
+enum { ColNumber = 0, ColName = 1, ColClass = 2, ColSeitoNo = 3, ColTel = 4 };
 }
 
 TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(desk) {
     setObjectName(QStringLiteral("Name_Search"));
     setWindowTitle(QStringLiteral("Name_Search"));
-    resize(520, 560);
+    resize(600, 560);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -67,11 +67,21 @@ TName_Search::TName_Search(DeskServices& desk, QWidget* parent) : QDialog(parent
     name.field = QStringLiteral("Name");
     name.caption = QStringLiteral("氏名");
     name.width = 220;
+    name.width = 160;
+    // Namesakes are told apart by their class and operational number.
+    ui::GridColumn cls;
+    cls.field = QStringLiteral("SYOZOKU");
+    cls.caption = QStringLiteral("所属");
+    cls.width = 90;
+    ui::GridColumn seitoNo;
+    seitoNo.field = QStringLiteral("seito_No");
+    seitoNo.caption = QStringLiteral("生徒番号");
+    seitoNo.width = 80;
     ui::GridColumn tel;
     tel.field = QStringLiteral("Tel");
     tel.caption = QStringLiteral("電話");
-    tel.width = 130;
-    XDBGrid1->setColumns({number, name, tel});
+    tel.width = 110;
+    XDBGrid1->setColumns({number, name, cls, seitoNo, tel});
     XDBGrid1->setReadOnly(true);
     XDBGrid1->setWholeRowSelection(true);
 
@@ -105,6 +115,8 @@ void TName_Search::FormShow() {
         XDBGrid1->setColumnVisible(ColTel, true);
     else if (scheme == UserScheme::OperationalNumber)
         XDBGrid1->setColumnVisible(ColTel, false);
+    // Where the first column is the operational number, it is not shown twice.
+    XDBGrid1->setColumnVisible(ColSeitoNo, scheme != UserScheme::OperationalNumber);
 }
 
 void TName_Search::FormActivate() {

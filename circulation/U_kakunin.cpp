@@ -38,6 +38,9 @@ Tkakunin::Tkakunin(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
 }
 
 void Tkakunin::showMessage(const QString& text, const QColor& background, QWidget* from) {
+    // At the counter the confirmation shows in the circulation window's
+    // message strip, so the keyboard stays with the scan box.
+    if (desk_.modal.confirmInStrip(from, text, background, objectName())) return;
     Label1->setText(text);
     QPalette p = palette();
     p.setColor(QPalette::Window, background);

@@ -15,9 +15,12 @@ class Tkakunin : public QDialog {
 public:
     explicit Tkakunin(DeskServices& desk, QWidget* parent = nullptr);
 
-    // Sets Label1's text and the background, then shows the window modally.
-    // A scan read while it is open is typed into the box that `from`'s
-    // window focuses after it (the next user's card, the next book).
+    // At the counter (from is a control of the circulation window, nothing
+    // open over it) the text shows in the window's message strip in this
+    // background, and the next scan takes it away (ui::MessageStrip).
+    // Otherwise sets Label1's text and the background, then shows the
+    // window modally; a scan read while it is open is typed into the box
+    // that `from`'s window focuses after it.
     void showMessage(const QString& text, const QColor& background, QWidget* from = nullptr);
 
     QLabel* Label1;

@@ -3,6 +3,7 @@
 #include "core/EntryRules.h"
 #include "core/Imports.h"
 #include "core/IsbnKey.h"
+#include "core/Log.h"
 
 namespace core {
 
@@ -81,6 +82,10 @@ QString workTitle(const QString& title) {
 Circulation::Circulation(Library& library, const RunSettings& settings, const Clock& clock)
     : library_(library), settings_(settings), clock_(clock) {}
 
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue) {
+    return lending != today || due != deskDue;
+}
+
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
     std::optional<Borrower> found;
@@ -88,7 +93,12 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
         found = library_.borrowers().bySeitoNumber(digits.toLongLong());
     else if (digits.size() == 6)
         found = library_.borrowers().byNameId(digits);
-    else
+    else if (digits.size() >= 7 && digits.size() <= 12) {
+        // A book's label (seven digits) or a longer book code: no user
+        // number has that many digits, and a card's 13 are cut before.
+        out.result = BorrowerLookup::BookLabel;
+        return out;
+    } else
         return out;
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
@@ -208,6 +218,71 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
     return LendResult::Lent;
 }
 
+RenewalOutcome Circulation::renew(const RenewalRequest& request) {
+    RenewalOutcome out;
+    const std::optional<RenewalLoan> seen = library_.renewals().openLoan(request.bookId);
+    if (!seen) {
+        out.result = RenewalOutcome::NotOnLoan;
+        return out;
+    }
+    out.loan = seen;
+    if (request.beforeWrite) request.beforeWrite();
+    try {
+        // What is checked below cannot change before the write; another
+        // desk's return waits for this one or fails busy.
+        const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
+        std::optional<RenewalLoan> open = library_.renewals().openLoan(request.bookId);
+        if (!open) {
+            out.result = RenewalOutcome::NoLongerOnLoan;
+            out.loan.reset();
+            return out;
+        }
+        RenewalLoan loan = *open;
+        RenewalFacts facts;
+        facts.onLoan = true;
+        facts.borrower = loan.nameId;
+        // The reservations of the copy and of its title, by the rule of the
+        // reserved flags and the lending checks.
+        const std::optional<Book> book = library_.books().find(request.bookId);
+        facts.reservers = library_.reservations().waiting(
+            request.bookId, book ? isbnKey(book->isbn, settings_.isbnKeyLength) : QString());
+        facts.renewals = loan.renewals;
+        facts.limit = library_.renewals().limit();
+        // A late loan: said when renewed, refused where the library says so.
+        facts.daysOverdue = loan.dueDate.isValid() ? int(loan.dueDate.daysTo(request.today)) : 0;
+        facts.overdueAllowed = request.overdueAllowed;
+        out.daysOverdue = qMax(0, facts.daysOverdue);
+        // The rule of the borrower's group, when he has one.
+        int loanPeriod = request.loanPeriod;
+        if (request.termsFor) {
+            if (const std::optional<RenewalTerms> terms = request.termsFor(loan.nameId)) {
+                loanPeriod = terms->loanPeriod;
+                facts.limit = terms->limit;
+            }
+        }
+        out.result = judgeRenewal(facts);
+        if (out.result != RenewalOutcome::Renewed) {
+            // Let the other desks go on before the librarian reads this.
+            session->rollback();
+            out.loan = loan;
+            return out;
+        }
+        const QDate due = request.calendar ? renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate,
+                                                            *request.calendar)
+                                           : renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate);
+        library_.renewals().record(loan, due, request.today);
+        session->commit();
+        out.previousDueDate = loan.dueDate;
+        loan.dueDate = due;
+        loan.renewals += 1;
+        out.loan = loan;
+    } catch (const LibraryError& e) {
+        log::write(QStringLiteral("DB"), QStringLiteral("延長 %1: %2").arg(request.bookId).arg(e.message()));
+        out.result = RenewalOutcome::Failed;
+    }
+    return out;
+}
+
 TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite) {
     TakeBack out;
     out.loanSeen = library_.loans().openLoan(bookId);
@@ -312,7 +387,13 @@ void Circulation::readLoanRules(WorkValues& work) {
 }
 
 void Circulation::storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk) {
-    library_.options().storeFixedDue(work.fixedDueFlag, dueDate);
+    // The fixed due date lives in the library, for every desk; the window
+    // options are this desk's own.
+    {
+        const std::unique_ptr<WriteSession> session = library_.beginWrite();
+        library_.options().storeFixedDue(work.fixedDueFlag, dueDate);
+        session->commit();
+    }
     library_.options().storeDesk(desk);
 }
 

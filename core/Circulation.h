@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/Library.h"
+#include "core/Renewal.h"
 #include "core/WorkValues.h"
 #include "core/Clock.h"
 #include "store/RunSettings.h"
@@ -139,11 +140,20 @@ struct LoanCheck {
 };
 
 // The borrower lookup of the lending tab.
+// The header's dates are the librarian's, not the desk's: the lending date
+// is not today, or the due date is not deskDue, the one the desk would set
+// today (the fixed due date, or the borrower's period on an open day).
+// Such dates stay for the session (a batch of past loans) and are shown so.
+bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, const QDate& deskDue);
+// A loan due before today would be overdue as it is made.
+inline bool overdueAtLending(const QDate& due, const QDate& today) { return due.isValid() && due < today; }
+
 struct BorrowerLookup {
     enum Result {
         NoNumber,  // neither an operational nor a fixed number
         NoSuchUser,
         Found,
+        BookLabel,  // a book's number (its label), read into the user box
         Left,  // found, but 卒業・転出: may not borrow (LeftUserText)
     };
     Result result = NoNumber;
@@ -199,6 +209,14 @@ public:
     // The return (cancel false) or the lending cancellation (cancel true)
     // of book n. beforeWrite runs after the look-up and before the write.
     TakeBack takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite = {});
+
+    // Renews the open loan of request.bookId on one write session, in the
+    // desk's order: the look-up (a book that is not out takes no lock),
+    // request.beforeWrite, the write lock (failing at once while another
+    // desk holds it), the facts read again under it, the rule, the write.
+    // A refusal writes nothing; a database failure is Failed, logged, with
+    // nothing half-written.
+    RenewalOutcome renew(const RenewalRequest& request);
 
     // The loan check: is book n out, and with whom.
     LoanCheck checkLoan(qint64 bookId);

@@ -29,9 +29,17 @@ public:
     // The library's master code (table AccessCode) as its stored slow
     // hash; empty when the library has none.
     virtual QString libraryCodeHash() = 0;
+    // Reg row 21 N1: 延滞中の本の延長, whether a loan past its due date may
+    // be renewed (許可する, the default when never set) or not (0).
+    virtual bool overdueRenewal() = 0;
+    virtual void storeOverdueRenewal(bool allowed) = 0;
     // The web address of the desk guide (Regist row 51 S4); empty when
     // not set.
     virtual QString guideAddress() = 0;
+    // 保存先フォルダ of this desk (Regist row 51 S5, in the workstation
+    // file whatever the library's engine): empty when not set.
+    virtual QString exportFolder() = 0;
+    virtual void storeExportFolder(const QString& folder) = 0;
 };
 
 }  // namespace core

@@ -24,6 +24,7 @@ RenewalOutcome::Result judgeRenewal(const RenewalFacts& facts) {
     if (!facts.onLoan) return RenewalOutcome::NotOnLoan;
     for (const QString& who : facts.reservers)
         if (who != facts.borrower) return RenewalOutcome::Reserved;
+    if (facts.daysOverdue > 0 && !facts.overdueAllowed) return RenewalOutcome::OverdueRefused;
     if (facts.renewals >= facts.limit) return RenewalOutcome::OverLimit;
     return RenewalOutcome::Renewed;
 }

@@ -5,7 +5,8 @@
 // with the due date it replaced.
 //
 // The rules are pure functions here, so that every engine applies the same
-// ones; an engine gathers the facts under its write lock and writes.
+// ones; core::Circulation::renew gathers the facts under the library's
+// write lock and writes.
 #pragma once
 
 #include <QDate>
@@ -24,6 +25,8 @@ constexpr int MaxRenewalLimit = 9;
 // A stored value as the limit in force: none (never set) is the default,
 // anything outside 0..9 is brought inside.
 int renewalLimitFrom(const std::optional<qint64>& stored);
+// 延滞中の本の延長 as stored: none (never set) allows it, 0 refuses it.
+inline bool overdueRenewalFrom(const std::optional<qint64>& stored) { return !stored || *stored != 0; }
 
 // The new due date: today plus the loan period, or the fixed due date when
 // the circulation window has one set (fixedDueDate valid), as for a new
@@ -59,6 +62,7 @@ struct RenewalOutcome {
         NoLongerOnLoan,  // another desk took it back before this one wrote
         Reserved,        // someone other than the borrower reserved the copy or its title
         OverLimit,       // renewed as often as the library allows already
+        OverdueRefused,  // past its due date, and the library renews no such loan
         Failed,          // the database refused the write (busy)
     };
     Result result = NotOnLoan;
@@ -66,6 +70,7 @@ struct RenewalOutcome {
     // renewed for Renewed; none for NotOnLoan and NoLongerOnLoan.
     std::optional<RenewalLoan> loan;
     QDate previousDueDate;  // Renewed: the due date it replaced
+    int daysOverdue = 0;    // days the loan was past its due date on request.today (0: not late)
 };
 
 // What the engine found under the write lock, and the library's limit.
@@ -75,9 +80,12 @@ struct RenewalFacts {
     QStringList reservers;        // NAME_ID of each reservation of the copy or of its title
     int renewals = 0;             // renewals recorded for the open loan
     int limit = DefaultRenewalLimit;
+    int daysOverdue = 0;          // today minus the due date; 0 or less: not late
+    bool overdueAllowed = true;   // 延滞中の本の延長: 許可する
 };
 
-// The desk's order: a loan to renew, nobody else waiting, within the limit.
+// The desk's order: a loan to renew, nobody else waiting, not late where
+// the library renews no late loan, within the limit.
 // A reservation by the borrower himself stands in no one's way.
 RenewalOutcome::Result judgeRenewal(const RenewalFacts& facts);
 
@@ -87,6 +95,7 @@ struct RenewalRequest {
     QDate today;
     int loanPeriod = 0;   // days, as for a new lending
     QDate fixedDueDate;   // valid when the circulation window fixes the due date
+    bool overdueAllowed = true;  // the library's 延滞中の本の延長 (core::Options::overdueRenewal)
     // The library's calendar: a computed due date moves to the next open
     // day. None: the period's end as it falls.
     const ClosedDays* calendar = nullptr;
@@ -98,16 +107,18 @@ struct RenewalRequest {
     std::function<void()> beforeWrite;
 };
 
+// The library's side of a renewal; core::Circulation::renew runs it on
+// the write session in the desk's order.
 class Renewals {
 public:
     virtual ~Renewals() = default;
 
-    // Renews the open loan of request.bookId in one write transaction
-    // (BEGIN IMMEDIATE): the facts are read again under the write lock, then
-    // the ledger row's due date and the record of the renewal are written,
-    // wholly or not at all. A refusal writes nothing. A busy database gives
-    // Failed; nothing is half-written.
-    virtual RenewalOutcome renew(const RenewalRequest& request) = 0;
+    // The open loan of the book as a renewal sees it, with the renewals
+    // recorded for it; none when the book is not out.
+    virtual std::optional<RenewalLoan> openLoan(qint64 bookId) = 0;
+    // The loan's new due date and the record of the renewal with the due
+    // date it replaced.
+    virtual void record(const RenewalLoan& loan, const QDate& newDue, const QDate& today) = 0;
 
     // 延長回数, shared by every desk of the library.
     virtual int limit() = 0;

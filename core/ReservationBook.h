@@ -49,6 +49,10 @@ public:
     virtual void refreshFlags(qint64 bookId, int isbnKeyLength) = 0;
     // The same rule over the whole catalogue.
     virtual void refreshAllFlags(int isbnKeyLength) = 0;
+    // The lowest-numbered copy of book n's title (n itself, or a copy with
+    // the same non-empty ISBN key) that stands on the shelf: not lent,
+    // neither barred nor discarded; none when every copy is out.
+    virtual std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) = 0;
 
     // The reservation list of both tabs and of its print: every reservation
     // with the current data of its user, its book and its open loan.

@@ -6,8 +6,4 @@ Rows ReservationList::open(ReservationBook& reservations, const ListSort& sort, 
     return sort.apply(reservations.list(query), userScheme);
 }
 
-void ReservationList::storeMemo(ReservationBook& reservations, const Row& row, const QString& memo) {
-    reservations.storeMemo(row.integer(QStringLiteral("Book_ID")), row.integer(QStringLiteral("yoyaku_No")), memo);
-}
-
 }  // namespace core

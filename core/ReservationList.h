@@ -19,9 +19,6 @@ struct ReservationList {
     // Reads the list; the rows come in the order of the column-title sort
     // when one is set.
     Rows open(ReservationBook& reservations, const ListSort& sort, int userScheme) const;
-
-    // Writes a memo edited in a list row back to its reservation.
-    static void storeMemo(ReservationBook& reservations, const Row& row, const QString& memo);
 };
 
 }  // namespace core

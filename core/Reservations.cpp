@@ -100,6 +100,10 @@ bool Reservations::cleanUp() {
     return true;
 }
 
+std::optional<qint64> Reservations::copyOnShelf(qint64 n) {
+    return library_.reservations().copyOnShelf(n, isbnKeyOfBook(n), settings_.isbnKeyLength);
+}
+
 Rows Reservations::waitingList(qint64 PM1, const QString& PM2) { return library_.reservations().waitingList(PM1, PM2); }
 
 }  // namespace core

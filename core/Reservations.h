@@ -64,6 +64,9 @@ public:
     // copy with the same non-empty ISBN key PM2, oldest first.
     Rows waitingList(qint64 PM1, const QString& PM2);
 
+    // A copy of book n's title on the shelf (ReservationBook::copyOnShelf).
+    std::optional<qint64> copyOnShelf(qint64 n);
+
     // The ISBN key of book n by the key-length rule; empty when there is no
     // such book or it has no ISBN.
     QString isbnKeyOfBook(qint64 n);

@@ -68,6 +68,13 @@ int gradeOf(const QString& className) {
     return 0;
 }
 
+bool classBefore(qint64 codeA, const QString& nameA, qint64 codeB, const QString& nameB) {
+    const bool gradedA = gradeOf(nameA) > 0;
+    const bool gradedB = gradeOf(nameB) > 0;
+    if (gradedA != gradedB) return gradedA;
+    return codeA < codeB;
+}
+
 QVector<MonthSeries> monthsByGrade(const YearFigures& f) {
     bool graded = false;
     for (const ClassLine& c : f.classes)

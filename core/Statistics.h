@@ -113,6 +113,12 @@ QString percent(qint64 part, qint64 whole);
 // digit 1 to 9 (half or full width); 0 when it begins otherwise.
 int gradeOf(const QString& className);
 
+// The order of the classes wherever the desk lists them (the class box, the
+// overdue list, the statistics tables and their prints): the classes whose
+// name begins with a school grade, then every other group (教職員), each
+// in code order.
+bool classBefore(qint64 codeA, const QString& nameA, qint64 codeB, const QString& nameB);
+
 // The loans per month for the chart, stacked by school grade: one series
 // per grade ("1年", "2年" ..) and "その他" for the rest, when any class
 // name begins with a grade digit; otherwise one series "貸出数".

@@ -33,9 +33,9 @@ struct WaitCursor {
 
 void preview(DeskServices& desk, QWidget* parent, const report::Report& report,
              const std::function<void()>& printedOrSaved) {
-    // The save dialog proposes the documents folder (the home folder when
-    // there is none) and a name made of the report's title and the day.
-    const QString file = QDir(ui::documentsFolder()).filePath(report.title.trimmed() + QLatin1Char('_') +
+    // The save dialog proposes the desk's export folder (保存先フォルダ, else
+    // the documents folder) and a name made of the report's title and the day.
+    const QString file = QDir(desk.exportFolder()).filePath(report.title.trimmed() + QLatin1Char('_') +
                                                desk.clock.today().toString(QStringLiteral("yyyyMMdd")) +
                                                QStringLiteral(".pdf"));
     TPreview window(desk.modal, report, file, parent);

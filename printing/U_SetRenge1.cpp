@@ -1,6 +1,8 @@
 #include "printing/U_SetRenge1.h"
 
 #include <QDateEdit>
+
+#include "ui/DateBox.h"
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,9 +26,11 @@ TSetRenge1::TSetRenge1(DeskServices& desk, QWidget* parent) : QDialog(parent), d
         return l;
     };
     auto picker = [this](const char* name) {
-        auto* d = new QDateEdit(this);
+        // A date typed whole keeps the year typed (ui::DateBox); Tab
+        // reaches the box here, as the dialog's only entries are dates.
+        auto* d = new ui::DateBox(this);
         d->setObjectName(QLatin1String(name));
-        d->setCalendarPopup(true);
+        d->setFocusPolicy(Qt::StrongFocus);
         d->setDisplayFormat(ShortDateFormat);
         d->setMinimumWidth(130);
         return d;

@@ -150,11 +150,18 @@ void slip(report::Band& b, double x, const QVector<core::OverdueRow>& books, con
         QStringLiteral("class");
     b.text(x, 20, w, 7, pupil.name + QStringLiteral("　さん"), Face::Meiryo, 12).name = QStringLiteral("name");
 
-    // The books: title (when printed), lending date, due date.
+    // The books: title (when printed) or else the book's number, then the
+    // lending date and the due date. Without titles the number is what lets
+    // the pupil and the librarian tell the books apart.
     const double dateW = 20;
+    const double numberW = 18;
     const double titleW = w - 2 * dateW;
     const double dx = print.withTitles ? titleW : w - 2 * dateW - 10;
-    if (print.withTitles) b.text(x, BooksTop - 5, titleW, 4.5, QStringLiteral("書名"), Face::Meiryo, 8);
+    if (print.withTitles)
+        b.text(x, BooksTop - 5, titleW, 4.5, QStringLiteral("書名"), Face::Meiryo, 8);
+    else
+        b.text(x + dx - numberW, BooksTop - 5, numberW, 4.5, QStringLiteral("図書番号"), Face::Meiryo, 8,
+               Qt::AlignHCenter | Qt::AlignTop);
     b.text(x + dx, BooksTop - 5, dateW, 4.5, QStringLiteral("貸出日"), Face::Meiryo, 8, Qt::AlignHCenter | Qt::AlignTop);
     b.text(x + dx + dateW, BooksTop - 5, dateW, 4.5, QStringLiteral("返却予定日"), Face::Meiryo, 8,
            Qt::AlignHCenter | Qt::AlignTop);
@@ -173,6 +180,9 @@ void slip(report::Band& b, double x, const QVector<core::OverdueRow>& books, con
             t.name = QStringLiteral("title");
         }
         const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignTop;
+        if (!print.withTitles)
+            b.text(x + dx - numberW, y + 0.5, numberW, 4.5, bookNumber(o.bookId), Face::MSMincho, 8.5, centre).name =
+                QStringLiteral("bookNumber");
         b.text(x + dx, y + 0.5, dateW, 4.5, day(o.lent), Face::MSMincho, 8.5, centre);
         b.text(x + dx + dateW, y + 0.5, dateW, 4.5, day(o.due), Face::MSMincho, 8.5, centre);
         y += h;
@@ -180,6 +190,8 @@ void slip(report::Band& b, double x, const QVector<core::OverdueRow>& books, con
     if (named < books.size())
         b.text(x, y + 0.5, w, 4.5, QStringLiteral("ほか %1 冊").arg(books.size() - named), Face::MSMincho, 8.5).name =
             QStringLiteral("more");
+    b.text(x + w - 24, 21, 24, 5, QStringLiteral("計 %1 冊").arg(books.size()), Face::Meiryo, 9, Qt::AlignRight | Qt::AlignTop)
+        .name = QStringLiteral("count");
 
     b.text(x, 76, w, 5, QStringLiteral("返却期限が過ぎています。図書館に返してください。"), Face::Meiryo, 9).name =
         QStringLiteral("message");

@@ -1,5 +1,7 @@
 #include "reports/U_Overdue.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,9 +18,11 @@
 #include <limits>
 
 #include "core/DailyLists.h"
+#include "core/Statistics.h"
 #include "printing/Prints.h"
 #include "reports/OverdueReports.h"
 #include "core/Log.h"
+#include "ui/DateBox.h"
 #include "ui/DeskServices.h"
 #include "ui/ExportGridToExcel.h"
 #include "ui/Guard.h"
@@ -48,13 +52,15 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     setObjectName(QStringLiteral("Overdue"));
     setWindowTitle(QStringLiteral("延滞・督促"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    resize(1100, 680);
+    // Fits a 1024×768 screen; the title column takes what a wider window gives.
+    resize(1000, 680);
 
     Label1 = ui::namedLabel(this, QStringLiteral("Label1"), QStringLiteral("基準日"));
-    DateEdit1 = new QDateEdit(this);
+    // A date typed whole keeps the year typed (ui::DateBox); here the box
+    // is reached by Tab as well, no reader scans into this window.
+    DateEdit1 = new ui::DateBox(this);
     DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
-    DateEdit1->setCalendarPopup(true);
-    DateEdit1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    DateEdit1->setFocusPolicy(Qt::StrongFocus);
     DateEdit1->setMinimumWidth(130);
     Label2 = ui::namedLabel(this, QStringLiteral("Label2"), QStringLiteral("延滞日数"));
     SpinEdit1 = new QSpinBox(this);
@@ -79,25 +85,28 @@ TOverdue::TOverdue(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_
     const Qt::Alignment centre = Qt::AlignCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const QString dateFormat = QStringLiteral("yyyy/MM/dd");
-    ui::GridColumn cls{ClassField, QStringLiteral("クラス"), 110};
+    ui::GridColumn cls{ClassField, QStringLiteral("クラス"), 90};
     cls.calc = [](const core::Row& r) { return r.text(QStringLiteral("SYOZOKU")); };
     ui::GridColumn index{IndexField, QString()};
     index.visible = false;
     DBGrid1->setColumns({cls,
-                         {QStringLiteral("seito_No"), QStringLiteral("利用者番号"), 90, centre},
-                         {QStringLiteral("NAME"), QStringLiteral("氏名"), 150},
-                         {QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 80, centre, QStringLiteral("0000000")},
-                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 240},
+                         {QStringLiteral("seito_No"), QStringLiteral("利用者番号"), 80, centre},
+                         {QStringLiteral("NAME"), QStringLiteral("氏名"), 130},
+                         {QStringLiteral("BOOK_ID"), QStringLiteral("図書番号"), 75, centre, QStringLiteral("0000000")},
+                         {QStringLiteral("syomei2"), QStringLiteral("書名"), 200},
                          {QStringLiteral("kashidashibi"), QStringLiteral("貸出日"), 95, centre, dateFormat},
                          {QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 95, centre, dateFormat},
-                         {QStringLiteral("entai"), QStringLiteral("延滞日数"), 70, right},
-                         {QStringLiteral("kaisuu"), QStringLiteral("督促回数"), 70, right},
+                         {QStringLiteral("entai"), QStringLiteral("延滞日数"), 65, right},
+                         {QStringLiteral("kaisuu"), QStringLiteral("督促回数"), 65, right},
                          {QStringLiteral("saisyu"), QStringLiteral("最終督促日"), 95, centre, dateFormat},
                          index});
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);
     DBGrid1->setFilterRow(true);
-    DBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    // The title takes the room the other columns leave, so that every
+    // column stays inside the window however wide it is.
+    DBGrid1->view()->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->view()->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     LabelCount = ui::namedLabel(this, QStringLiteral("LabelCount"), QString());
 
     Button2 = button(this, "Button2", QStringLiteral("一覧印刷"));
@@ -165,7 +174,10 @@ void TOverdue::showEvent(QShowEvent* e) {
 
 void TOverdue::fillClasses() {
     const QVariant chosen = ComboBox1->currentData();
-    const QVector<core::ClassEntry> classes = desk_.library->overdue().classes();
+    QVector<core::ClassEntry> classes = desk_.library->overdue().classes();
+    std::stable_sort(classes.begin(), classes.end(), [](const core::ClassEntry& a, const core::ClassEntry& b) {
+        return core::classBefore(a.code, a.name, b.code, b.name);
+    });
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("すべて"));
     for (const core::ClassEntry& c : classes) ComboBox1->addItem(c.name, c.code);
@@ -173,17 +185,30 @@ void TOverdue::fillClasses() {
     ComboBox1->setCurrentIndex(again > 0 ? again : 0);
 }
 
-void TOverdue::Button1Click() {
+void TOverdue::Button1Click() { showList(queryOfBoxes()); }
+
+core::OverdueQuery TOverdue::queryOfBoxes() const {
     core::OverdueQuery q;
     q.baseDate = DateEdit1->date();
     q.minDays = SpinEdit1->value();
     const QVariant cls = ComboBox1->currentData();
     if (cls.isValid()) q.classCode = cls.toLongLong();
-    showList(q);
+    return q;
 }
+
+// A print or the export takes the boxes as they stand when it is pressed:
+// a class chosen without 表示 must not send another class's slips.
+void TOverdue::showBoxesAgain() { showList(queryOfBoxes()); }
 
 void TOverdue::showList(const core::OverdueQuery& query) {
     list_ = desk_.library->overdue().list(query);
+    // The classes in the desk's order (staff after the classes), each
+    // class's rows as the list has them; pupils without a class last.
+    std::stable_sort(list_.rows.begin(), list_.rows.end(), [](const core::OverdueRow& a, const core::OverdueRow& b) {
+        if (a.classCode.has_value() != b.classCode.has_value()) return a.classCode.has_value();
+        if (!a.classCode || *a.classCode == *b.classCode) return false;
+        return core::classBefore(*a.classCode, a.className, *b.classCode, b.className);
+    });
     // 延滞日数 by calendar days or by the library's open days, as the
     // library chose (休館日カレンダー).
     const core::LendingRulesData rules = desk_.library->lendingRules().read();
@@ -244,6 +269,7 @@ void TOverdue::DBGrid1TitleClick(int column) {
 }
 
 void TOverdue::Button2Click() {
+    showBoxesAgain();
     const QVector<core::OverdueRow> rows = shownRows();
     if (rows.isEmpty()) {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
@@ -255,6 +281,7 @@ void TOverdue::Button2Click() {
 }
 
 void TOverdue::Button3Click() {
+    showBoxesAgain();
     const QVector<core::OverdueRow> rows = shownRows();
     if (rows.isEmpty()) {
         desk_.modal.info(this, QStringLiteral("印刷する延滞図書がありません。"));
@@ -270,7 +297,7 @@ void TOverdue::Button3Click() {
     const auto record = [&] {
         if (recorded) return;
         recorded = ui::guardDoing(desk_.modal, this, QStringLiteral("督促の記録ができませんでした。"), [&] {
-            desk_.library->overdue().recordReminders(loans, print.baseDate);
+            core::recordReminders(*desk_.library, loans, print.baseDate);
         });
         if (!recorded) core::log::write(QStringLiteral("DB"), QStringLiteral("督促の記録ができませんでした（%1件）").arg(loans.size()));
     };
@@ -280,5 +307,7 @@ void TOverdue::Button3Click() {
 
 // The list goes out exactly as it stands: its sort and its filter boxes.
 void TOverdue::Button4Click() {
-    ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("延滞図書"), desk_.clock.now(), openSpreadsheet);
+    showBoxesAgain();
+    ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("延滞図書"), desk_.clock.now(), openSpreadsheet,
+                          desk_.exportFolder());
 }

@@ -63,6 +63,8 @@ protected:
 
 private:
     void fillClasses();
+    core::OverdueQuery queryOfBoxes() const;
+    void showBoxesAgain();
     void showList(const core::OverdueQuery& query);
     void showRows();
     void countShown();

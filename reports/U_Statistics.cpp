@@ -64,7 +64,9 @@ TStatistics::TStatistics(DeskServices& desk, QWidget* parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("貸出統計"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    resize(1180, 640);
+    // Fits a 1024×768 screen; the chart goes below the tables while the
+    // window is narrow (resizeEvent).
+    resize(1000, 640);
     setToolTip(reports::classesNote() + QStringLiteral("\n表には人数と冊数だけを示し、利用者の名前は出しません。"));
 
     Label1 = new QLabel(QStringLiteral("年度"), this);
@@ -110,7 +112,8 @@ TStatistics::TStatistics(DeskServices& desk, QWidget* parent) : QDialog(parent),
     Tables->addTab(GridUsage, QStringLiteral("利用状況"));
 
     Chart = new reports::MonthlyChart(this);
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    Split = split;
     split->setObjectName(QStringLiteral("Splitter"));
     split->addWidget(Tables);
     split->addWidget(Chart);
@@ -138,6 +141,14 @@ TStatistics::TStatistics(DeskServices& desk, QWidget* parent) : QDialog(parent),
     });
 
     clearFigures();
+}
+
+void TStatistics::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    // The chart reflows: beside the tables where the window is wide enough
+    // for the twelve months' columns and the chart, below them otherwise.
+    const Qt::Orientation o = width() >= WideEnough ? Qt::Horizontal : Qt::Vertical;
+    if (Split->orientation() != o) Split->setOrientation(o);
 }
 
 void TStatistics::showEvent(QShowEvent* e) {
@@ -217,6 +228,6 @@ void TStatistics::ExcelClick() {
         for (double mm : t.widthsMm) s.widths << qMax(6.0, mm / 2.2);
         sheets << s;
     }
-    ui::ExportSheetsToExcel(sheets, desk_.modal, this, QStringLiteral("貸出統計") + figures_->year.caption(),
-                            desk_.clock.now(), openSpreadsheet);
+    ui::ExportSheetsToExcel(sheets, desk_.modal, this, QStringLiteral("貸出統計_") + figures_->year.caption(),
+                            desk_.clock.now(), openSpreadsheet, desk_.exportFolder());
 }

@@ -15,6 +15,7 @@ class DeskServices;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTableWidget;
 
@@ -51,8 +52,14 @@ public:
     void PrintClick();  // 印刷
     void ExcelClick();  // エクセル出力
 
+    QSplitter* Split = nullptr;  // the tables and the chart
+
+    // The width from which the chart stands beside the tables.
+    static constexpr int WideEnough = 1240;
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void clearFigures();

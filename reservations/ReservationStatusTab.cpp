@@ -1,5 +1,7 @@
 #include "reservations/ReservationStatusTab.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -90,7 +92,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1 = new ui::ResultGrid(this);
     XDBGrid1->setObjectName(QStringLiteral("XDBGrid1"));
     ui::GridColumn bookId{QStringLiteral("Book_ID"), QStringLiteral("図書番号"), 80, Qt::AlignCenter, QStringLiteral("0000000")};
-    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 240};
+    ui::GridColumn title{QStringLiteral("syomei2"), QStringLiteral("書名"), 200};  // the memo stays inside 1024 px
     ui::GridColumn onLoan{QStringLiteral("kashiFlg"), QStringLiteral("貸出中"), 60, Qt::AlignCenter};
     ui::GridColumn due{QStringLiteral("henkyakuyotei"), QStringLiteral("返却予定日"), 100, Qt::AlignCenter,
                        QStringLiteral("yyyy/MM/dd")};
@@ -103,7 +105,7 @@ ReservationStatusTab::ReservationStatusTab(DeskServices& desk, core::ListSort& s
     XDBGrid1->setFilterRow(true);
     XDBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
     XDBGrid1->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
+        return ui::guard(desk_.modal, this, [&] { core::storeReservationMemo(*desk_.library, r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the search box shown.
@@ -257,7 +259,8 @@ void ReservationStatusTab::XDBGrid1TitleClick(int column) {
 
 // The list goes out exactly as it stands: its search, its sort, its filter boxes.
 void ReservationStatusTab::Button10Click() {
-    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet);
+    ui::ExportGridToExcel(*XDBGrid1, desk_.modal, QStringLiteral("予約状況"), desk_.clock.now(), openSpreadsheet,
+                          desk_.exportFolder());
 }
 
 void ReservationStatusTab::Button5Click() {

@@ -1,5 +1,7 @@
 #include "reservations/ReservationTab.h"
 
+#include "core/LibraryWrites.h"
+
 #include <QGridLayout>
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -57,7 +59,7 @@ ReservationTab::ReservationTab(DeskServices& desk, WorkValues& work, const core:
     DBGrid5->setFooterColumn(0);
     DBGrid5->view()->horizontalHeader()->setStretchLastSection(true);
     DBGrid5->setOnEdit([this](const core::Row& r, const QString&, const QString& value) {
-        return ui::guard(desk_.modal, this, [&] { ReservationList::storeMemo(desk_.library->reservations(), r, value); });
+        return ui::guard(desk_.modal, this, [&] { core::storeReservationMemo(*desk_.library, r, value); });
     });
     // A memo is edited on purpose (double click, F2), never by a stray key;
     // once Enter has stored it the next scan goes to the book box.
@@ -154,6 +156,16 @@ void ReservationTab::Edit11KeyPress() {
         closeList();
         return;
     case core::BookForReservation::Ok: break;
+    }
+    // A copy the pupil could take now: the librarian decides first.
+    if (const std::optional<qint64> shelf = reservations_.copyOnShelf(n)) {
+        const QString q = QStringLiteral("この本は書架にあります（%1）。予約しますか？").arg(*shelf, 7, 10, QLatin1Char('0'));
+        if (!desk_.modal.ask(this, q)) {
+            Edit15->clear();
+            closeList();
+            Edit11->setFocus();
+            return;
+        }
     }
     Edit11->setText(QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')));
     Edit15->setText(book.title);

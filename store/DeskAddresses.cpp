@@ -28,6 +28,8 @@ QString updateServer(store::Connection& hm) { return read(hm, "S3"); }
 QString guideAddress(store::Connection& hm) { return read(hm, "S4"); }
 void setUpdateServer(store::Connection& hm, const QString& address) { write(hm, "S3", address); }
 void setGuideAddress(store::Connection& hm, const QString& address) { write(hm, "S4", address); }
+QString exportFolder(store::Connection& hm) { return read(hm, "S5"); }
+void setExportFolder(store::Connection& hm, const QString& folder) { write(hm, "S5", folder); }
 
 QString installedGuideFile() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(guideFileName());

@@ -16,6 +16,10 @@ QString updateServer(store::Connection& hm);
 QString guideAddress(store::Connection& hm);
 void setUpdateServer(store::Connection& hm, const QString& address);
 void setGuideAddress(store::Connection& hm, const QString& address);
+// 保存先フォルダ (Regist row 51 S5): where this desk writes what it exports
+// for the librarian; empty: the documents folder.
+QString exportFolder(store::Connection& hm);
+void setExportFolder(store::Connection& hm, const QString& folder);
 
 // The file name of the guide document installed beside the program.
 inline QString guideFileName() { return QStringLiteral("kivodesk-guide.pdf"); }

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho
   fonts-ipaexfont fonts-noto-cjk
   xvfb xauth poppler-utils zbar-tools xdg-utils
+  openbox libxtst-dev libx11-dev
   qt6-multimedia-dev libsodium-dev qtkeychain-qt6-dev
   postgresql libpq-dev openssl
   fuse3 bindfs

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engines/sqlite/SqliteDb.h"
 #include "store/HeadRecord.h"
 #include "core/Clock.h"
 #include "core/IsbnKey.h"
@@ -671,6 +672,7 @@ int main(int argc, char** argv) {
         TDM dm(settings, [&clock] { return clock.today(); });
         TMakeTable makeTable(dm);
         makeTable.showMessage = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
+        engines::sqlite::addVersionedSteps(makeTable);
         settings.workFolder = work;
         dm.DataModuleCreate();
         makeTable.MakeHead();

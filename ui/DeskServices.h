@@ -56,6 +56,10 @@ public:
     // The desk guide installed beside the program (案内 of the circulation
     // window), filled by the composition root.
     QString installedGuide;
+    // The one folder every export and saved print goes to: this desk's
+    // 保存先フォルダ when it names a folder that exists, else the documents
+    // folder (ui::documentsFolder). Never the temporary folder.
+    QString exportFolder();
     // Applies the kind of library the settings record names (Head.PM2;
     // settings.dbKind follows): the library file, or a database server at
     // the record's address, connected and made ready by the engine's schema

@@ -63,13 +63,14 @@ QString documentsFolder() {
 bool openWithDesktop(const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); }
 
 QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listName, const QDateTime& now,
-                          const SpreadsheetOpener& open) {
+                          const SpreadsheetOpener& open, const QString& chosenFolder) {
     if (modal.message(&grid, MsgKind::Information, QStringLiteral("Excelに出力しますか？"), Buttons::YesNo) != Answer::Yes)
         return QString();
 
     // In the documents folder, so the librarian finds it again after a
     // restart; never the working folder, which holds the desk's own database.
-    const QString path = claimFreshWorkbook(documentsFolder(), listName, now);
+    const QString folder = chosenFolder.isEmpty() ? documentsFolder() : chosenFolder;
+    const QString path = claimFreshWorkbook(folder, listName, now);
     lxw_workbook* book = path.isEmpty() ? nullptr : workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet* sheet = nullptr;
     if (book) {
@@ -80,7 +81,7 @@ QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listNam
         if (book) workbook_close(book);
         if (!path.isEmpty()) QFile::remove(path);
         core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした（%2）")
-                                                     .arg(listName, path.isEmpty() ? documentsFolder() : path));
+                                                     .arg(listName, path.isEmpty() ? folder : path));
         modal.info(&grid, CannotStart);
         return QString();
     }

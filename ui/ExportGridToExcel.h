@@ -37,7 +37,9 @@ QString claimFreshWorkbook(const QString& folder, const QString& name, const QDa
 // memo beginning with "=" is never evaluated. Afterwards the grid stands on
 // its first shown record. Returns the file handed to the spreadsheet
 // program; empty when the librarian said No or nothing could take it.
+// folder: where the workbook goes (DeskServices::exportFolder); empty: the
+// documents folder.
 QString ExportGridToExcel(ResultGrid& grid, Modal& modal, const QString& listName, const QDateTime& now,
-                          const SpreadsheetOpener& open);
+                          const SpreadsheetOpener& open, const QString& folder = QString());
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <xlsxwriter.h>
 
+#include "core/Log.h"
 #include "ui/Modal.h"
 
 namespace ui {
@@ -38,11 +39,12 @@ bool isNumber(const QVariant& v) {
 }  // namespace
 
 QString ExportSheetsToExcel(const QVector<Sheet>& sheets, Modal& modal, QWidget* parent, const QString& bookName,
-                            const QDateTime& now, const SpreadsheetOpener& open) {
+                            const QDateTime& now, const SpreadsheetOpener& open, const QString& chosenFolder) {
     if (modal.message(parent, MsgKind::Information, QStringLiteral("Excelに出力しますか？"), Buttons::YesNo) != Answer::Yes)
         return QString();
 
-    const QString path = claimFreshWorkbook(QDir::tempPath(), bookName, now);
+    const QString folder = chosenFolder.isEmpty() ? documentsFolder() : chosenFolder;
+    const QString path = claimFreshWorkbook(folder, bookName, now);
     lxw_workbook* book = path.isEmpty() ? nullptr : workbook_new(QFile::encodeName(path).constData());
     bool written = book != nullptr;
 
@@ -94,9 +96,16 @@ QString ExportSheetsToExcel(const QVector<Sheet>& sheets, Modal& modal, QWidget*
     // The file is written only here; a folder that refuses it, or no
     // program to take it, leaves nothing behind.
     if (book && workbook_close(book) != LXW_NO_ERROR) written = false;
-    if (!written || !open || !open(path)) {
+    if (!written) {
         if (!path.isEmpty()) QFile::remove(path);
+        core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を書けませんでした（%2）").arg(bookName, path.isEmpty() ? folder : path));
         modal.info(parent, CannotStart);
+        return QString();
+    }
+    if (!open || !open(path)) {
+        // The workbook is whole: it stays, and the librarian is told where.
+        core::log::write(QStringLiteral("出力"), QStringLiteral("%1 を開くプログラムがありません").arg(path));
+        modal.info(parent, CannotStart + QStringLiteral("\nファイルは %1 に保存しました。").arg(QDir::toNativeSeparators(path)));
         return QString();
     }
     return path;

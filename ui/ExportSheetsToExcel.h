@@ -33,11 +33,14 @@ struct Sheet {
 };
 
 // Asks "Excelに出力しますか？" first (No writes nothing). The workbook goes
-// into the system's temporary folder as "<bookName>_yyyyMMdd_HHmmss.xlsx"
-// (a fresh name if that one is taken). Returns the file handed to the
-// spreadsheet program; empty when the librarian said No or nothing could
-// take it ("Excelを起動できません。", and no file left behind).
+// into folder (DeskServices::exportFolder; empty: the documents folder) as
+// "<bookName>_yyyyMMdd_HHmmss.xlsx" (a fresh name if that one is taken),
+// never the temporary folder. Returns the file handed to the spreadsheet
+// program; empty when the librarian said No or nothing took it. A workbook
+// no program opens stays, and the message says where; one that could not
+// be written leaves nothing ("Excelを起動できません。"). Every failure is
+// logged.
 QString ExportSheetsToExcel(const QVector<Sheet>& sheets, Modal& modal, QWidget* parent, const QString& bookName,
-                            const QDateTime& now, const SpreadsheetOpener& open);
+                            const QDateTime& now, const SpreadsheetOpener& open, const QString& folder = QString());
 
 }  // namespace ui

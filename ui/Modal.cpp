@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/MessageStrip.h"
 #include "ui/Sounds.h"
 
 namespace ui {
@@ -47,11 +48,51 @@ void Modal::tell(QWidget* parent, const QString& text) {
     showMessage(parent, MsgKind::Information, text, Buttons::Ok, ScanRule::Refused);
 }
 
+void Modal::setStrip(QWidget* window, MessageStrip* strip) {
+    stripWindow_ = window;
+    strip_ = strip;
+    if (strip)
+        strip->cleared = [this] {
+            if (input_) input_->stripClosed();
+        };
+}
+
+MessageStrip* Modal::stripFor(QWidget* parent) const {
+    if (script_ || !strip_ || !parent || parent->window() != stripWindow_ || !stripWindow_->isVisible()) return nullptr;
+    // A box or window over the desk window: the message goes over it too.
+    if (QWidget* top = QApplication::activeModalWidget(); top && top != stripWindow_) return nullptr;
+    return strip_;
+}
+
+void Modal::showInStrip(MessageStrip* strip, const QString& text, ScanRule rule, const QColor& background,
+                        const QString& source) {
+    if (rule == ScanRule::Closes)
+        strip->showDone(text, background, source);
+    else
+        strip->showRefusal(text);
+    // A confirmation added below a refusal leaves the refusal standing.
+    if (input_) input_->stripShown(strip->window(), strip->refusing() ? ScanRule::Refused : ScanRule::Closes,
+                                   [strip] { strip->clear(); });
+}
+
+bool Modal::confirmInStrip(QWidget* from, const QString& text, const QColor& background, const QString& source) {
+    MessageStrip* strip = stripFor(from);
+    if (!strip) return false;
+    showInStrip(strip, text, ScanRule::Closes, background, source);
+    return true;
+}
+
 Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Buttons buttons, ScanRule rule) {
     if (script_) {
         const Answer a = script_->onMessage(kind, text, buttons);
         if (input_) input_->readWhileOpen(rule, script_->typedWhileOpen());
         return a;
+    }
+    if (buttons == Buttons::Ok) {
+        if (MessageStrip* strip = stripFor(parent)) {
+            showInStrip(strip, text, rule, QColor(0x80, 0xFF, 0x80));
+            return Answer::Ok;
+        }
     }
     QWidget* from = parent ? parent : QApplication::activeWindow();
 

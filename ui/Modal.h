@@ -4,6 +4,8 @@
 // each window without a nested event loop.
 #pragma once
 
+#include <QColor>
+#include <QPointer>
 #include <QString>
 
 #include "ui/ScanInput.h"
@@ -14,6 +16,7 @@ class QWidget;
 
 namespace ui {
 
+class MessageStrip;
 class Sounds;
 
 enum class MsgKind { Information, Confirmation, Warning, Error };
@@ -70,6 +73,15 @@ public:
     // the desk focuses once the handler that showed the window has finished.
     int execPassingScans(QDialog* window, QWidget* from = nullptr);
 
+    // The counter's message strip of a desk window: its refusals, answers
+    // and confirmations of success show there instead of in boxes of their
+    // own while the window is on screen (questions and other windows stay
+    // boxes). A script, when set, still sees every message.
+    void setStrip(QWidget* window, MessageStrip* strip);
+    // The confirmation of a lending or a return (U_kakunin) in the strip of
+    // from's window; false when there is none and a window must show it.
+    bool confirmInStrip(QWidget* from, const QString& text, const QColor& background, const QString& source);
+
     void setScript(Script* s) { script_ = s; }
     Script* script() const { return script_; }
     // The reader's input path and the desk's sounds (none: no scans are
@@ -87,7 +99,13 @@ private:
     // Runs a window under the input path's watch.
     int run(QDialog* window, ScanRule rule);
 
+    MessageStrip* stripFor(QWidget* parent) const;
+    void showInStrip(MessageStrip* strip, const QString& text, ScanRule rule, const QColor& background,
+                     const QString& source = QString());
+
     Script* script_ = nullptr;
+    QPointer<QWidget> stripWindow_;
+    QPointer<MessageStrip> strip_;
     ScanInput* input_ = nullptr;
     Sounds* sounds_ = nullptr;
 };

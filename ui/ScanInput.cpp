@@ -13,10 +13,13 @@ namespace ui {
 namespace {
 
 // A character a reader may type: printable text, no Ctrl, Alt or Meta
-// (Shift comes with upper-case letters).
-bool isScanCharacter(const QKeyEvent* key) {
+// (Shift comes with upper-case letters). A key held down is a person's;
+// but the window system takes the same key pressed again within the same
+// millisecond (a reader's "00" sent back to back) for one held down, so
+// inside a burst a repeat is a character like any other.
+bool isScanCharacter(const QKeyEvent* key, bool inBurst = false) {
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (key->isAutoRepeat()) return false;  // a key held down is a person's
+    if (key->isAutoRepeat() && !inBurst) return false;
     const QString text = key->text();
     if (text.isEmpty()) return false;
     for (const QChar c : text)
@@ -27,6 +30,30 @@ bool isScanCharacter(const QKeyEvent* key) {
 bool isEnter(const QKeyEvent* key) {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
            !(key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
+}
+
+// A key that only changes what the next key types (Shift around a
+// capital, Caps Lock): inside a burst it belongs to the scan.
+bool isModifierKey(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Kana_Lock:
+    case Qt::Key_Kana_Shift:
+    case Qt::Key_Eisu_Shift:
+    case Qt::Key_Eisu_toggle: return true;
+    default: return false;
+    }
 }
 
 // A box a scan can be typed into.
@@ -90,7 +117,7 @@ bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // A character held back is no shortcut of the window it went to.
-        if (isScanCharacter(key) && !(held_.isEmpty() && idle())) {
+        if (isScanCharacter(key, inBurst(key)) && !(held_.isEmpty() && passesStraight())) {
             key->accept();
             return true;
         }
@@ -105,14 +132,18 @@ qint64 ScanInput::stamp(const QKeyEvent* key) const {
     return key->timestamp() != 0 ? qint64(key->timestamp()) : clock_.elapsed();
 }
 
+bool ScanInput::inBurst(const QKeyEvent* key) const {
+    return !held_.isEmpty() && stamp(key) - lastAt_ <= BurstGapMs;
+}
+
 bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
-    if (isScanCharacter(key)) {
+    if (isScanCharacter(key, inBurst(key))) {
         const qint64 at = stamp(key);
         // A pause a reader never makes: what was held was typed by a person.
         if (!held_.isEmpty() && at - lastAt_ > BurstGapMs) releaseHeld();
         // Nothing waits and nothing is open over the desk: the key goes to
         // its box at once, as typed.
-        if (held_.isEmpty() && idle()) return false;
+        if (held_.isEmpty() && passesStraight()) return false;
         held_.append({key->key(), key->text(), QPointer<QWidget>(widget)});
         lastAt_ = at;
         holdSince_.restart();
@@ -120,7 +151,11 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
         key->accept();
         return true;
     }
+    // Shift, Caps Lock and the like type nothing themselves: a scan's
+    // capitals come with them, and they never end a burst.
+    if (isModifierKey(key)) return false;
     if (isEnter(key)) {
+        const bool alone = held_.isEmpty();
         if (!held_.isEmpty()) {
             if (stamp(key) - lastAt_ <= BurstGapMs && held_.size() >= MinScanLength) {
                 Scan scan{held_, QPointer<QWidget>(widget)};
@@ -132,6 +167,17 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
             }
             releaseHeld();
         }
+        // A person's Enter takes the message strip's message away; Enter
+        // alone does nothing else, as it closed a box. After a person's
+        // typing it goes on to the box, unless it had a refusal to close.
+        if (stripOnTop()) {
+            const bool refusal = strip_.rule == ScanRule::Refused;
+            closeStrip();
+            if (alone || refusal) {
+                key->accept();
+                return true;
+            }
+        }
         // Enter alone, or after a person's typing: it does what it does,
         // and what it starts counts as a handler running.
         passEnter(widget, key);
@@ -141,7 +187,55 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
     // Any other key of a person (arrows, Tab, F1, F2, Esc): what was held
     // before it goes first.
     if (!held_.isEmpty()) releaseHeld();
+    if (refusalStands() && stripOnTop() && personsKeyOverRefusal(key)) {
+        key->accept();
+        return true;
+    }
     return false;
+}
+
+bool ScanInput::personsKeyOverRefusal(QKeyEvent* key) {
+    // Esc closes the refusal as it closed a box; a function key (F1 貸出実行,
+    // F2 取消) does nothing while it stands, and says so aloud.
+    if (key->key() == Qt::Key_Escape) {
+        closeStrip();
+        return true;
+    }
+    if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35) {
+        core::log::write(QStringLiteral("scan"), QStringLiteral("key refused while a refusal was shown"));
+        if (refused) refused(QString());
+        return true;
+    }
+    return false;
+}
+
+const ScanInput::Window* ScanInput::topVisibleWindow() const {
+    const Window* w = topWindow();
+    return w && w->window->isVisible() ? w : nullptr;
+}
+
+void ScanInput::stripShown(QWidget* window, ScanRule rule, std::function<void()> close) {
+    strip_ = {QPointer<QWidget>(window), rule, std::move(close)};
+}
+
+bool ScanInput::stripOnTop() const {
+    if (!strip_.close || !strip_.window || !strip_.window->isVisible()) return false;
+    // No window over the one the strip is in.
+    const Window* w = topVisibleWindow();
+    return !w || w->window == strip_.window;
+}
+
+void ScanInput::stripClosed() {
+    strip_ = Strip();
+    if (!queue_.isEmpty()) schedule();
+}
+
+bool ScanInput::closeStrip() {
+    if (!strip_.close) return false;
+    const std::function<void()> close = strip_.close;
+    strip_ = Strip();
+    close();
+    return true;
 }
 
 void ScanInput::passEnter(QWidget* widget, QKeyEvent* key) {
@@ -198,9 +292,24 @@ bool ScanInput::ready() const {
     return w->depth == depth_;
 }
 
-bool ScanInput::idle() const { return held_.isEmpty() && queue_.isEmpty() && ready(); }
+bool ScanInput::idle() const { return held_.isEmpty() && queue_.isEmpty() && ready() && !(refusalStands() && stripOnTop()); }
+
+bool ScanInput::passesStraight() const {
+    // A message in the strip is taken away by a whole scan only: what is
+    // typed waits until it is known to be one.
+    return idle() && !strip_.close;
+}
 
 void ScanInput::scanRead(const Scan& scan) {
+    if (stripOnTop()) {
+        // The message strip's message: a refusal refuses the scan, a
+        // confirmation goes and the scan is handled.
+        if (strip_.rule == ScanRule::Refused) {
+            refuse(scan);
+            return;
+        }
+        closeStrip();
+    }
     if (const Window* w = topWindow(); w && w->window->isVisible()) {
         switch (w->rule) {
         case ScanRule::Refused: refuse(scan); return;
@@ -260,6 +369,13 @@ void ScanInput::dispatch() {
             return;
         }
         if (!ready()) return;
+        // A refusal shown by the handler of an earlier scan refuses what
+        // was read behind it.
+        if (refusalStands() && stripOnTop()) {
+            refuse(queue_.dequeue());
+            continue;
+        }
+        if (stripOnTop()) closeStrip();
         deliver(queue_.dequeue());
     }
 }
@@ -291,7 +407,9 @@ QWidget* ScanInput::targetBox(const Scan& scan) const {
 void ScanInput::deliver(const Scan& scan) {
     QWidget* box = targetBox(scan);
     if (!box) {
+        // Nowhere to type it: refused aloud, never dropped without a word.
         core::log::write(QStringLiteral("scan"), QStringLiteral("no window to take the scan %1").arg(textOf(scan)));
+        if (refused) refused(textOf(scan));
         return;
     }
     if (box->window()->focusWidget() != box && box->focusPolicy() != Qt::NoFocus) box->setFocus(Qt::OtherFocusReason);

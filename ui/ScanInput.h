@@ -61,6 +61,16 @@ public:
     // this rule was open (tests without nested event loops).
     void readWhileOpen(ScanRule rule, const QString& text);
 
+    // A message shown inside the desk window rather than in a window of its
+    // own (ui::MessageStrip): a confirmation (Closes) is taken away by the
+    // next scan, which is then handled; a refusal (Refused) refuses every
+    // scan until a person's Enter alone, Esc or the strip's OK takes it
+    // away. close takes the message away; stripClosed is told when it has
+    // gone, however.
+    void stripShown(QWidget* window, ScanRule rule, std::function<void()> close);
+    void stripClosed();
+    bool refusalStands() const { return strip_.rule == ScanRule::Refused && bool(strip_.close); }
+
     // Where the scans of a desk window go when its focus is on no entry
     // box (a button, a grid, a date picker), and where the focus goes back
     // whenever a window over it closes: the scan box of the current tab.
@@ -73,6 +83,8 @@ public:
     // No scan is held, waiting or being handled, and nothing stands in the
     // way of the next one.
     bool idle() const;
+    // Idle, and no message in the strip: a key goes to its box as typed.
+    bool passesStraight() const;
     int waiting() const { return int(queue_.size()); }
 
 protected:
@@ -95,6 +107,8 @@ private:
     };
 
     bool handleKey(QWidget* widget, QKeyEvent* key);
+    // The key follows a held character as closely as a reader's do.
+    bool inBurst(const QKeyEvent* key) const;
     void passEnter(QWidget* widget, QKeyEvent* key);
     void releaseHeld();
     void holdExpired();
@@ -106,12 +120,23 @@ private:
     void deliver(const Scan& scan);
     void send(QWidget* to, QKeyEvent* event);
     const Window* topWindow() const;
+    const Window* topVisibleWindow() const;
     QWidget* deskWindow(const QWidget* receiver) const;
     QWidget* targetBox(const Scan& scan) const;
     void restoreFocus();
     qint64 stamp(const QKeyEvent* key) const;
     static void closeWindow(QWidget* window);
     static QString textOf(const Scan& scan);
+
+    struct Strip {
+        QPointer<QWidget> window;
+        ScanRule rule = ScanRule::Typed;
+        std::function<void()> close;
+    };
+    Strip strip_;  // the message strip's message, while one shows
+    bool closeStrip();
+    bool stripOnTop() const;
+    bool personsKeyOverRefusal(QKeyEvent* key);
 
     bool installed_ = false;
     QList<Key> held_;             // characters not yet known to be a scan

@@ -1,5 +1,7 @@
 #include "engines/postgres/PgConnection.h"
 
+#include <atomic>
+
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -17,6 +19,13 @@
 #include "store/Log.h"
 
 namespace engines::postgres {
+
+namespace {
+std::atomic<quint64> roundTripsMade{0};
+void countRoundTrip() { roundTripsMade.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+quint64 Connection::roundTrips() { return roundTripsMade.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -439,6 +448,7 @@ void Connection::cancelInBackground() {
 }
 
 void* Connection::exchange(const QByteArray& sql, const QVector<const char*>* values, QString* why) {
+    countRoundTrip();
     const qint64 deadline = timeouts_.clientMs > 0 ? nowMs() + timeouts_.clientMs : 0;
     const int sent = values ? PQsendQueryParams(conn_, sql.constData(), int(values->size()), nullptr, values->constData(),
                                                 nullptr, nullptr, 0)
@@ -784,9 +794,102 @@ int Connection::execute(const QString& batch, const store::Params& params) {
     for (const Statement& s : statements) bound << bind(s, params, batch);
     ensureOpen();
     int changed = 0;
+    if (statements.size() > 1) {
+        QVector<QByteArray> sqls;
+        QVector<QVector<QByteArray>> values;
+        QVector<QVector<bool>> nulls;
+        for (int i = 0; i < statements.size(); ++i) {
+            sqls << statements.at(i).sql;
+            values << bound.at(i).values;
+            nulls << bound.at(i).nulls;
+        }
+        if (runPipeline(sqls, values, nulls, &changed)) return changed;
+    }
     for (int i = 0; i < statements.size(); ++i)
         run(statements.at(i).sql, bound.at(i).values, bound.at(i).nulls, QString::fromUtf8(statements.at(i).sql), &changed);
     return changed;
+}
+
+// The statements of a batch sent together in libpq's pipeline mode and
+// their answers read after one sync: one round trip for the batch. Outside
+// a transaction the batch is one implicit transaction (all or nothing).
+// The first failure is reported after every answer has been read, so the
+// connection leaves the pipeline mode in step. False when the connection
+// cannot enter the pipeline mode (the statements then go one by one).
+bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
+                             const QVector<QVector<bool>>& nulls, int* changed) {
+    if (PQenterPipelineMode(conn_) != 1) return false;
+    countRoundTrip();
+    const QString first = QString::fromUtf8(sqls.value(0));
+    // The same deadline as every other call: past it the statements are
+    // cancelled and the connection counts as lost.
+    const qint64 deadline = timeouts_.clientMs > 0 ? nowMs() + timeouts_.clientMs : 0;
+    const QString late = QStringLiteral("%1秒以内に応答がありませんでした").arg((timeouts_.clientMs + 999) / 1000);
+    auto lost = [&](const QString& why) {
+        cancelInBackground();
+        failLost(first, why);
+    };
+    int sent = 0;
+    for (int i = 0; i < sqls.size(); ++i) {
+        QVector<const char*> ptrs;
+        for (int v = 0; v < values.at(i).size(); ++v) ptrs << (nulls.at(i).at(v) ? nullptr : values.at(i).at(v).constData());
+        if (PQsendQueryParams(conn_, sqls.at(i).constData(), int(ptrs.size()), nullptr, ptrs.constData(), nullptr,
+                              nullptr, 0) != 1)
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    for (;;) {
+        const int f = PQflush(conn_);
+        if (f == 0) break;
+        if (f < 0) failLost(first, QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+        if (!waitFor(POLLIN | POLLOUT, deadline)) lost(late);
+        if (!PQconsumeInput(conn_)) failLost(first, QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    }
+    // The next answer, waited for within the deadline.
+    auto next = [&]() -> PGresult* {
+        while (PQisBusy(conn_)) {
+            if (!waitFor(POLLIN, deadline)) lost(late);
+            if (!PQconsumeInput(conn_)) failLost(first, QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+        }
+        return PQgetResult(conn_);
+    };
+    PGresult* failure = nullptr;
+    QString failed;
+    for (int i = 0; i < sent && synced; ++i) {
+        // Each statement's answer, then the NULL that ends it.
+        while (PGresult* r = next()) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (changed) *changed += QByteArray(PQcmdTuples(r)).toInt();
+                // A write inside a write session: its commit carries the
+                // session's mark.
+                if (st == PGRES_COMMAND_OK && txOpen_ && *PQcmdTuples(r)) txWrote_ = true;
+                PQclear(r);
+            } else if (st == PGRES_PIPELINE_ABORTED || failure) {
+                PQclear(r);
+            } else {
+                failure = r;
+                failed = QString::fromUtf8(sqls.at(i));
+            }
+        }
+    }
+    // The sync's own answer.
+    while (synced) {
+        PGresult* r = next();
+        if (!r) break;
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn_);
+    if (failure) failFromResult(failure, failed);
+    if (!synced || sent < sqls.size()) {
+        if (PQstatus(conn_) != CONNECTION_OK) failLost(QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
+        throw core::LibraryError(core::LibraryError::Other, QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), 0,
+                                 QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
+    }
+    return true;
 }
 
 void Connection::begin(Isolation isolation) {

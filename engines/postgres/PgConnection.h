@@ -140,6 +140,11 @@ public:
     // Times the connection was made again after a loss.
     int reconnects() const { return reconnects_; }
 
+    // The round trips to the server made by every connection of this
+    // process (each statement sent and its answer read; the connection's
+    // own session settings included), for the benchmark's count per action.
+    static quint64 roundTrips();
+
     // One statement; a text holding more is refused before anything runs.
     store::Rows query(const QString& sql, const store::Params& params = {});
     QVariant scalar(const QString& sql, const store::Params& params = {});
@@ -190,6 +195,9 @@ private:
     bool waitFor(short events, qint64 deadline);
     void cancelInBackground();
     void resolveLostCommit(qint64 mark, int oldPid, const QByteArray& oldStart, const QString& why);
+    // The statements of a batch in one round trip (libpq's pipeline mode).
+    bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
+                     const QVector<QVector<bool>>& nulls, int* changed);
 
     ServerAddress address_;
     Timeouts timeouts_;

@@ -111,6 +111,10 @@ PgTable describedByServer(Connection& server, const QString& name) {
 
 void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) {
     server.execute(schema::creationScript());
+    PgDb db(server);
+    // The look-up indexes before the rows, so the server's plans over the
+    // moved rows are the ones a desk's own rows get.
+    engines::schema::makeLookupIndexes(db);
     for (const PgTable& table : schema::tables()) {
         if (!file.hasTable(table.name)) {
             out << QStringLiteral("  %1: ファイルにない表です（空の表を作りました）\n").arg(table.name);
@@ -122,7 +126,6 @@ void copyLibrary(store::Connection& file, Connection& server, QTextStream& out) 
 
     // The tables of the later versions: made by the same steps as on the
     // file, then filled from the file's rows when it has them.
-    PgDb db(server);
     engines::schema::upgrade(db);
     const store::Rows made = server.query(QStringLiteral(
         "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() ORDER BY table_name"));

@@ -21,6 +21,11 @@ public:
         inTransaction(c_, Connection::Isolation::ReadCommitted, body);
     }
 
+    void snapshot(const std::function<void()>& body) override {
+        if (c_.inTransaction()) return body();
+        inTransaction(c_, Connection::Isolation::RepeatableRead, body);
+    }
+
 private:
     Connection& c_;
 };

@@ -122,26 +122,6 @@ QString sqlType(T t) {
     return QStringLiteral("varchar");
 }
 
-// The desk's lookups: books by key and ISBN, users by operational number,
-// the ledger by book, by user, by ISBN key and by day, reservations by
-// ISBN key. Names carry their table: the server's index names share one
-// name space.
-const char* const Indexes =
-    "CREATE INDEX IF NOT EXISTS book_key1 ON Book (key1);\n"
-    "CREATE INDEX IF NOT EXISTS book_key2 ON Book (key2);\n"
-    "CREATE INDEX IF NOT EXISTS book_isbn ON Book (ISBN);\n"
-    "CREATE INDEX IF NOT EXISTS book_isbn_c ON Book ((ISBN COLLATE \"C\"));\n"
-    "CREATE INDEX IF NOT EXISTS name_seito_no ON Name (seito_No);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_isbn_id ON kashibo (ISBN_ID);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_book_id_kashiflg ON kashibo (BOOK_ID, kashiFlg);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_name_id_kashiflg ON kashibo (NAME_ID, kashiFlg);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_kashidashi_day ON kashibo (kashidashibi);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_henkyaku_day ON kashibo (henkyakubi);\n"
-    "CREATE INDEX IF NOT EXISTS yoyaku_isbn_id_key ON yoyaku (ISBN_ID);\n"
-    "CREATE INDEX IF NOT EXISTS enchou_autoid ON enchou (AutoID);\n"
-    "CREATE INDEX IF NOT EXISTS tokusoku_autoid ON tokusoku (AutoID, tokusokubi);\n"
-    "CREATE INDEX IF NOT EXISTS kashibo_open_due ON kashibo (henkyakuyotei) WHERE kashiFlg='1';\n";
-
 qint64 count(Connection& c, const QString& sql) { return c.scalar(sql).toLongLong(); }
 
 }  // namespace
@@ -157,17 +137,6 @@ const PgTable& table(const QString& name) {
     throw std::out_of_range("no such library table");
 }
 
-// Each desk session's number of its last write commit, written inside
-// that commit: a desk whose connection dropped during COMMIT reads it to
-// learn whether the commit was done (PgConnection). Not one of the file's
-// tables: the file's commit is local and never loses its answer.
-const char* const WriteMarkSql =
-    "CREATE TABLE IF NOT EXISTS WriteMark (\n"
-    "  Session varchar PRIMARY KEY,\n"
-    "  N bigint NOT NULL,\n"
-    "  At timestamp(0)\n"
-    ");\n";
-
 QString creationScript() {
     QString s;
     for (const PgTable& t : tables()) {
@@ -180,7 +149,7 @@ QString creationScript() {
         if (!t.key.isEmpty()) defs << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(QStringLiteral(", ")));
         s += QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n  %2\n);\n").arg(t.name, defs.join(QStringLiteral(",\n  ")));
     }
-    return s + QString::fromLatin1(Indexes) + QString::fromLatin1(WriteMarkSql);
+    return s;
 }
 
 bool holdsLibrary(Connection& c) { return missingTables(c).size() < tables().size(); }
@@ -201,23 +170,46 @@ int keyLength(Connection& c) {
 }
 
 int openLibrary(Connection& c, const QString& workFolder) {
-    if (missingTables(c).isEmpty()) {
-        // A library moved before the desk marked its commits: the table is
-        // made when the desk's user may (kivo-library grant-desk-role makes
-        // it too); without it a lost commit's answer is reported unknown.
-        if (!c.hasTable(QStringLiteral("WriteMark"))) {
-            try {
-                c.execute(QString::fromLatin1(WriteMarkSql));
-                c.close();  // the next connection knows it marks its commits
-            } catch (const core::LibraryError& e) {
-                store::log::write(QStringLiteral("server"), QStringLiteral("WriteMark cannot be made: %1").arg(e.message()));
-            }
-        }
-        PgDb db(c);
-        engines::schema::upgrade(db);
-        return keyLength(c);
+    PgDb db(c);
+    const bool complete = missingTables(c).isEmpty();
+    const int stored = engines::schema::storedVersion(db);
+    if (complete && stored >= engines::schema::deskVersion()) return keyLength(c);
+    try {
+        if (!complete) return prepare(c, workFolder);
+        // The next connection finds the commit marks a step may have made.
+        if (engines::schema::upgrade(db) > 0) c.close();
+    } catch (const core::LibraryError& e) {
+        // A desk's user may read and write the rows but not change the
+        // tables: the desk opens nothing until an administrator has
+        // brought the library to its version (the steps applied so far
+        // each stand whole with their version).
+        throw core::LibraryError(
+            e.kind(), upgradeNeededText(engines::schema::storedVersion(db), c.address().describe()) + QLatin1Char('\n') +
+                          e.message(),
+            e.code(), e.statement());
     }
-    return prepare(c, workFolder);
+    return keyLength(c);
+}
+
+QString upgradeNeededText(int stored, const QString& where) {
+    return QStringLiteral("図書館の表の版が %1 で、この机には版 %2 が必要ですが、この机からは更新できませんでした。"
+                          "管理者が次のコマンドで図書館を更新してください:\n  kivo-library upgrade \"%3\"")
+        .arg(stored)
+        .arg(engines::schema::deskVersion())
+        .arg(where);
+}
+
+QStringList missingParts(engines::Db& db) {
+    QStringList missing;
+    for (const PgTable& t : tables()) {
+        if (!db.hasTable(t.name)) {
+            missing << QStringLiteral("表がありません: %1").arg(t.name);
+            continue;
+        }
+        for (const PgColumn& col : t.columns)
+            if (!db.hasColumn(t.name, col.name)) missing << QStringLiteral("列がありません: %1.%2").arg(t.name, col.name);
+    }
+    return missing;
 }
 
 void syncIdentity(Connection& c) {
@@ -281,9 +273,11 @@ int prepare(Connection& c, const QString& workFolder) {
         }
     });
     // The later versions' tables and columns, each step in its own
-    // transaction.
+    // transaction; the look-up indexes once the columns they cover are
+    // there (again for a table made here at a later version).
     PgDb db(c);
     engines::schema::upgrade(db);
+    engines::schema::makeLookupIndexes(db);
     // The next connection finds WriteMark and marks its commits.
     c.close();
     return keyLength;

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace engines { class Db; }
+
 namespace engines::postgres {
 
 class Connection;
@@ -40,7 +42,8 @@ namespace schema {
 const QVector<PgTable>& tables();
 const PgTable& table(const QString& name);  // throws std::out_of_range when unknown
 
-// CREATE TABLE and CREATE INDEX statements, each IF NOT EXISTS.
+// CREATE TABLE statements, each IF NOT EXISTS (the indexes are a step of
+// the versioned schema, engines/shared/Schema.h).
 QString creationScript();
 
 // True when the database holds any of the library's tables.
@@ -60,11 +63,23 @@ int prepare(Connection& c, const QString& workFolder);
 // else 12.
 int keyLength(Connection& c);
 
-// A desk's start on the server: a library whose tables are all there is
-// only read (the desk's user has no right to create anything, and
-// PostgreSQL checks that right even for CREATE ... IF NOT EXISTS); one that
-// lacks a table gets prepare(). Returns the ISBN key length.
+// A desk's start on the server: a library whose tables are all there at
+// the desk's version is only read (the desk's user has no right to create
+// anything, and PostgreSQL checks that right even for CREATE ... IF NOT
+// EXISTS); one that lacks a table gets prepare(), one at an older version
+// the steps above it. When that fails (a user without the right), the
+// desk opens nothing: LibraryError with upgradeNeededText() above the
+// server's text. Returns the ISBN key length.
 int openLibrary(Connection& c, const QString& workFolder);
+
+// The Japanese message of a library older than the desk that the desk
+// could not upgrade: the version stored, the version needed and the
+// administrator's command for the library at `where`.
+QString upgradeNeededText(int stored, const QString& where);
+
+// What the library lacks of the tables and columns described here (on the
+// file or on the server), one line each, naming the table or column.
+QStringList missingParts(engines::Db& db);
 
 // Moves the identity sequence of kashibo past its highest AutoID, after
 // rows came in with their own numbers.

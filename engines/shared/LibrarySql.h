@@ -64,6 +64,13 @@ inline const QString AdjustSql = QStringLiteral(
 inline const QString CleanUpSql = QStringLiteral(
     "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
     "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
+// A copy of a title that could be lent now (ReservationBook::copyOnShelf).
+inline const QString CopyOnShelfSql = QStringLiteral(
+    "SELECT BOOK_ID FROM Book"
+    " WHERE (BOOK_ID=:id OR (CAST(:key AS TEXT)<>'' AND"
+    "   (CASE WHEN length(ISBN)=13 THEN substr(ISBN,1,CAST(:len AS integer)) ELSE ISBN END)=CAST(:key AS TEXT)))"
+    " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
+    " ORDER BY BOOK_ID LIMIT 1");
 inline const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3");
 
@@ -71,6 +78,8 @@ inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Whe
 inline const QString SharedOptionsSql = QStringLiteral("SELECT N1, N2, D2 FROM Reg WHERE ID=2");
 inline const QString StoreFixedDueSql = QStringLiteral("UPDATE Reg SET N2=:N2, D2=:D2 WHERE ID=2");
 inline const QString RegN1Sql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID");
+// Reg row of 延滞中の本の延長 (N1: 1 許可する, 0 許可しない).
+constexpr qint64 OverdueRenewalRow = 21;
 
 // ---- renewals (enchou)
 inline const QString RenewalOpenLoanSql = QStringLiteral(
@@ -84,6 +93,12 @@ inline const QString RenewSql = QStringLiteral(
 
 // ---- overdue and reminders (tokusoku)
 inline const QString ClassesSql = QStringLiteral("SELECT SYOZOKU_ID, SYOZOKU FROM SYOZOKU ORDER BY SYOZOKU_ID");
+// At most one reminder per loan and day: a loan already reminded on that
+// day (slips printed again) is not recorded again. Read, then written, in
+// the caller's transaction; the desk's role may add reminders, never
+// delete them.
+inline const QString RemindedOnSql =
+    QStringLiteral("SELECT COUNT(*) FROM tokusoku WHERE AutoID=:AutoID AND tokusokubi=:day");
 inline const QString RecordReminderSql = QStringLiteral("INSERT INTO tokusoku (AutoID, tokusokubi) VALUES (:AutoID, :day)");
 inline const QString OverdueCountSql = QStringLiteral(
     "SELECT COUNT(*) FROM kashibo"

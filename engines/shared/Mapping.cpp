@@ -1,5 +1,6 @@
 #include "engines/shared/Mapping.h"
 
+#include <algorithm>
 #include <QHash>
 #include <QMap>
 
@@ -169,6 +170,9 @@ core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& 
                                                                             : QStringLiteral("（所属コード %1）").arg(it.key());
         f.classes << *it;
     }
+    std::stable_sort(f.classes.begin(), f.classes.end(), [](const core::ClassLine& a, const core::ClassLine& b) {
+        return core::classBefore(a.code, a.name, b.code, b.name);
+    });
     if (none.users > 0 || none.total() > 0) f.classes << none;
     if (gone.total() > 0) f.classes << gone;
 
@@ -194,92 +198,6 @@ core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& 
         f.top << t;
     }
     return f;
-}
-
-core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& request) {
-    core::RenewalOutcome out;
-
-    // A book that is not out takes no write lock.
-    const store::Rows seen = steps.openLoan(request.bookId);
-    if (seen.isEmpty()) {
-        out.result = core::RenewalOutcome::NotOnLoan;
-        return out;
-    }
-    out.loan = renewalLoanOf(seen.first());
-    if (request.beforeWrite) request.beforeWrite();
-
-    // Rolls back on every way out but the commit.
-    struct Open {
-        RenewalSteps& steps;
-        bool open = false;
-        ~Open() {
-            if (open) steps.rollback();
-        }
-    } session{steps};
-    auto fail = [&](const QString& message) {
-        if (session.open) {
-            session.open = false;
-            steps.rollback();
-        }
-        store::log::write(QStringLiteral("DB"), QStringLiteral("延長 %1: %2").arg(request.bookId).arg(message));
-        out.result = core::RenewalOutcome::Failed;
-    };
-    try {
-        // What is checked below cannot change before the write; another
-        // desk's return waits for this one or fails busy.
-        steps.begin();
-        session.open = true;
-        const store::Rows open = steps.openLoan(request.bookId);
-        if (open.isEmpty()) {
-            out.result = core::RenewalOutcome::NoLongerOnLoan;
-            out.loan.reset();
-            return out;
-        }
-        core::RenewalLoan loan = renewalLoanOf(open.first());
-
-        core::RenewalFacts facts;
-        facts.onLoan = true;
-        facts.borrower = loan.nameId;
-        // The reservations of the copy and of its title, by the rule of the
-        // reserved flags and the lending checks.
-        facts.reservers << steps.reservers(request.bookId);
-        facts.renewals = steps.renewals(loan.autoId);
-        loan.renewals = facts.renewals;
-        facts.limit = core::renewalLimitFrom(steps.storedLimit());
-        int loanPeriod = request.loanPeriod;
-        if (request.termsFor) {
-            if (const std::optional<core::RenewalTerms> terms = request.termsFor(loan.nameId)) {
-                loanPeriod = terms->loanPeriod;
-                facts.limit = terms->limit;
-            }
-        }
-
-        out.result = core::judgeRenewal(facts);
-        if (out.result != core::RenewalOutcome::Renewed) {
-            // Let the other desks go on before the librarian reads this.
-            session.open = false;
-            steps.rollback();
-            out.loan = loan;
-            return out;
-        }
-
-        const QDate due =
-            request.calendar
-                ? core::renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate, *request.calendar)
-                : core::renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate);
-        steps.write(loan.autoId, due, request.today, open.first().value(QStringLiteral("henkyakuyotei")));
-        steps.commit();
-        session.open = false;
-        out.previousDueDate = loan.dueDate;
-        loan.dueDate = due;
-        loan.renewals += 1;
-        out.loan = loan;
-    } catch (const store::DbError& e) {
-        fail(e.message());
-    } catch (const core::LibraryError& e) {
-        fail(e.message());
-    }
-    return out;
 }
 
 }  // namespace engines::shared

@@ -48,29 +48,5 @@ QString reservationListSql(const core::ReservationQuery& q, const ReservationLis
 
 core::YearFigures yearFiguresFrom(const core::SchoolYear& year, const YearRows& rows);
 
-// The steps of a renewal that are the engine's own: its statements and
-// its write lock. Each throws the engine's error (store::DbError or
-// core::LibraryError).
-class RenewalSteps {
-public:
-    virtual ~RenewalSteps() = default;
-    // The open loan of the book (the columns of engines::sql::RenewalOpenLoanSql).
-    virtual store::Rows openLoan(qint64 bookId) = 0;
-    // Starts the write that holds the library's write lock, failing at
-    // once while another desk holds it.
-    virtual void begin() = 0;
-    // NAME_ID of each reservation of the copy or of its title.
-    virtual QStringList reservers(qint64 bookId) = 0;
-    virtual int renewals(qint64 autoId) = 0;
-    virtual std::optional<qint64> storedLimit() = 0;
-    virtual void write(qint64 autoId, const QDate& due, const QDate& today, const QVariant& oldDue) = 0;
-    virtual void commit() = 0;
-    virtual void rollback() noexcept = 0;
-};
-
-// The renewal in the desk's order: the look-up, the hook, the write lock,
-// the facts read again under it, the rule, the write; a refusal writes
-// nothing, and a database error is Failed with nothing half-written.
-core::RenewalOutcome renewWith(RenewalSteps& steps, const core::RenewalRequest& request);
 
 }  // namespace engines::shared

@@ -44,5 +44,10 @@ int storedVersion(Db& db);
 // number of steps applied.
 int upgrade(Db& db);
 
+// The server's indexes for the desk's look-ups (the file's first pass
+// makes the file's), each IF NOT EXISTS: a step of the schema, and again
+// after a server library got a missing table back.
+void makeLookupIndexes(Db& db);
+
 }  // namespace schema
 }  // namespace engines

@@ -1,8 +1,18 @@
 #include "engines/sqlite/SqliteDb.h"
 
+#include "engines/shared/Schema.h"
+#include "store/U_MakeTable.h"
+
 #include "engines/sqlite/SqliteLibrary.h"
 
 namespace engines::sqlite {
+
+void addVersionedSteps(TMakeTable& makeTable) {
+    makeTable.engineSteps.push_back([](store::Connection& lib) {
+        SqliteDb db(lib);
+        engines::schema::upgrade(db);
+    });
+}
 
 store::Rows SqliteDb::query(const QString& sql, const store::Params& params) {
     return translated([&] { return c_.query(sql, params); });
@@ -28,6 +38,27 @@ void SqliteDb::transaction(const std::function<void()>& body) {
         store::Transaction t(c_);
         body();
         t.commit();
+    });
+}
+
+void SqliteDb::snapshot(const std::function<void()>& body) {
+    translated([&] {
+        if (c_.inTransaction()) return body();
+        // A deferred read transaction: a write at another desk meanwhile
+        // shows in all the reads or in none, and no write lock is taken.
+        c_.execute(QStringLiteral("BEGIN"));
+        try {
+            body();
+            c_.execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (c_.inTransaction()) {
+                try {
+                    c_.execute(QStringLiteral("ROLLBACK"));
+                } catch (const store::DbError&) {
+                }
+            }
+            throw;
+        }
     });
 }
 

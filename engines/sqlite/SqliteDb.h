@@ -5,7 +5,14 @@
 #include "engines/shared/Db.h"
 #include "store/Sql.h"
 
+class TMakeTable;
+
 namespace engines::sqlite {
+
+// The numbered steps of the versioned schema as the last step of the
+// file's schema pass (after the original's probes for older layouts): a
+// desk's start, the demo library and `kivo-library upgrade` alike.
+void addVersionedSteps(TMakeTable& makeTable);
 
 class SqliteDb : public engines::Db {
 public:
@@ -16,6 +23,7 @@ public:
     bool hasTable(const QString& table) override;
     bool hasColumn(const QString& table, const QString& column) override;
     void transaction(const std::function<void()>& body) override;
+    void snapshot(const std::function<void()>& body) override;
 
 private:
     store::Connection& c_;

@@ -2,15 +2,9 @@
 
 #include <sqlite3.h>
 
-#include "engines/sqlite/SqliteBooks.h"
-#include "engines/sqlite/SqliteBorrowers.h"
-#include "engines/sqlite/SqliteDailyLists.h"
-#include "engines/sqlite/SqliteLoans.h"
-#include "engines/sqlite/SqliteOptions.h"
-#include "engines/sqlite/SqliteReservations.h"
+#include "engines/sqlite/WorkstationOptions.h"
 #include "engines/sqlite/SqliteSettingsRecord.h"
 #include "engines/sqlite/SqliteWorkList.h"
-#include "engines/sqlite/SqliteRenewals.h"
 #include "store/U_DM.h"
 
 namespace engines::sqlite {
@@ -65,20 +59,14 @@ private:
 
 }  // namespace
 
+// Every engine keeps the desk's own parts in its workstation file.
+engines::shared::Workstation workstationOf(TDM& dm) {
+    return {std::make_unique<WorkstationOptions>(dm), std::make_unique<SqliteWorkList>(dm),
+            std::make_unique<SqliteSettingsRecord>(dm)};
+}
+
 SqliteLibrary::SqliteLibrary(TDM& dm)
-    : dm_(dm),
-      db_(dm.FDConnectionMain),
-      borrowers_(std::make_unique<SqliteBorrowers>(dm)),
-      books_(std::make_unique<SqliteBooks>(dm)),
-      loans_(std::make_unique<SqliteLoans>(dm)),
-      reservations_(std::make_unique<SqliteReservations>(dm)),
-      dailyLists_(std::make_unique<SqliteDailyLists>(dm)),
-      options_(std::make_unique<SqliteOptions>(dm)),
-      workList_(std::make_unique<SqliteWorkList>(dm)),
-      settingsRecord_(std::make_unique<SqliteSettingsRecord>(dm)),
-      renewals_(std::make_unique<SqliteRenewals>(dm)),
-      overdue_(dm.FDConnectionMain),
-      statistics_(dm) {}
+    : GroupsLibrary(db_, workstationOf(dm)), dm_(dm), db_(dm.FDConnectionMain) {}
 
 SqliteLibrary::~SqliteLibrary() = default;
 
@@ -87,15 +75,5 @@ QString SqliteLibrary::takeFaultMessage() { return dm_.takeFaultMessage(); }
 std::unique_ptr<core::WriteSession> SqliteLibrary::beginWrite(WriteStart start) {
     return std::make_unique<SqliteWriteSession>(dm_.FDConnectionMain, start == WriteStart::Probed);
 }
-
-core::Borrowers& SqliteLibrary::borrowers() { return *borrowers_; }
-core::Books& SqliteLibrary::books() { return *books_; }
-core::Loans& SqliteLibrary::loans() { return *loans_; }
-core::ReservationBook& SqliteLibrary::reservations() { return *reservations_; }
-core::DailyLists& SqliteLibrary::dailyLists() { return *dailyLists_; }
-core::Options& SqliteLibrary::options() { return *options_; }
-core::WorkList& SqliteLibrary::workList() { return *workList_; }
-core::SettingsRecord& SqliteLibrary::settingsRecord() { return *settingsRecord_; }
-core::Renewals& SqliteLibrary::renewals() { return *renewals_; }
 
 }  // namespace engines::sqlite

@@ -6,26 +6,23 @@
 
 #include <memory>
 
-#include "core/Library.h"
 #include "core/LibraryError.h"
-#include "engines/shared/ImportsSql.h"
-#include "engines/shared/StocktakingSql.h"
-#include "engines/shared/LendingRulesSql.h"
 #include "engines/sqlite/SqliteDb.h"
-#include "engines/sqlite/SqliteOverdue.h"
-#include "engines/sqlite/SqliteStatistics.h"
+#include "engines/shared/GroupsLibrary.h"
 #include "store/Sql.h"
 
-#include <memory>
 
 class TDM;
 
 namespace engines::sqlite {
 
-class SqliteRenewals;
 
 // A store::DbError as core's error: busy, refused, or anything else.
 core::LibraryError toLibraryError(const store::DbError& e);
+
+// The desk's own parts in the workstation file HM.db3 (the work list, the
+// settings record, the window options), whatever engine holds the library.
+engines::shared::Workstation workstationOf(TDM& dm);
 
 // Runs body and turns a store::DbError into core::LibraryError.
 template <class F>
@@ -37,16 +34,9 @@ auto translated(F&& body) -> decltype(body()) {
     }
 }
 
-class SqliteBorrowers;
-class SqliteBooks;
-class SqliteLoans;
-class SqliteReservations;
-class SqliteDailyLists;
-class SqliteOptions;
-class SqliteWorkList;
-class SqliteSettingsRecord;
-
-class SqliteLibrary : public core::Library {
+// The library file: the groups written once (engines/shared), over the
+// data module's library connection.
+class SqliteLibrary : public engines::shared::GroupsLibrary {
 public:
     explicit SqliteLibrary(TDM& dm);
     ~SqliteLibrary() override;
@@ -57,45 +47,12 @@ public:
     // ROLLBACK unless committed.
     std::unique_ptr<core::WriteSession> beginWrite(WriteStart start = WriteStart::Plain) override;
 
-    core::Borrowers& borrowers() override;
-    core::Books& books() override;
-    core::Loans& loans() override;
-    core::ReservationBook& reservations() override;
-    core::DailyLists& dailyLists() override;
-    core::Options& options() override;
-    core::WorkList& workList() override;
-    core::SettingsRecord& settingsRecord() override;
-    core::Renewals& renewals() override;
-
-    core::Overdue& overdue() override { return overdue_; }
-
-    core::Statistics& statistics() override { return statistics_; }
-
-    core::Imports& imports() override { return imports_; }
-
     // The library file as the groups written once for both engines use it.
     engines::Db& db() { return db_; }
-
-    core::StocktakingRecords& stocktaking() override { return stocktaking_; }
-    core::LendingRules& lendingRules() override { return lendingRules_; }
 
 private:
     TDM& dm_;
     SqliteDb db_;
-    std::unique_ptr<SqliteBorrowers> borrowers_;
-    std::unique_ptr<SqliteBooks> books_;
-    std::unique_ptr<SqliteLoans> loans_;
-    std::unique_ptr<SqliteReservations> reservations_;
-    std::unique_ptr<SqliteDailyLists> dailyLists_;
-    std::unique_ptr<SqliteOptions> options_;
-    std::unique_ptr<SqliteWorkList> workList_;
-    std::unique_ptr<SqliteSettingsRecord> settingsRecord_;
-    std::unique_ptr<SqliteRenewals> renewals_;
-    SqliteOverdue overdue_;
-    SqliteStatistics statistics_;
-    ImportsSql imports_{db_};
-    engines::StocktakingSql stocktaking_{db_};
-    engines::LendingRulesSql lendingRules_{db_};
 };
 
 }  // namespace engines::sqlite

@@ -1,5 +1,6 @@
 // The initial settings window and the data path dialog.
 #include <QtTest>
+#include <QComboBox>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "admin/U_SetPathName.h"
 #include "store/AccessCodes.h"
 #include "support/Layout.h"
+#include "ui/ExportGridToExcel.h"
 #include "support/TestDesk.h"
 
 namespace {
@@ -68,6 +70,8 @@ private slots:
     void renewalLimit();
     void databaseKindKeepsTheWindowFitted();
     void serverFieldsReadWhole();
+    void overdueRenewal();
+    void exportFolder();
 };
 
 void tst_admin::settingsWindowLoadsRecord() {
@@ -108,7 +112,7 @@ void tst_admin::enterMovesOnAndLeavingChecks() {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         t.edit(w, "RDBEdit1")->setFocus();
-        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "RDBEdit2", "RDBEdit7"}) {
+        for (const char* next : {"RDBEdit9", "RDBEdit11", "RenewalLimit", "OverdueRenewal", "RDBEdit2", "RDBEdit7"}) {
             QTest::keyClick(w->focusWidget(), Qt::Key_Return);
             QCOMPARE(w->focusWidget()->objectName(), QString::fromLatin1(next));
         }
@@ -253,13 +257,14 @@ void tst_admin::noToNewFolderKeepsWindowOpen() {
         QCOMPARE(t.edit(w, "RDBEdit8")->text(), fresh);
         QCOMPARE(t.script.messages.size(), 1);
         QCOMPARE(t.script.messages[0].kind, ui::MsgKind::Warning);
-        QCOMPARE(t.script.messages[0].buttons, ui::Buttons::YesNo);
+        QCOMPARE(t.script.messages[0].buttons, ui::Buttons::YesNoDefaultNo);
         QCOMPARE(t.script.lastText(), QStringLiteral("データパス名で指定した場所に新しいデータフォルダが作成されます"));
         // What the first steps stored stays stored.
         QCOMPARE(t.lib().scalar("SELECT N1 FROM Reg WHERE ID=2").toInt(), 3);
         QCOMPARE(t.head("PathName1").toString(), fresh);
         QVERIFY(!QDir(fresh).exists());
 
+        t.script.answers.enqueue(ui::Answer::Yes);
         t.click(w, "Button2");  // Yes this time
         QVERIFY(!w->isVisible());
     });
@@ -294,6 +299,7 @@ void tst_admin::folderChooser() {
         return t.dir.path() + "/chosen/";
     };
     t.script.answers.enqueue(ui::Answer::No);
+    t.script.carefulAnswer = ui::Answer::Yes;  // the new folder at closing: a deliberate はい
     t.openHead1([&](QDialog* w) {
         t.head1().Button3Click();  // declined: no chooser
         QCOMPARE(asked, 0);
@@ -470,6 +476,7 @@ void tst_admin::dataPathDialogCreatesLevels() {
     AdminDesk t;
     const QString base = t.dir.path() + "/d";
     const QString path = QDir::toNativeSeparators(base + tail);
+    t.script.carefulAnswer = ui::Answer::Yes;  // a new library there: a deliberate はい
     t.script.onWindowNamed["SetPathName"] = [&](QDialog* w) {
         QCOMPARE(w->windowTitle(), QStringLiteral("SetPathName"));
         QCOMPARE(w->findChild<QLabel*>("Label1")->text(), QStringLiteral("データパス名"));
@@ -621,6 +628,74 @@ void tst_admin::serverFieldsReadWhole() {
         choice->KindFile->click();
         t.click(w, "Button2");
     });
+}
+
+// 延滞中の本の延長: the library's, 許可する until set, in Reg row 21,
+// written only when changed here.
+void tst_admin::overdueRenewal() {
+    AdminDesk t;
+    auto box = [](QDialog* w) { return w->findChild<QComboBox*>(QStringLiteral("OverdueRenewal")); };
+    auto stored = [&] { return t.lib().scalar("SELECT N1 FROM Reg WHERE ID=21"); };
+    t.openHead1([&](QDialog* w) {
+        QVERIFY(box(w));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label22"))->text(), QStringLiteral("延滞中の本の延長"));
+        QCOMPARE(box(w)->count(), 2);
+        QCOMPARE(box(w)->itemText(0), QStringLiteral("許可する"));
+        QCOMPARE(box(w)->itemText(1), QStringLiteral("許可しない"));
+        QCOMPARE(box(w)->currentText(), QStringLiteral("許可する"));
+        t.click(w, "Button2");
+    });
+    QVERIFY(!stored().isValid() || stored().isNull());
+    t.openHead1([&](QDialog* w) {
+        box(w)->setCurrentIndex(1);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 0);
+    QVERIFY(!t.desk->library->options().overdueRenewal());
+    // Another desk allows it again while this window is open: closing it
+    // untouched keeps that.
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(box(w)->currentText(), QStringLiteral("許可しない"));
+        t.lib().execute("UPDATE Reg SET N1=1 WHERE ID=21");
+        t.click(w, "Button2");
+    });
+    QCOMPARE(stored().toInt(), 1);
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+// 保存先フォルダ: this desk's, in the workstation file; empty means the
+// documents folder, which the box shows as its placeholder.
+void tst_admin::exportFolder() {
+    AdminDesk t;
+    const QString chosen = QDir::toNativeSeparators(t.dir.path() + "/出力");
+    QVERIFY(QDir().mkpath(chosen));
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label23"))->text(), QStringLiteral("保存先フォルダ"));
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), QString());
+        QCOMPARE(t.edit(w, "ExportFolder")->placeholderText(), ui::documentsFolder());
+        QCOMPARE(w->findChild<QPushButton*>(QStringLiteral("Button5"))->text(), QStringLiteral("参照"));
+        t.edit(w, "ExportFolder")->setText(chosen);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(t.hm().scalar("SELECT S5 FROM Regist WHERE ID=51").toString(), chosen);
+    QCOMPARE(t.desk->exportFolder(), chosen);
+    // Chosen with 参照.
+    const QString other = QDir::toNativeSeparators(t.dir.path() + "/other");
+    QVERIFY(QDir().mkpath(other));
+    t.openHead1([&](QDialog* w) {
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), chosen);
+        static_cast<THead1*>(w)->chooseFolder = [&](QWidget*, const QString&, const QString& root) {
+            return root == chosen ? other : QString();
+        };
+        t.click(w, "Button5");
+        QCOMPARE(t.edit(w, "ExportFolder")->text(), other);
+        t.click(w, "Button2");
+    });
+    QCOMPARE(t.desk->exportFolder(), other);
+    // A folder gone: the documents folder, and the log says why.
+    QVERIFY(QDir(other).removeRecursively());
+    QCOMPARE(t.desk->exportFolder(), ui::documentsFolder());
+    QCOMPARE(t.script.texts(), QStringList());
 }
 
 QTEST_MAIN(tst_admin)

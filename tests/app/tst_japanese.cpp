@@ -73,7 +73,7 @@ void tst_japanese::nameSearchCaptions() {
     QVERIFY(grid);
     QStringList captions;
     for (int i = 0; i < grid->columnCount(); ++i) captions << grid->column(i).caption;
-    QCOMPARE(captions, (QStringList{"利用者番号", "氏名", "電話"}));
+    QCOMPARE(captions, (QStringList{"利用者番号", "氏名", "所属", "生徒番号", "電話"}));
 }
 
 QTEST_MAIN(tst_japanese)

@@ -32,6 +32,8 @@ struct StartDesk : TestDesk {
         // The test's own data folder gets its library as asked for; any
         // other folder only through the data path dialog's question.
         desk->dm.permitNewLibrary(dataFolder());
+        // A new library is made where the librarian answers a deliberate はい.
+        script.carefulAnswer = ui::Answer::Yes;
         // The data path dialog, unless a test says otherwise: closed with
         // the path it shows (a new library there after the question).
         script.onWindowNamed[QStringLiteral("SetPathName")] = [](QDialog* w) {
@@ -145,6 +147,8 @@ void tst_startup::freshDeskReachesIdleMainWindow() {
     // library made only after the question.
     QVERIFY(!t.main().programEnded());
     QCOMPARE(t.script.texts(), (QStringList{missing(expected), createHere(expected)}));
+    // Only a deliberate はい makes a library: いいえ is the question's default.
+    QCOMPARE(t.script.messages.at(1).buttons, ui::Buttons::YesNoDefaultNo);
     QCOMPARE(t.script.windows, (QStringList{"SetPathName", "PW"}));
     QCOMPARE(t.desk->settings.dataPath, expected);
     QCOMPARE(t.main().Edit1->text(), expected);

@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "circulation/U_kakunin.h"
+#include "ui/MessageStrip.h"
 
 class ScanReader : public QObject {
 public:
@@ -116,6 +117,19 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { look(); });
         timer_.start(5);
         qApp->installEventFilter(this);
+        // The circulation window's message strip: a message there is read
+        // as a box is (a refusal closed with Enter alone); the lending or
+        // return confirmation there counts as its window shown.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (ui::MessageStrip* s : top->findChildren<ui::MessageStrip*>()) {
+                strips_ << s;
+                connect(s, &ui::MessageStrip::shown, this, [this](const QString& text, bool, const QString& source) {
+                    if (source.isEmpty())
+                        messages << text;
+                    else
+                        windows << source;
+                });
+            }
     }
 
     int readMs = 150;          // how long each box is read before closing it
@@ -124,7 +138,7 @@ public:
     QStringList windows;       // object names of the other windows, in order
 
     // Nothing is open and nothing is being read.
-    bool done() const { return !QApplication::activeModalWidget(); }
+    bool done() const { return !QApplication::activeModalWidget() && !stripRefusal(); }
 
 protected:
     // Every box and window shown is seen, also one a scan closes at once.
@@ -139,9 +153,16 @@ protected:
     }
 
 private:
+    ui::MessageStrip* stripRefusal() const {
+        for (ui::MessageStrip* s : strips_)
+            if (s && s->refusing() && s->isVisible()) return s;
+        return nullptr;
+    }
+
     void look() {
         QWidget* top = QApplication::activeModalWidget();
-        if (!top || !top->isVisible()) {
+        if (!top || !top->isVisible()) top = stripRefusal();
+        if (!top) {
             current_ = nullptr;
             return;
         }
@@ -154,6 +175,13 @@ private:
     }
 
     void close(QWidget* top) {
+        if (qobject_cast<ui::MessageStrip*>(top)) {
+            // Enter alone, where the keyboard is: the scan box.
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : top->window();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(to, &enter);
+            return;
+        }
         if (top->objectName() == QLatin1String("Fgyoumu1_W2")) {
             auto* lend = top->findChild<QPushButton*>(QStringLiteral("Button1"));
             auto* close = top->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
@@ -173,5 +201,6 @@ private:
     const ScanReader& reader_;
     QTimer timer_;
     QPointer<QWidget> current_;
+    QList<QPointer<ui::MessageStrip>> strips_;
     QElapsedTimer since_;
 };

@@ -23,6 +23,8 @@ private slots:
     void nameSearch_data();
     void nameSearch();
     void nameSearchCancelled();
+    void namesakesTellTheirClassAndNumber_data();
+    void namesakesTellTheirClassAndNumber();
 };
 
 void tst_borrower::lookup_data() {
@@ -42,7 +44,12 @@ void tst_borrower::lookup_data() {
     // never matches the stored text "01234".
     QTest::newRow("5 digits with leading zero") << "01234" << "" << "" << "" << none << 0;
     QTest::newRow("unknown fixed number") << "999999" << "" << "" << "" << none << 0;
-    QTest::newRow("7 digits: no user, no message") << "1234567" << "1234567" << "" << "" << "" << 0;
+    // A book's label read into the user box is refused with the reason.
+    const QString label = QStringLiteral("利用者番号ではありません。図書は図書番号の欄に読み取ってください。");
+    QTest::newRow("7 digits: a book's label") << "0000005" << "" << "" << "" << label << 0;
+    QTest::newRow("7 digits without zeros") << "1234567" << "" << "" << "" << label << 0;
+    QTest::newRow("10-digit book code") << "1920000042" << "" << "" << "" << label << 0;
+    QTest::newRow("4 digits: nothing to say") << "1234" << "1234" << "" << "" << "" << 0;
 }
 
 void tst_borrower::lookup() {
@@ -65,6 +72,8 @@ void tst_borrower::lookup() {
     QCOMPARE(child(f.lending(), "Edit6")->text(), name);
     QCOMPARE(child(f.lending(), "Edit1")->text(), seitoNo);
     QCOMPARE(f.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    // A refusal: the box with OK only, which sounds the refusal.
+    if (!message.isEmpty()) QCOMPARE(f.t.script.messages.last().buttons, ui::Buttons::Ok);
     QCOMPARE(child<ui::ResultGrid>(f.lending(), "DBGrid3")->rowCount(), loans);
     QCOMPARE(f.workRows(), 0);  // every lookup starts a new work list
     QCOMPARE(f.lending().workListCount(), 0);
@@ -244,7 +253,8 @@ void tst_borrower::nameSearch() {
         s->Edit1->setText(typed);  // typed through the input method
         QTest::keyClick(s->Edit1, Qt::Key_Return);
         for (int i = 0; i < s->XDBGrid1->rowCount(); ++i) listed << s->XDBGrid1->displayText(i, 0);
-        telVisible = s->XDBGrid1->isColumnVisible(2);
+        for (int c = 0; c < s->XDBGrid1->columnCount(); ++c)
+            if (s->XDBGrid1->column(c).caption == QStringLiteral("電話")) telVisible = s->XDBGrid1->isColumnVisible(c);
         s->XDBGrid1->setCurrentRow(0);
         QTest::mouseClick(s->BitBtn1, Qt::LeftButton);
     };
@@ -272,6 +282,51 @@ void tst_borrower::nameSearchCancelled() {
     QCOMPARE(child(f.lending(), "Edit3")->text(), QString());
     QCOMPARE(child(f.lending(), "Edit6")->text(), QString());
     QCOMPARE(child(f.lending(), "Edit1")->text(), QString());
+}
+
+// Two pupils of one name: each row says the class and the operational
+// number, whichever number the desk shows first.
+void tst_borrower::namesakesTellTheirClassAndNumber_data() {
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("scheme 4") << 4 << QStringList{"10207", "斎藤　優奈", "1年2組"} << QStringList{"30201", "斎藤　優奈", "3年2組"};
+    QTest::newRow("scheme 5") << 5 << QStringList{"007001", "斎藤　優奈", "1年2組", "10207"}
+                              << QStringList{"007002", "斎藤　優奈", "3年2組", "30201"};
+}
+
+void tst_borrower::namesakesTellTheirClassAndNumber() {
+    QFETCH(int, scheme);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    CirculationFixture f(scheme);
+    f.t.lib().execute(QStringLiteral(
+        "INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES (12, '1年2組'), (32, '3年2組');"
+        "INSERT INTO Name (NAME_ID, seito_No, NAME, syozoku_ID) VALUES "
+        "('007001', '10207', '斎藤　優奈', 12), ('007002', '30201', '斎藤　優奈', 32)"));
+    QVERIFY(f.open());
+    QVector<QStringList> rows;
+    QStringList captions;
+    f.t.script.onWindowNamed[QStringLiteral("Name_Search")] = [&](QDialog* d) {
+        auto* s = static_cast<TName_Search*>(d);
+        s->Edit1->setText(QStringLiteral("優奈"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        for (int c = 0; c < s->XDBGrid1->columnCount(); ++c)
+            if (s->XDBGrid1->isColumnVisible(c) && s->XDBGrid1->column(c).caption != QStringLiteral("電話"))
+                captions << s->XDBGrid1->column(c).caption;
+        for (int i = 0; i < s->XDBGrid1->rowCount(); ++i) {
+            QStringList r;
+            for (int c = 0; c < s->XDBGrid1->columnCount(); ++c)
+                if (s->XDBGrid1->isColumnVisible(c) && s->XDBGrid1->column(c).caption != QStringLiteral("電話"))
+                    r << s->XDBGrid1->displayText(i, c);
+            rows << r;
+        }
+    };
+    QTest::mouseClick(child<QPushButton>(f.lending(), "Button7"), Qt::LeftButton);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0), first);
+    QCOMPARE(rows.at(1), second);
+    QVERIFY(captions.contains(QStringLiteral("所属")));
 }
 
 QTEST_MAIN(tst_borrower)

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <QDateEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -13,6 +15,8 @@
 #include "ui/Controls.h"
 #include "ui/DateBox.h"
 #include "circulation/U_kakunin.h"
+#include "circulation/LendingTab.h"
+#include "ui/MessageStrip.h"
 #include "ui/ResultGrid.h"
 
 class tst_circulation_window : public QObject {
@@ -36,6 +40,7 @@ private slots:
     void schemeFiveHidesOperationalNumber();
     void guideOpensInBrowser();
     void confirmationWindow();
+    void messagesInTheStrip();
 };
 
 void tst_circulation_window::controlsOfTheLendingAndReturnsTabs() {
@@ -161,7 +166,7 @@ void tst_circulation_window::tabChangeRefusedWhileUserShown_data() {
     QTest::addColumn<int>("loans");
     QTest::newRow("user shown") << "000123" << "山田太郎" << 3;
     // Digits without a user count as a user shown; the focus stays in Edit3.
-    QTest::newRow("7 digits, no user") << "1234567" << "" << 0;
+    QTest::newRow("4 digits, no user") << "1234" << "" << 0;
 }
 
 void tst_circulation_window::tabChangeRefusedWhileUserShown() {
@@ -479,6 +484,57 @@ void tst_circulation_window::confirmationWindow() {
     QCOMPARE(text, QStringLiteral("貸出確認　\r\n返却日は2025/06/15です。"));
     QCOMPARE(background, QColor(0x80, 0xFF, 0x80));
     QCOMPARE(k.result(), int(QDialog::Accepted));
+}
+
+// At the counter a refusal and the confirmation show in the window's
+// message strip, with no window of their own: the refusal in red with OK,
+// standing until it is closed (a confirmation of the same commit is added
+// below it), the confirmation in its colour. The scan box keeps the
+// keyboard, and the window with a long refusal still fits 1024×768.
+void tst_circulation_window::messagesInTheStrip() {
+    CirculationFixture f;
+    f.t.desk->modal.setScript(nullptr);
+    QVERIFY(f.open());
+    TFgyoumu1& w = f.w();
+    ui::MessageStrip* strip = w.Strip;
+    QWidget* userBox = w.findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    QTRY_VERIFY(userBox->hasFocus());
+    QVERIFY(!strip->showing());
+
+    const QString refusal = QStringLiteral("この本は現在、貸出中です。\n0000046　本46\n0000047　本47");
+    f.t.desk->modal.info(w.lendingTab(), refusal);  // returns at once: no box runs
+    QVERIFY(strip->refusing());
+    QCOMPARE(strip->text(), refusal);
+    QCOMPARE(strip->palette().color(QPalette::Window), QColor(0xC0, 0x00, 0x00));
+    QVERIFY(strip->findChild<QPushButton*>(QStringLiteral("MessageStripOk"))->isVisible());
+    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &w);
+    QVERIFY(userBox->hasFocus());
+    QVERIFY(w.minimumSizeHint().height() <= 768 - 30);
+    QVERIFY(w.minimumSizeHint().width() <= 1024);
+
+    Tkakunin& k = *f.t.desk->kakunin;
+    k.showMessage(QStringLiteral("貸出確認　\r\n返却日は2025/06/15です。"), QColor(0x80, 0xFF, 0x80), w.lendingTab());
+    QVERIFY(!k.isVisible());
+    QVERIFY(strip->refusing());
+    QCOMPARE(strip->text(), refusal + QStringLiteral("\n貸出確認　　返却日は2025/06/15です。"));
+
+    strip->clear();
+    k.showMessage(QStringLiteral("返却が正常に出来ました。"), QColor(Qt::yellow), w.returnsTab());
+    QVERIFY(strip->showing());
+    QVERIFY(!strip->refusing());
+    QCOMPARE(strip->text(), QStringLiteral("返却が正常に出来ました。"));
+    QCOMPARE(strip->palette().color(QPalette::Window), QColor(Qt::yellow));
+    QVERIFY(!strip->findChild<QPushButton*>(QStringLiteral("MessageStripOk"))->isVisible());
+    QVERIFY(!k.isVisible());
+
+    // A question stays a box of its own (it needs an answer).
+    bool asked = false;
+    QTimer::singleShot(50, [&] {
+        asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+    });
+    f.t.desk->modal.ask(w.lendingTab(), QStringLiteral("よろしいですか。"));
+    QVERIFY(asked);
 }
 
 QTEST_MAIN(tst_circulation_window)

@@ -170,6 +170,8 @@ void tst_counter::reservationThenLabelThenCard() {
     CounterFixture f;
     QVERIFY(f.open());
     f.w().selectTab(TFgyoumu1::TabReservation);
+    // Every book out: no copy on the shelf to ask about.
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET kashidashiF=1"));
 
     QVERIFY(f.scanFocused(QStringLiteral("1010")));
     QVERIFY(f.scanFocused(QStringLiteral("000123")));

@@ -2,6 +2,7 @@
 // ledger, the flags and the counts, the confirmation, and that a commit
 // that cannot finish leaves nothing written and the desk ready to repeat.
 #include <QDateEdit>
+#include <QLabel>
 #include <QtTest>
 
 #include "support/Find.h"
@@ -64,6 +65,8 @@ private slots:
     void isbnKey_data();
     void isbnKey();
     void changedDates();
+    void handSetDatesShowRed();
+    void dueBeforeTodayAsksFirst();
     void noConfirmation();
     void refusedBeforeWriting();
     void failureInTheMiddle();
@@ -208,7 +211,77 @@ void tst_lendingCommit::changedDates() {
     QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID>5000 AND "
                                      "kashidashibi='2025-06-09' AND henkyakuyotei='2025-07-01'")),
              qint64(3));
-    QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出確認　\r\n返却日は2025/07/01です。")});
+    // Dates set by hand are said so in the confirmation, in red.
+    QCOMPARE(f.confirmations, QStringList{QStringLiteral("貸出確認　<br>貸出日は<font color=\"red\">2025/06/09（手入力）</font>"
+                                                         "<br>返却日は<font color=\"red\">2025/07/01（手入力）</font>です。")});
+}
+
+// A date set by hand stays for the session (a batch of past loans), shown
+// in red with "（手入力）" in the header and on the lending tab until the
+// dates are what the desk would set again.
+void tst_lendingCommit::handSetDatesShowRed() {
+    CommitFixture f;
+    QVERIFY(f.openFor(Yamada));
+    QLabel* tabLine = child<QLabel>(f.lending(), "LabelDates");
+    QLabel* headMark = child<QLabel>(f.w(), "Label55");
+    const QDate due = f.w().DateEdit2->date();
+    QCOMPARE(due, QDate(2025, 6, 24));
+    QVERIFY(!tabLine->isVisible());
+    QVERIFY(!headMark->isVisible());
+
+    f.w().DateEdit1->setDate(QDate(2025, 6, 1));
+    QVERIFY(tabLine->isVisible());
+    QCOMPARE(tabLine->text(), QStringLiteral("貸出日 2025/06/01　返却日 2025/06/24（手入力）"));
+    QCOMPARE(tabLine->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(headMark->isVisible());
+    QCOMPARE(headMark->text(), QStringLiteral("（手入力）"));
+    for (QDateEdit* box : {static_cast<QDateEdit*>(f.w().DateEdit1), static_cast<QDateEdit*>(f.w().DateEdit2)})
+        QCOMPARE(box->palette().color(QPalette::Text), QColor(Qt::red));
+
+    for (const char* b : {"5001", "5003"}) f.scanBook(QLatin1String(b));
+    f.commitWithF1();
+    QCOMPARE(f.messages(), QStringList());  // a due date after today asks nothing
+    QCOMPARE(f.confirmations.size(), 1);
+    QVERIFY2(f.confirmations.first().contains(QStringLiteral("2025/06/01（手入力）")), qPrintable(f.confirmations.first()));
+    // The next pupil gets the same dates, still marked.
+    QVERIFY(f.openFor(QStringLiteral("004567")));
+    QCOMPARE(f.w().DateEdit1->date(), QDate(2025, 6, 1));
+    QVERIFY(tabLine->isVisible());
+
+    // Only the due date differs from the desk's own.
+    f.w().DateEdit1->setDate(QDate(2025, 6, 10));
+    QVERIFY(!tabLine->isVisible());
+    f.w().DateEdit2->setDate(QDate(2025, 6, 30));
+    QVERIFY(tabLine->isVisible());
+    QCOMPARE(tabLine->text(), QStringLiteral("貸出日 2025/06/10　返却日 2025/06/30（手入力）"));
+    f.w().DateEdit2->setDate(due);
+    QVERIFY(!tabLine->isVisible());
+    QVERIFY(!headMark->isVisible());
+    QCOMPARE(f.w().DateEdit1->palette().color(QPalette::Text), f.w().palette().color(QPalette::Text));
+}
+
+// A due date before today would lend the books overdue: the desk asks,
+// with いいえ as the default, and いいえ writes nothing.
+void tst_lendingCommit::dueBeforeTodayAsksFirst() {
+    CommitFixture f;
+    QVERIFY(f.pickThree());
+    f.w().DateEdit1->setDate(QDate(2025, 6, 1));
+    f.w().DateEdit2->setDate(QDate(2025, 6, 8));
+    const QString question = QStringLiteral("返却日が今日より前です。延滞の状態で貸し出しますか？");
+    f.t.script.answers.enqueue(ui::Answer::No);
+    f.commitWithF1();
+    QCOMPARE(f.messages(), QStringList{question});
+    QCOMPARE(f.t.script.messages.first().buttons, ui::Buttons::YesNoDefaultNo);
+    f.verifyNothingWritten();
+    f.verifyReadyToRepeat();
+
+    f.t.script.clear();
+    f.t.script.answers.enqueue(ui::Answer::Yes);
+    f.commitWithF1();  // a deliberate はい
+    QCOMPARE(f.messages(), QStringList{question});
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID>5000 AND "
+                                     "kashidashibi='2025-06-01' AND henkyakuyotei='2025-06-08'")),
+             qint64(3));
 }
 
 // "貸出確認の表示" at "なし": lent, nothing shown, the tab cleared at once.
@@ -228,8 +301,8 @@ void tst_lendingCommit::noConfirmation() {
 // No known user, or no books: said before anything is written.
 void tst_lendingCommit::refusedBeforeWriting() {
     CommitFixture f;
-    QVERIFY(f.openFor(QStringLiteral("1234567")) == false);  // 7 digits: the box keeps them, no user
-    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("1234567"));
+    QVERIFY(f.openFor(QStringLiteral("1234")) == false);  // 4 digits: the box keeps them, no user
+    QCOMPARE(child(f.lending(), "Edit3")->text(), QStringLiteral("1234"));
     f.scanBook(QStringLiteral("5001"));
     QCOMPARE(f.workRows(), 1);
     f.commitWithF1();

@@ -538,6 +538,16 @@ void tst_returns::renewalOutcomes_data() {
         << "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime)"
            " VALUES (43, 1, '000123', '9784834000825', '2025-06-05 09:00:00')"
         << "43" << 0 << QStringList() << QStringList{renewed} << "2025-06-24";
+    // A book past its due date: the confirmation says how late it was, or
+    // the library refuses it (延滞中の本の延長: 許可しない in Reg row 21).
+    const QString late = QStringLiteral("UPDATE kashibo SET henkyakuyotei='2025-06-07' WHERE BOOK_ID=43");
+    const QString lateText = QStringLiteral("返却期限を 3 日過ぎていました。\n") + renewed;
+    QTest::newRow("overdue, said") << late << "43" << 0 << QStringList() << QStringList{lateText} << "2025-06-24";
+    QTest::newRow("overdue, said without the usual confirmation")
+        << late << "43" << 1 << QStringList() << QStringList{lateText} << "2025-06-24";
+    QTest::newRow("overdue, refused by the library")
+        << late + QStringLiteral(";INSERT INTO Reg (ID, N1) VALUES (21, 0)") << "43" << 0
+        << QStringList{QStringLiteral("返却期限を過ぎているので延長できません。")} << QStringList() << "2025-06-07";
     QTest::newRow("renewed once already")
         << "INSERT INTO enchou (AutoID, enchoubi, moto_yotei)"
            " SELECT AutoID, '2025-06-04', '2025-06-10' FROM kashibo WHERE BOOK_ID=43"
@@ -607,7 +617,7 @@ void tst_returns::renewalOutcomes() {
     } else if (messages != QStringList{NotOnLoan}) {
         // Refused: the loan and its borrower are shown, its dates unchanged.
         QCOMPARE(child(f.r(), "Edit2")->text(), QStringLiteral("山田太郎"));
-        QCOMPARE(child(f.r(), "Edit22")->text(), QStringLiteral("2025/06/17"));
+        QCOMPARE(child(f.r(), "Edit22")->text(), QDate::fromString(due, Qt::ISODate).toString("yyyy/MM/dd"));
     }
 
     // The next book is a return again.

@@ -504,6 +504,8 @@ void tst_scanning::reservationThenNextPupil() {
     ScanFixture f;
     QVERIFY(f.start());
     f.w().selectTab(TFgyoumu1::TabReservation);
+    // Both books are out: no copy on the shelf to ask about.
+    f.t.lib().execute(QStringLiteral("UPDATE Book SET kashidashiF=1"));
     f.reader->read({"0000010", "100016", "100017", "0000041", "100018"}, gap);
     QVERIFY(f.settle());
 

@@ -232,15 +232,15 @@ void tst_lendingRules::renewalUnderTheGroupsRule() {
     };
 
     request.today = d("2026-12-11");  // a Friday: 7 days is Friday 18th, open
-    core::RenewalOutcome out = t.coreA.library->renewals().renew(request);
+    core::RenewalOutcome out = t.coreA.circulation.renew(request);
     QCOMPARE(out.result, core::RenewalOutcome::Renewed);
     QCOMPARE(out.loan->dueDate, d("2026-12-21"));  // the old due date is later: never shortened
     request.today = d("2026-12-25");  // 7 days is New Year's Day
-    out = t.coreA.library->renewals().renew(request);
+    out = t.coreA.circulation.renew(request);
     QCOMPARE(out.result, core::RenewalOutcome::Renewed);
     QCOMPARE(out.loan->dueDate, d("2027-01-04"));
     QCOMPARE(t.coreA.scalar(QStringLiteral("SELECT henkyakuyotei FROM kashibo WHERE BOOK_ID=42")).toDate(), d("2027-01-04"));
-    out = t.coreA.library->renewals().renew(request);
+    out = t.coreA.circulation.renew(request);
     QCOMPARE(out.result, core::RenewalOutcome::OverLimit);
     QCOMPARE(asked, (QStringList{"000123", "000123", "000123"}));
 }

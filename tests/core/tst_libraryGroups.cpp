@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/Borrowers.h"
+#include "core/Overdue.h"
 #include "engines/RowsFromStore.h"
 #include "support/Engines.h"
 
@@ -44,6 +45,8 @@ private slots:
     void openLoan();
     void lastReservationNumber();
     void waiting();
+    void oneReminderPerLoanAndDay();
+    void copyOnShelf();
     void userNumber_data();
     void userNumber();
 };
@@ -138,6 +141,41 @@ void tst_libraryGroups::waiting() {
     QCOMPARE(r.waiting(300, ""), QStringList{"000123"});
     QVERIFY(f.core.circulation.anyoneWaiting(124, "978400310101"));
     QVERIFY(!f.core.circulation.anyoneWaiting(200, ""));
+}
+
+void tst_libraryGroups::oneReminderPerLoanAndDay() {
+    Finders f;
+    const qint64 loan = f.core.scalar("SELECT AutoID FROM kashibo WHERE BOOK_ID=123").toLongLong();
+    core::Overdue& o = f.lib.overdue();
+    o.recordReminders({loan}, QDate(2025, 6, 10));
+    o.recordReminders({loan}, QDate(2025, 6, 10));  // the same slips again that day
+    QCOMPARE(f.core.scalar("SELECT COUNT(*) FROM tokusoku").toInt(), 1);
+    o.recordReminders({loan}, QDate(2025, 6, 12));
+    QCOMPARE(f.core.scalar("SELECT COUNT(*) FROM tokusoku").toInt(), 2);
+    const core::OverdueList list = o.list({QDate(2025, 6, 12), 1, std::nullopt});
+    QCOMPARE(list.rows.size(), 1);
+    QCOMPARE(list.rows.first().reminders, 2);
+    QCOMPARE(list.rows.first().lastReminder, QDate(2025, 6, 12));
+}
+
+void tst_libraryGroups::copyOnShelf() {
+    Finders f;
+    f.core.execute(QString::fromUtf8(
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN, kashidashiF, kintaiF, haikiF) VALUES "
+        "(301, '吾輩は猫である', '9784101010014', 1, 0, 0), (302, '吾輩は猫である', '9784101010014', 0, 1, 0),"
+        "(303, '吾輩は猫である', '9784101010014', 0, 0, 1), (304, '吾輩は猫である', '9784101010014', 1, 0, 0);"));
+    core::ReservationBook& r = f.lib.reservations();
+    const QString key = QStringLiteral("9784101010014");
+    // Every copy out, barred or discarded: none on the shelf.
+    QVERIFY(!r.copyOnShelf(301, key, 13));
+    f.core.execute("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=304");
+    QCOMPARE(r.copyOnShelf(301, key, 13).value_or(0), qint64(304));
+    // 12-character keys find the same copies.
+    QCOMPARE(r.copyOnShelf(301, key.left(12), 12).value_or(0), qint64(304));
+    // The copy itself counts; a book without a key has no other copies.
+    QCOMPARE(r.copyOnShelf(200, QString(), 13).value_or(0), qint64(200));
+    f.core.execute("UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=200");
+    QVERIFY(!r.copyOnShelf(200, QString(), 13));
 }
 
 void tst_libraryGroups::userNumber_data() {

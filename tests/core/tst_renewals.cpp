@@ -92,6 +92,8 @@ private slots:
     void dueDate();
     void judge_data();
     void judge();
+    void judgeOverdue_data();
+    void judgeOverdue();
     void limitFromStored_data();
     void limitFromStored();
 
@@ -102,6 +104,7 @@ private slots:
     void reservations();
     void notOnLoan();
     void limitIsTheLibrarys();
+    void overdueRenewalIsTheLibrarys();
     void fixedDueDate();
     void busyLibraryWritesNothing();
     void returnWinsTheRace();
@@ -169,6 +172,37 @@ void tst_renewals::judge() {
     QCOMPARE(core::judgeRenewal(f), expected);
 }
 
+// 延滞中の本の延長: a loan past its due date is renewed only where the
+// library allows it; a due date of today is not past.
+void tst_renewals::judgeOverdue_data() {
+    QTest::addColumn<int>("daysOverdue");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QStringList>("reservers");
+    QTest::addColumn<core::RenewalOutcome::Result>("expected");
+    using R = core::RenewalOutcome;
+    const QStringList none;
+    const QStringList other{QStringLiteral("004567")};
+    QTest::newRow("due today, refused setting") << 0 << false << none << R::Renewed;
+    QTest::newRow("due tomorrow, refused setting") << -1 << false << none << R::Renewed;
+    QTest::newRow("a day late, allowed") << 1 << true << none << R::Renewed;
+    QTest::newRow("a day late, refused") << 1 << false << none << R::OverdueRefused;
+    QTest::newRow("reserved comes first") << 9 << false << other << R::Reserved;
+}
+
+void tst_renewals::judgeOverdue() {
+    QFETCH(int, daysOverdue);
+    QFETCH(bool, allowed);
+    QFETCH(QStringList, reservers);
+    QFETCH(core::RenewalOutcome::Result, expected);
+    core::RenewalFacts f;
+    f.onLoan = true;
+    f.borrower = QStringLiteral("000123");
+    f.reservers = reservers;
+    f.daysOverdue = daysOverdue;
+    f.overdueAllowed = allowed;
+    QCOMPARE(core::judgeRenewal(f), expected);
+}
+
 void tst_renewals::limitFromStored_data() {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<qint64>("value");
@@ -198,7 +232,7 @@ void tst_renewals::schemaMakesTheRecordTable() {
         columns << r.text(0);
     QCOMPARE(columns, (QStringList{QStringLiteral("AutoID"), QStringLiteral("enchoubi"), QStringLiteral("moto_yotei")}));
     // The schema pass runs at every start: the table and its rows stay.
-    QCOMPARE(d.renewalsA().renew(TwoDesks::request(42)).result, core::RenewalOutcome::Renewed);
+    QCOMPARE(d.coreA.circulation.renew(TwoDesks::request(42)).result, core::RenewalOutcome::Renewed);
     d.a.desk->makeTable.MakeTBL();
     QCOMPARE(d.renewalsOf(42), qint64(1));
     const QString plan = d.a.lib()
@@ -222,7 +256,7 @@ void tst_renewals::renewedOnce() {
     const QStringList returnList = daily(core::DailyKind::Returns);
     QCOMPARE(lendingList.size(), 3);
 
-    const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
+    const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(43));
     QCOMPARE(out.result, core::RenewalOutcome::Renewed);
     QVERIFY(out.loan);
     QCOMPARE(out.loan->nameId, QStringLiteral("000123"));
@@ -254,7 +288,7 @@ void tst_renewals::renewedOnce() {
 
     // A second renewal with the default limit of 1: refused, nothing written.
     const QString before = d.snapshot();
-    const core::RenewalOutcome again = d.renewalsB().renew(TwoDesks::request(43));
+    const core::RenewalOutcome again = d.coreB.circulation.renew(TwoDesks::request(43));
     QCOMPARE(again.result, core::RenewalOutcome::OverLimit);
     QVERIFY(again.loan);
     QCOMPARE(again.loan->dueDate, QDate(2025, 6, 24));
@@ -265,12 +299,12 @@ void tst_renewals::renewedOnce() {
 void tst_renewals::secondRenewalWithinTheLimit() {
     TwoDesks d;
     d.renewalsA().setLimit(2);
-    QCOMPARE(d.renewalsA().renew(TwoDesks::request(43)).result, core::RenewalOutcome::Renewed);
+    QCOMPARE(d.coreA.circulation.renew(TwoDesks::request(43)).result, core::RenewalOutcome::Renewed);
     // A week later: counted from that day; the record keeps each due date
     // replaced.
     core::RenewalRequest later = TwoDesks::request(43);
     later.today = Today.addDays(7);
-    const core::RenewalOutcome second = d.renewalsB().renew(later);
+    const core::RenewalOutcome second = d.coreB.circulation.renew(later);
     QCOMPARE(second.result, core::RenewalOutcome::Renewed);
     QCOMPARE(second.loan->dueDate, QDate(2025, 7, 1));
     QCOMPARE(second.loan->renewals, 2);
@@ -278,7 +312,7 @@ void tst_renewals::secondRenewalWithinTheLimit() {
     for (const store::Row& r : d.coreA.query(QStringLiteral("SELECT enchoubi, moto_yotei FROM enchou ORDER BY enchoubi, moto_yotei")))
         replaced << r.text(0) + QLatin1Char('>') + r.text(1);
     QCOMPARE(replaced, (QStringList{QStringLiteral("2025-06-10>2025-06-17"), QStringLiteral("2025-06-17>2025-06-24")}));
-    QCOMPARE(d.renewalsA().renew(later).result, core::RenewalOutcome::OverLimit);
+    QCOMPARE(d.coreA.circulation.renew(later).result, core::RenewalOutcome::OverLimit);
     QCOMPARE(d.number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE BOOK_ID=43")), qint64(1));
 }
 
@@ -310,7 +344,7 @@ void tst_renewals::reservations() {
         d.coreA.execute(QStringLiteral("UPDATE yoyaku SET yoyakuDTime='2025-06-01 10:00:00'"));
     }
     const QString before = d.snapshot();
-    const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
+    const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(43));
     QCOMPARE(out.result, expected);
     if (expected == core::RenewalOutcome::Renewed) {
         QCOMPARE(d.text(QStringLiteral("SELECT henkyakuyotei FROM kashibo WHERE BOOK_ID=43")), QStringLiteral("2025-06-24"));
@@ -328,7 +362,7 @@ void tst_renewals::notOnLoan() {
     TwoDesks d;
     const QString before = d.snapshot();
     for (qint64 book : {qint64(45), qint64(99), qint64(-1)}) {
-        const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(book));
+        const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(book));
         QCOMPARE(out.result, core::RenewalOutcome::NotOnLoan);
         QVERIFY(!out.loan);
     }
@@ -346,7 +380,7 @@ void tst_renewals::limitIsTheLibrarys() {
     QCOMPARE(d.text(QStringLiteral("SELECT N1 FROM Reg WHERE ID=2")), embargoRow);
     // Off: nothing is renewed, nothing written.
     const QString before = d.snapshot();
-    QCOMPARE(d.renewalsB().renew(TwoDesks::request(43)).result, core::RenewalOutcome::OverLimit);
+    QCOMPARE(d.coreB.circulation.renew(TwoDesks::request(43)).result, core::RenewalOutcome::OverLimit);
     QCOMPARE(d.snapshot(), before);
     d.renewalsA().setLimit(15);
     QCOMPARE(d.renewalsB().limit(), 9);
@@ -354,9 +388,40 @@ void tst_renewals::limitIsTheLibrarys() {
     QCOMPARE(d.renewalsB().limit(), 1);
 }
 
+void tst_renewals::overdueRenewalIsTheLibrarys() {
+    TwoDesks d;
+    // Never set: 許可する. The renewal says how late the book was.
+    QVERIFY(d.coreB.library->options().overdueRenewal());
+    d.coreA.execute(QStringLiteral("UPDATE kashibo SET henkyakuyotei='2025-06-07' WHERE BOOK_ID IN (42, 43)"));
+    core::RenewalRequest r = TwoDesks::request(43);
+    r.overdueAllowed = d.coreA.library->options().overdueRenewal();
+    core::RenewalOutcome done = d.coreA.circulation.renew(r);
+    QCOMPARE(done.result, core::RenewalOutcome::Renewed);
+    QCOMPARE(done.daysOverdue, 3);
+    QCOMPARE(done.previousDueDate, QDate(2025, 6, 7));
+    QCOMPARE(done.loan->dueDate, QDate(2025, 6, 24));
+
+    // 許可しない on one desk is the other desk's too, in a row of its own.
+    const QString limitRow = d.text(QStringLiteral("SELECT N1 FROM Reg WHERE ID=20"));
+    d.coreA.library->options().storeOverdueRenewal(false);
+    QVERIFY(!d.coreB.library->options().overdueRenewal());
+    QCOMPARE(d.number(QStringLiteral("SELECT N1 FROM Reg WHERE ID=21")), qint64(0));
+    QCOMPARE(d.text(QStringLiteral("SELECT N1 FROM Reg WHERE ID=20")), limitRow);
+    const QString before = d.snapshot();
+    r = TwoDesks::request(42);
+    r.overdueAllowed = d.coreB.library->options().overdueRenewal();
+    done = d.coreB.circulation.renew(r);
+    QCOMPARE(done.result, core::RenewalOutcome::OverdueRefused);
+    QCOMPARE(done.daysOverdue, 3);
+    QCOMPARE(done.loan->dueDate, QDate(2025, 6, 7));
+    QCOMPARE(d.snapshot(), before);
+    d.coreA.library->options().storeOverdueRenewal(true);
+    QVERIFY(d.coreB.library->options().overdueRenewal());
+}
+
 void tst_renewals::fixedDueDate() {
     TwoDesks d;
-    const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43, QDate(2025, 7, 18)));
+    const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(43, QDate(2025, 7, 18)));
     QCOMPARE(out.result, core::RenewalOutcome::Renewed);
     QCOMPARE(d.text(QStringLiteral("SELECT henkyakuyotei FROM kashibo WHERE BOOK_ID=43")), QStringLiteral("2025-07-18"));
 }
@@ -367,7 +432,7 @@ void tst_renewals::busyLibraryWritesNothing() {
     const QString before = d.snapshot();
     {
         const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
-        const core::RenewalOutcome out = d.renewalsA().renew(TwoDesks::request(43));
+        const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(43));
         QCOMPARE(out.result, core::RenewalOutcome::Failed);
         // The loan as found is still there for the desk to show.
         QVERIFY(out.loan);
@@ -376,7 +441,7 @@ void tst_renewals::busyLibraryWritesNothing() {
     QVERIFY(!d.coreA.inTransaction());
     QCOMPARE(d.snapshot(), before);
     // Once the other desk is done, the same renewal goes through.
-    QCOMPARE(d.renewalsA().renew(TwoDesks::request(43)).result, core::RenewalOutcome::Renewed);
+    QCOMPARE(d.coreA.circulation.renew(TwoDesks::request(43)).result, core::RenewalOutcome::Renewed);
 }
 
 void tst_renewals::returnWinsTheRace() {
@@ -387,7 +452,7 @@ void tst_renewals::returnWinsTheRace() {
     core::TakeBack returned;
     core::RenewalRequest r = TwoDesks::request(43);
     r.beforeWrite = [&] { returned = deskB.takeBack(43, false); };
-    const core::RenewalOutcome out = d.renewalsA().renew(r);
+    const core::RenewalOutcome out = d.coreA.circulation.renew(r);
     QCOMPARE(returned.result, core::TakeBack::Done);
     QCOMPARE(out.result, core::RenewalOutcome::NoLongerOnLoan);
     QVERIFY(!out.loan);
@@ -405,7 +470,7 @@ void tst_renewals::renewalWinsTheRace() {
     core::Circulation& deskA = d.coreA.circulation;
     core::RenewalOutcome renewed;
     const core::TakeBack returned =
-        deskA.takeBack(43, false, [&] { renewed = d.renewalsB().renew(TwoDesks::request(43)); });
+        deskA.takeBack(43, false, [&] { renewed = d.coreB.circulation.renew(TwoDesks::request(43)); });
     QCOMPARE(renewed.result, core::RenewalOutcome::Renewed);
     QCOMPARE(returned.result, core::TakeBack::Done);
     QCOMPARE(returned.loan.dueText, QStringLiteral("2025-06-24"));
@@ -437,7 +502,7 @@ void tst_renewals::renewalAndReturnAtTheSameTime() {
         };
         std::thread renewing([&] {
             together();
-            renewed = d.renewalsA().renew(TwoDesks::request(43));
+            renewed = d.coreA.circulation.renew(TwoDesks::request(43));
         });
         std::thread returning([&] {
             together();

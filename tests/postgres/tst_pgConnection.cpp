@@ -97,6 +97,54 @@ private slots:
         QCOMPARE(c.execute(QStringLiteral("UPDATE t SET flag=0 WHERE id=:id; UPDATE t SET flag=1 WHERE id<>:id"), {{"id", 1}}), 2);
     }
 
+    // Every statement sent and its answer is one round trip, counted.
+    void countsRoundTrips() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.open();
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        QCOMPARE(trips([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
+        // The statements of a batch travel together.
+        QCOMPARE(trips([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 1);
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.scalar(QStringLiteral("SELECT 1"));
+                     t.commit();
+                 }),
+                 3);
+    }
+
+    // A batch is whole: a failure in one of its statements is reported with
+    // that statement, nothing of the batch stays, and the connection goes
+    // on as before.
+    void batchIsWhole() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY)"));
+        try {
+            c.execute(QStringLiteral("INSERT INTO t VALUES (:a); INSERT INTO t VALUES (:a); INSERT INTO t VALUES (3)"),
+                      {{"a", qint64(1)}});
+            QFAIL("a duplicate key went in");
+        } catch (const core::LibraryError& e) {
+            QCOMPARE(e.kind(), core::LibraryError::Refused);
+            QVERIFY2(e.statement().contains(QStringLiteral("INSERT INTO t")), qPrintable(e.statement()));
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 0);
+        QCOMPARE(c.execute(QStringLiteral("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); UPDATE t SET id=id+10")), 4);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SUM(id) FROM t")).toLongLong(), 23);
+        // Inside a transaction the batch joins it.
+        {
+            engines::postgres::Transaction t(c);
+            c.execute(QStringLiteral("DELETE FROM t; INSERT INTO t VALUES (5)"));
+            t.rollback();
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 2);
+    }
+
     void refusesWhatItCannotRun() {
         testpg::Database db(*cluster);
         Connection c(db.address());

@@ -14,6 +14,7 @@
 #include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
 #include "app/U_Main2.h"
+#include "engines/shared/Schema.h"
 #include "engines/postgres/PgInvariants.h"
 #include "engines/postgres/PgSchema.h"
 #include "support/Engines.h"
@@ -132,6 +133,7 @@ private slots:
     }
     void startsOnTheServerWithoutTheFile();
     void serverThatDoesNotAnswerKeepsSettingsOpen();
+    void olderLibraryOpensNothingForADesksUser();
     void settingsTurnTheDeskToTheServer();
     void settingsTurnTheDeskBackToTheFile();
     void twoDesksLendOneBook();
@@ -190,6 +192,38 @@ void tst_serverDesk::serverThatDoesNotAnswerKeepsSettingsOpen() {
     QVERIFY(!t.main().Button2->isEnabled());
     QVERIFY(!t.main().BtnOverdue->isEnabled());
     QVERIFY(!t.libraryFileExists());
+}
+
+void tst_serverDesk::olderLibraryOpensNothingForADesksUser() {
+    // A library at an older version of the schema, and a desk whose user
+    // may read and write the rows but not change the tables.
+    testpg::Database db(testengines::cluster());
+    const QString role = QStringLiteral("desk_") + db.name();
+    engines::postgres::Connection owner(db.address());
+    engines::postgres::schema::prepare(owner, QString());
+    owner.execute(QStringLiteral("DELETE FROM SchemaVersion WHERE version > 1; DROP TABLE AccessCode"));
+    owner.execute(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT USAGE ON SCHEMA public TO %1;"
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                      .arg(role));
+    {
+        WindowDesk t;
+        t.setHead(3, testengines::cluster().folder(), db.name());
+        t.hm().execute(QStringLiteral("UPDATE Head SET UserName=:u"), {{QStringLiteral("u"), role}});
+        t.main().FormActivate();
+
+        // The desk says which version it needs and the administrator's
+        // command, and opens nothing: 初期設定 only.
+        QCOMPARE(t.script.texts().size(), 1);
+        const QString text = t.script.texts().first();
+        QVERIFY2(text.contains(QStringLiteral("版が 1 で、この机には版 %1 が必要").arg(engines::schema::deskVersion())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("kivo-library upgrade")), qPrintable(text));
+        QVERIFY(t.main().Button1->isEnabled());
+        QVERIFY(!t.main().Button2->isEnabled());
+        QVERIFY(!t.main().BtnOverdue->isEnabled());
+    }
+    QCOMPARE(owner.scalar(QStringLiteral("SELECT MAX(version) FROM SchemaVersion")).toInt(), 1);
+    QVERIFY(!owner.hasTable(QStringLiteral("AccessCode")));
+    owner.execute(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
 }
 
 void tst_serverDesk::settingsTurnTheDeskToTheServer() {

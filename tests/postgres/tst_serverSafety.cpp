@@ -210,7 +210,7 @@ void tst_serverSafety::commitAnswerLost() {
         r.bookId = 42;
         r.today = Lent.addDays(3);
         r.loanPeriod = 14;
-        reportedDone = d.library.renewals().renew(r).result == core::RenewalOutcome::Renewed;
+        reportedDone = d.circulation.renew(r).result == core::RenewalOutcome::Renewed;
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM enchou")), done ? 1 : 0);
     } else {
         core::NewReservation r{44, QStringLiteral("978476902019"), QStringLiteral("004567"), QStringLiteral("12345"),
@@ -567,7 +567,7 @@ void tst_serverSafety::deskRoleCanOnlyCirculate() {
         r.bookId = 42;
         r.today = Lent.addDays(3);
         r.loanPeriod = 14;
-        QCOMPARE(d.library.renewals().renew(r).result, core::RenewalOutcome::Renewed);
+        QCOMPARE(d.circulation.renew(r).result, core::RenewalOutcome::Renewed);
         const qint64 loanId = d.library.connection().scalar(QStringLiteral("SELECT AutoID FROM kashibo WHERE BOOK_ID=42")).toLongLong();
         d.library.overdue().recordReminders({loanId}, Due.addDays(7));
         QCOMPARE(d.circulation.takeBack(42, false).result, core::TakeBack::Done);

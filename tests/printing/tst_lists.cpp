@@ -16,7 +16,8 @@
 #include "ui/Controls.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "core/DailyLists.h"
-#include "engines/sqlite/SqliteDailyLists.h"
+#include "engines/shared/DailyListsSql.h"
+#include "engines/sqlite/SqliteDb.h"
 #include "printing/Report.h"
 #include "printing/U_SetRenge1.h"
 #include "reservations/ReservationStatusTab.h"
@@ -137,6 +138,21 @@ void tst_lists::dateRangeDialog() {
     QCOMPARE(shownStart, QDate(2025, 6, 11));
     QCOMPARE(shownEnd, QDate(2025, 6, 11));
     QCOMPARE(f.previews, 0);
+
+    // Dates typed whole keep the year typed.
+    f.script().onWindowNamed[QStringLiteral("SetRenge1")] = [&](QDialog*) {
+        for (QDateEdit* box : {d.DateEdit1, d.DateEdit2}) {
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(box, box == d.DateEdit1 ? QStringLiteral("2024/12/20") : QStringLiteral("2027/01/10"));
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        shownStart = d.DateEdit1->date();
+        shownEnd = d.DateEdit2->date();
+        d.BitBtn2->click();
+    };
+    f.window().Button3->click();
+    QCOMPARE(shownStart, QDate(2024, 12, 20));
+    QCOMPARE(shownEnd, QDate(2027, 1, 10));
 }
 
 void tst_lists::reportButtonsFollowTheTab() {
@@ -310,7 +326,8 @@ void tst_lists::daySelectionUsesTheDayIndexes() {
     for (const core::DailyKind kind : {core::DailyKind::Lending, core::DailyKind::Returns}) {
         const QString index = kind == core::DailyKind::Lending ? QStringLiteral("kashibo_kashidashi_day")
                                                                : QStringLiteral("kashibo_henkyaku_day");
-        for (const QString& sql : {engines::sqlite::SqliteDailyLists::listSql(kind), engines::sqlite::SqliteDailyLists::peopleCountSql(kind)}) {
+        const engines::sqlite::SqliteDb db(lib);
+        for (const QString& sql : {engines::shared::DailyListsSql::listSql(db, kind), engines::shared::DailyListsSql::peopleCountSql(db, kind)}) {
             QStringList plan;
             for (const store::Row& r : lib.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
                                                  {{QStringLiteral("PM1"), QDate(2024, 5, 1)},

@@ -55,8 +55,16 @@ QByteArray contentOf(store::Connection& db) {
     for (const store::Row& t : tables) {
         const QString name = t.text(0);
         h.addData(name.toUtf8());
-        for (const store::Row& r : db.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(name)))
-            for (int i = 0; i < r.size(); ++i) h.addData((r.text(i) + QLatin1Char('\x1f')).toUtf8());
+        // In a stable order whatever the table's columns (one of them has
+        // a single column).
+        QStringList rows;
+        for (const store::Row& r : db.query(QStringLiteral("SELECT * FROM \"%1\"").arg(name))) {
+            QString line;
+            for (int i = 0; i < r.size(); ++i) line += r.text(i) + QLatin1Char('\x1f');
+            rows << line;
+        }
+        rows.sort();
+        for (const QString& line : rows) h.addData(line.toUtf8());
     }
     return h.result();
 }
@@ -145,6 +153,7 @@ bool isDeskMessage(const QString& m) {
         QStringLiteral("図書登録を手入力する場合は、先頭に0を付けて７桁にしてください。"),
         QStringLiteral("該当する人はいません。"),
         QStringLiteral("該当する生徒はいません。"),
+        QStringLiteral("利用者番号ではありません。図書は図書番号の欄に読み取ってください。"),
         QStringLiteral("該当者はいません"),
         QStringLiteral("この図書は予約者がいません"),
         QStringLiteral("該当図書がありません。"),

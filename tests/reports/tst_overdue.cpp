@@ -60,7 +60,11 @@ struct Overdue : PrintFixture {
             opened << file;
             return true;
         };
+        // This desk's 保存先フォルダ, inside the test's own folder.
+        QDir().mkpath(exports());
+        desk().library->options().storeExportFolder(exports());
     }
+    QString exports() const { return file(QStringLiteral("exports")); }
 
     TOverdue& window() { return *desk().overdue; }
     ui::ResultGrid& grid() { return *window().DBGrid1; }
@@ -131,6 +135,12 @@ private slots:
     void leastDaysDecideTheRows_data();
     void leastDaysDecideTheRows();
     void classFilter();
+    void printsTakeTheBoxesAsTheyStand_data();
+    void printsTakeTheBoxesAsTheyStand();
+    void slipWithoutTitlesNamesEachBook();
+    void staffAfterTheClasses();
+    void baseDateKeepsTheYearTyped_data();
+    void baseDateKeepsTheYearTyped();
     void libraryWithoutClasses();
     void titleClickSortsAndFiltersCount();
     void teacherListPagesPerClass();
@@ -250,6 +260,113 @@ void tst_overdue::classFilter() {
     QCOMPARE(classes->count(), 4);
     QCOMPARE(classes->currentText(), QStringLiteral("1年1組"));
     QCOMPARE(f.books(), (QStringList{"1", "2", "3", "4"}));
+}
+
+// What the boxes say when a print or the export is pressed decides its
+// rows, whether or not 表示 was pressed after they were changed.
+void tst_overdue::printsTakeTheBoxesAsTheyStand_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("督促状印刷") << QStringLiteral("Button3");
+    QTest::newRow("一覧印刷") << QStringLiteral("Button2");
+    QTest::newRow("エクセル出力") << QStringLiteral("Button4");
+}
+
+void tst_overdue::printsTakeTheBoxesAsTheyStand() {
+    QFETCH(QString, button);
+    Overdue f;
+    f.open();
+    QCOMPARE(f.books(), (QStringList{"1", "2", "3", "4", "5", "8"}));
+    // 1年2組 chosen; 表示 not pressed.
+    f.window().ComboBox1->setCurrentIndex(2);
+    QPushButton* b = f.window().findChild<QPushButton*>(button);
+    QVERIFY(b);
+    if (button == QLatin1String("Button4")) {
+        b->click();
+        QCOMPARE(f.opened.size(), 1);
+        const XlsxSheet sheet = XlsxSheet::read(f.opened.first());
+        QVERIFY(sheet.ok);
+        QCOMPARE(sheet.rows.size(), 2);
+        QCOMPARE(sheet.row(1, 10).at(2), QStringLiteral("佐藤　健"));
+    } else {
+        auto pdf = f.print(b, QStringLiteral("chosen.pdf"));
+        QVERIFY(pdf);
+        QVERIFY2(pdf->count(QStringLiteral("佐藤 健")) >= 1, qPrintable(pdf->where(QStringLiteral("佐藤 健"))));
+        for (const char* other : {"青木 一郎", "井上 花子", "鈴木 一", "1年1組"})
+            QVERIFY2(pdf->find(QString::fromUtf8(other)).isEmpty(), other);
+        // Only 佐藤's loan counts as reminded.
+        QCOMPARE(f.reminders(), button == QLatin1String("Button3") ? 1 : 0);
+    }
+    // The grid shows what was printed.
+    QCOMPARE(f.books(), QStringList{"5"});
+    QCOMPARE(f.window().LabelCount->text(), QStringLiteral("1冊 / 1人"));
+    // The days box and the base date count the same way.
+    f.window().ComboBox1->setCurrentIndex(0);
+    f.window().SpinEdit1->setValue(14);
+    f.window().Button3->click();
+    QCOMPARE(f.books(), (QStringList{"1", "2", "5"}));
+}
+
+void tst_overdue::slipWithoutTitlesNamesEachBook() {
+    Overdue f;
+    f.open();
+    f.window().CheckBox1->setChecked(true);
+    auto pdf = f.print(f.window().Button3, QStringLiteral("numbers.pdf"));
+    QVERIFY(pdf);
+    // 青木's slip: each book by its number with its due date, and the count.
+    for (const char* line : {"0000001 2025/05/01 2025/05/15", "0000002 2025/05/10 2025/05/24", "0000003 2025/05/20 2025/06/03",
+                             "0000005 2025/05/13 2025/05/27"})
+        QVERIFY2(pdf->count(QString::fromLatin1(line)) == 1, qPrintable(pdf->where(QString::fromLatin1(line).left(7))));
+    QCOMPARE(pdf->count(QStringLiteral("計 3 冊")), 1);
+    QCOMPARE(pdf->count(QStringLiteral("計 1 冊")), 3);
+    QVERIFY(pdf->find(QStringLiteral("はらぺこあおむし")).isEmpty());
+}
+
+// 教職員 has a code between two classes; it comes after every class, in
+// the class box and in the list, and the teachers' list prints it last.
+void tst_overdue::staffAfterTheClasses() {
+    Overdue f;
+    f.t.lib().execute(QStringLiteral("INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES (3, '教職員'), (4, '2年1組');"
+                                     "UPDATE Name SET syozoku_ID=3 WHERE NAME_ID='000005'"));
+    f.pupil(QStringLiteral("000006"), QStringLiteral("20101"), QStringLiteral("木村　陽"), 4);
+    f.book(9, QStringLiteral("モモ"));
+    f.loan(9, QStringLiteral("000006"), QStringLiteral("2025-05-20"), QStringLiteral("2025-06-03"));
+    f.open();
+    QStringList items;
+    for (int i = 0; i < f.window().ComboBox1->count(); ++i) items << f.window().ComboBox1->itemText(i);
+    QCOMPARE(items, (QStringList{"すべて", "1年1組", "1年2組", "2年1組", "教職員"}));
+    QStringList classes;
+    for (int r = 0; r < f.grid().rowCount(); ++r) classes << f.cell(r, "クラス");
+    QCOMPARE(classes, (QStringList{"1年1組", "1年1組", "1年1組", "1年1組", "1年2組", "2年1組", "教職員"}));
+    auto pdf = f.print(f.window().Button2, QStringLiteral("staff.pdf"));
+    QVERIFY(pdf);
+    QCOMPARE(pdf->pages, 4);
+    QCOMPARE(pdf->count(QStringLiteral("2年1組"), 3), 1);
+    QCOMPARE(pdf->count(QStringLiteral("教職員"), 4), 1);
+}
+
+// The base date takes the year typed, whatever year it showed.
+void tst_overdue::baseDateKeepsTheYearTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("next year") << "2027/01/10" << QDate(2027, 1, 10);
+    QTest::newRow("with hyphens") << "2026-12-24" << QDate(2026, 12, 24);
+    QTest::newRow("eight digits") << "20250301" << QDate(2025, 3, 1);
+}
+
+void tst_overdue::baseDateKeepsTheYearTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    Overdue f;
+    f.open();
+    QDateEdit* box = f.window().DateEdit1;
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->date(), date);
+    // The window stays open; 表示 lists for the date typed.
+    QVERIFY(f.window().isVisible());
+    f.window().Button1->click();
+    QCOMPARE(f.window().list().query.baseDate, date);
 }
 
 void tst_overdue::libraryWithoutClasses() {
@@ -408,7 +525,7 @@ void tst_overdue::slipsSixToAPageOnePerPupil() {
 void tst_overdue::slipsCountAsRemindersWhenPrinted() {
     Overdue f;
     f.open();
-    // Printed twice: two reminders of every loan on the slips.
+    // Printed on two days: two reminders of every loan on the slips.
     QVERIFY(f.print(f.window().Button3, QStringLiteral("first.pdf")));
     QCOMPARE(f.reminders(), 6);
     QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("1"));
@@ -434,12 +551,19 @@ void tst_overdue::slipsCountAsRemindersWhenPrinted() {
         d->accept();
     };
     f.window().Button3->click();
-    QCOMPARE(f.reminders(), 18);
-    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("3"));
+    QCOMPARE(f.reminders(), 12);
+    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("2"));
+    // Printed again the same day from a new preview: still one reminder a
+    // day for each loan.
+    f.script().onWindowNamed.clear();
+    QVERIFY(f.print(f.window().Button3, QStringLiteral("third.pdf")));
+    QCOMPARE(f.reminders(), 12);
+    QCOMPARE(f.t.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM tokusoku WHERE tokusokubi LIKE '2025-06-12%'")).toInt(), 6);
+    QCOMPARE(f.cell(0, "督促回数"), QStringLiteral("2"));
     // A returned loan keeps its reminders; the list no longer shows it.
     f.t.lib().execute(QStringLiteral("UPDATE kashibo SET kashiFlg='', henkyakubi='2025-06-12' WHERE BOOK_ID=1"));
     f.window().Button1->click();
-    QCOMPARE(f.reminders(), 18);
+    QCOMPARE(f.reminders(), 12);
     QCOMPARE(f.books(), (QStringList{"2", "3", "4", "5", "8"}));
 }
 
@@ -478,6 +602,7 @@ void tst_overdue::exportAsShown() {
     f.window().Button4->click();
     QCOMPARE(f.opened.size(), 1);
     QVERIFY(QFileInfo(f.opened.first()).fileName().startsWith(QStringLiteral("延滞図書_20250610_")));
+    QCOMPARE(QFileInfo(f.opened.first()).absolutePath(), QDir(f.exports()).absolutePath());
     const XlsxSheet sheet = XlsxSheet::read(f.opened.first());
     QVERIFY(sheet.ok);
     QCOMPARE(sheet.row(0, 10), (QStringList{"クラス", "利用者番号", "氏名", "図書番号", "書名", "貸出日", "返却予定日", "延滞日数",

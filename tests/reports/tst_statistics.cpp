@@ -15,6 +15,7 @@
 #include "core/Statistics.h"
 #include "printing/PrintFixture.h"
 #include "reports/StatisticsChart.h"
+#include "reports/StatisticsTables.h"
 #include "reports/U_Statistics.h"
 #include "support/Xlsx.h"
 
@@ -299,6 +300,7 @@ private slots:
     void yearAtShowing();
     void topListTiesInAStableOrder();
     void classNamesAndGrades();
+    void staffAfterTheClasses();
     void printReadBack();
     void workbookCellsAreNumbers();
     void mainWindowButton();
@@ -513,6 +515,26 @@ void tst_statistics::classNamesAndGrades() {
     QCOMPARE(g.top.first().title, QStringLiteral("本"));
 }
 
+// 教職員 and any group without a grade come after the classes, whatever
+// their codes; then the users without a class.
+void tst_statistics::staffAfterTheClasses() {
+    PrintFixture p;
+    p.t.lib().execute(QStringLiteral("INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES "
+                                     "(1, '1年1組'), (3, '2年1組'), (4, '教職員'), (5, '2年2組'), (6, '３年１組')"));
+    p.t.lib().execute(QStringLiteral("INSERT INTO Name (NAME_ID, seito_No, NAME, syozoku_ID) VALUES "
+                                     "('000001', '10001', 'あ', 1), ('000002', '10002', 'い', 3), ('000003', '10003', 'う', 4),"
+                                     "('000004', '10004', 'え', 5), ('000005', '10005', 'お', 6), ('000006', '10006', 'か', NULL)"));
+    const core::YearFigures g = p.desk().library->statistics().schoolYear({2025});
+    QStringList names;
+    for (const core::ClassLine& c : g.classes) names << c.name;
+    QCOMPARE(names, (QStringList{"1年1組", "2年1組", "2年2組", "３年１組", "教職員", "（所属なし）"}));
+    // The tables and their print take that order.
+    const QVector<reports::Table> tables = reports::statisticsTables(g);
+    QStringList first;
+    for (const QVector<reports::Cell>& r : tables.first().rows) first << r.first().text;
+    QCOMPARE(first, names);
+}
+
 void tst_statistics::printReadBack() {
     Library f;
     const Expected e = expected(f, 2024);
@@ -566,6 +588,10 @@ void tst_statistics::workbookCellsAreNumbers() {
     Library f;
     const Expected e = expected(f, 2024);
     TStatistics& w = summed(f, 2024);
+    // This desk's 保存先フォルダ.
+    const QString folder = f.p.file(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    f.p.desk().library->options().storeExportFolder(folder);
     QString opened;
     w.openSpreadsheet = [&](const QString& file) {
         opened = file;
@@ -579,7 +605,9 @@ void tst_statistics::workbookCellsAreNumbers() {
 
     w.BtnExcel->click();
     QVERIFY(!opened.isEmpty());
-    QVERIFY(QFileInfo(opened).fileName().startsWith(QStringLiteral("貸出統計2024年度_")));
+    // In the chosen folder, named for what and when.
+    QCOMPARE(QFileInfo(opened).absolutePath(), QDir(folder).absolutePath());
+    QVERIFY2(QFileInfo(opened).fileName().startsWith(QStringLiteral("貸出統計_2024年度_20250610_")), qPrintable(opened));
     QCOMPARE(XlsxSheet::sheetNames(opened),
              (QStringList{QStringLiteral("月別・クラス別"), QStringLiteral("分類別"), QStringLiteral("よく借りられた本"),
                           QStringLiteral("利用状況")}));
@@ -625,6 +653,17 @@ void tst_statistics::workbookCellsAreNumbers() {
     QVERIFY(strings.contains(QStringLiteral("1年1組")));
     for (const UserDef& u : f.users) QVERIFY(!strings.contains(u.name));
     QFile::remove(opened);
+
+    // No spreadsheet program: the workbook stays and the message says where.
+    w.openSpreadsheet = [](const QString&) { return false; };
+    f.p.script().clear();
+    w.BtnExcel->click();
+    const QStringList left = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(left.size(), 1);
+    const QString kept = QDir::toNativeSeparators(QDir(folder).filePath(left.first()));
+    QCOMPARE(f.p.script().lastText(), QStringLiteral("Excelを起動できません。\nファイルは %1 に保存しました。").arg(kept));
+    QVERIFY(XlsxSheet::read(kept).ok);
+    QVERIFY(!QDir(QDir::tempPath()).entryList({QStringLiteral("貸出統計*")}, QDir::Files).contains(left.first()));
 }
 
 void tst_statistics::mainWindowButton() {

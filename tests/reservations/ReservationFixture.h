@@ -18,16 +18,20 @@ struct ReservationLibrary {
     Desk& desk() { return *t.desk; }
     store::Connection& lib() { return t.lib(); }
 
+    // A book is out (kashidashiF 1), as the books pupils reserve usually
+    // are, unless onShelf: a copy on the shelf makes the desk ask first.
     void book(qint64 id, const QString& title, const QString& isbn = QString(),
-              const QString& registered = QStringLiteral("2024-04-01"), bool barred = false, bool discarded = false) {
-        lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, ISBN, tourokubi, kintaiF, haikiF, yoyakuF) "
-                                     "VALUES (:id, :t, :isbn, :reg, :k, :h, 0)"),
+              const QString& registered = QStringLiteral("2024-04-01"), bool barred = false, bool discarded = false,
+              bool onShelf = false) {
+        lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, ISBN, tourokubi, kintaiF, haikiF, yoyakuF, kashidashiF) "
+                                     "VALUES (:id, :t, :isbn, :reg, :k, :h, 0, :out)"),
                       {{QStringLiteral("id"), id},
                        {QStringLiteral("t"), title},
                        {QStringLiteral("isbn"), isbn},
                        {QStringLiteral("reg"), registered},
                        {QStringLiteral("k"), barred ? 1 : 0},
-                       {QStringLiteral("h"), discarded ? 1 : 0}});
+                       {QStringLiteral("h"), discarded ? 1 : 0},
+                       {QStringLiteral("out"), onShelf ? 0 : 1}});
     }
 
     void user(const QString& nameId, const QString& seitoNo, const QString& name) {

@@ -87,6 +87,8 @@ private slots:
     void memoEditStored();
     void schemeDecidesUserNumberAndName();
     void enterStaysInsideTheTab();
+    void copyOnTheShelfAsksFirst_data();
+    void copyOnTheShelfAsksFirst();
 };
 
 void tst_ReservationEntry::bookNumberRule_data() {
@@ -532,6 +534,63 @@ void tst_ReservationEntry::enterStaysInsideTheTab() {
     QCOMPARE(library.t.script.texts(), QStringList{QStringLiteral("予約が完了しました。")});
     QCOMPARE(accepted.count(), 0);
     QVERIFY(window.isVisible());
+}
+
+// A title with a copy on the shelf: the desk asks before it takes the
+// reservation, naming the copy; only a copy that could be lent counts.
+// The fixture's books are out unless a row puts one back on the shelf.
+void tst_ReservationEntry::copyOnTheShelfAsksFirst_data() {
+    QTest::addColumn<QString>("setup");  // SQL after the fixture's books
+    QTest::addColumn<qint64>("typed");
+    QTest::addColumn<QString>("question");
+    const QString lentAll = QStringLiteral("UPDATE Book SET kashidashiF=1");
+    const QString ask = QStringLiteral("この本は書架にあります（%1）。予約しますか？");
+    QTest::newRow("another copy of the title on the shelf") << QStringLiteral("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=2") << qint64(1)
+                                                            << ask.arg(QStringLiteral("0000002"));
+    QTest::newRow("the copy itself on the shelf") << QStringLiteral("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID IN (1, 2)") << qint64(1)
+                                                  << ask.arg(QStringLiteral("0000001"));
+    QTest::newRow("every copy out") << lentAll << qint64(1) << QString();
+    QTest::newRow("the copy on the shelf barred") << lentAll + QStringLiteral(";UPDATE Book SET kashidashiF=0, kintaiF=1 WHERE BOOK_ID=2")
+                                                  << qint64(1) << QString();
+    QTest::newRow("the copy on the shelf discarded") << lentAll + QStringLiteral(";UPDATE Book SET kashidashiF=0, haikiF=1 WHERE BOOK_ID=2")
+                                                     << qint64(1) << QString();
+    QTest::newRow("another title on the shelf") << lentAll + QStringLiteral(";UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=3")
+                                                << qint64(1) << QString();
+    QTest::newRow("a book without ISBN: only itself") << QStringLiteral("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=5")
+                                                      << qint64(4) << QString();
+}
+
+void tst_ReservationEntry::copyOnTheShelfAsksFirst() {
+    QFETCH(QString, setup);
+    QFETCH(qint64, typed);
+    QFETCH(QString, question);
+    for (bool yes : {false, true}) {
+        Entry e;
+        e.library.book(1, QStringLiteral("吾輩は猫である"), QStringLiteral("9784101010014"));
+        e.library.book(2, QStringLiteral("吾輩は猫である"), QStringLiteral("9784101010014"));
+        e.library.book(3, QStringLiteral("こころ"), QStringLiteral("9784101010137"));
+        e.library.book(4, QStringLiteral("郷土の昔話"), QString());
+        e.library.book(5, QStringLiteral("郷土の昔話"), QString());
+        e.library.user(QStringLiteral("000001"), QStringLiteral("10101"), QStringLiteral("青木"));
+        e.library.lib().execute(setup);
+        if (!yes) e.script().answers.enqueue(ui::Answer::No);
+        e.confirm(QString::number(typed));
+        if (question.isEmpty()) {
+            QCOMPARE(e.script().texts(), QStringList());
+        } else {
+            QCOMPARE(e.script().texts(), QStringList{question});
+            QCOMPARE(e.script().messages.first().buttons, ui::Buttons::YesNo);
+        }
+        const bool goesOn = yes || question.isEmpty();
+        // いいえ: no book stands confirmed; はい: the reservation as usual.
+        QCOMPARE(e.box("Edit11")->text(), goesOn ? QStringLiteral("%1").arg(typed, 7, 10, QLatin1Char('0')) : QString());
+        QCOMPARE(e.tab.focusWidget(), goesOn ? e.box("Edit8") : e.box("Edit11"));
+        if (!goesOn) continue;
+        e.script().clear();
+        e.reserveFor(QStringLiteral("10101"));
+        QCOMPARE(e.script().texts(), QStringList{QStringLiteral("予約が完了しました。")});
+        QCOMPARE(e.library.lib().scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku")).toInt(), 1);
+    }
 }
 
 QTEST_MAIN(tst_ReservationEntry)

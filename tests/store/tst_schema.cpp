@@ -401,7 +401,10 @@ void tst_schema::bookUpgradeErrorShowsMessageAndGoesOn() {
     t.openLibrary();
     QCOMPARE(t.script.texts(), QStringList{QString::fromUtf8("問題が発生しました。")});
     QVERIFY(t.lib().hasColumn("Book", "key2"));
-    QVERIFY(!t.lib().hasColumn("Book", "yobi1_ID"));  // the rest of Book waits
+    // The rest of Book waits for the versioned schema's step, which adds
+    // each column the library lacks.
+    QVERIFY(t.lib().hasColumn("Book", "yobi1_ID"));
+    QVERIFY(t.lib().hasColumn("Book", "URL"));
     QVERIFY(t.lib().hasColumn("Name", "syozoku_ID"));  // name goes on
     QVERIFY(t.lib().hasColumn("Reg", "D1"));
 }

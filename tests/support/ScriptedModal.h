@@ -18,7 +18,10 @@ struct ScriptedModal : ui::Modal::Script {
         ui::Buttons buttons;
     };
     QVector<Message> messages;       // every message shown, in order
-    QQueue<ui::Answer> answers;      // answers to give; when empty: OK, Yes for a question, No for one whose default is No
+    QQueue<ui::Answer> answers;
+    // The answer to a question whose default is いいえ when none is queued:
+    // No, as an Enter gives; a test whose librarian means はい sets Yes.
+    ui::Answer carefulAnswer = ui::Answer::No;      // answers to give; when empty: OK, Yes for a question, No for one whose default is No
     QStringList windows;             // object names of the windows shown, in order
     QHash<QString, std::function<void(QDialog*)>> onWindowNamed;
     // Scans the reader reads while a box or window is open, one per box or
@@ -35,7 +38,7 @@ struct ScriptedModal : ui::Modal::Script {
     ui::Answer onMessage(ui::MsgKind kind, const QString& text, ui::Buttons buttons) override {
         messages.push_back({kind, text, buttons});
         if (!answers.isEmpty()) return answers.dequeue();
-        if (buttons == ui::Buttons::YesNoDefaultNo) return ui::Answer::No;
+        if (buttons == ui::Buttons::YesNoDefaultNo) return carefulAnswer;
         return buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
     }
     void onWindow(QDialog* w) override {

@@ -1,7 +1,8 @@
 // kivo-library against a real server: the demo library moved and checked,
 // a second move refused, a bad value moving nothing, a broken invariant
-// found, and the catalogue refreshed from a file without touching the
-// circulation state.
+// found, the catalogue refreshed from a file without touching the
+// circulation state, and an older library (a file or a server database)
+// found by check, naming what it lacks, and mended by upgrade.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -209,6 +210,73 @@ private slots:
     // back-up of a library on the server (pg_dump) put back into a fresh
     // database with pg_restore, as the administration guide says: every
     // table holds the same rows, and the ledger numbers on after them.
+    void olderLibraryIsFoundAndUpgraded_data() {
+        QTest::addColumn<bool>("server");
+        // What the older layout lacks, as statements that read alike on
+        // both; and the lines check names.
+        QTest::addColumn<QString>("takenAway");
+        QTest::addColumn<QStringList>("named");
+        const QString columns = QStringLiteral(
+            "DROP INDEX IF EXISTS ISBN_ID; ALTER TABLE kashibo DROP COLUMN ISBN_ID; ALTER TABLE yoyaku DROP COLUMN Memo;"
+            " DROP TABLE AccessCode; DELETE FROM SchemaVersion WHERE version > 1");
+        const QStringList named{QStringLiteral("列がありません: kashibo.ISBN_ID"), QStringLiteral("列がありません: yoyaku.Memo"),
+                                QStringLiteral("表がありません: AccessCode"), QStringLiteral("図書館の表の版 1 はこの机の版")};
+        QTest::newRow("server library without columns") << true << columns << named;
+        QTest::newRow("file without columns") << false << columns << named;
+        QTest::newRow("server library of the first move")
+            << true << QStringLiteral("DROP TABLE enchou; DROP TABLE tokusoku; DROP TABLE AccessCode; DROP TABLE SchemaVersion")
+            << QStringList{QStringLiteral("表がありません: enchou"), QStringLiteral("表がありません: tokusoku"),
+                           QStringLiteral("図書館の表の版 0 はこの机の版")};
+        QTest::newRow("file without version")
+            << false << QStringLiteral("DROP TABLE tokusoku; DROP TABLE SchemaVersion")
+            << QStringList{QStringLiteral("表がありません: tokusoku"), QStringLiteral("図書館の表の版 0 はこの机の版")};
+    }
+
+    void olderLibraryIsFoundAndUpgraded() {
+        QFETCH(bool, server);
+        QFETCH(QString, takenAway);
+        QFETCH(QStringList, named);
+        testpg::Database db(*cluster);
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("KivoData.db3"));
+        QVERIFY(QFile::copy(file, copy));
+        QString target = copy;
+        if (server) {
+            const Run moved = run({QStringLiteral("move"), file, db.conninfo()});
+            QVERIFY2(moved.code == 0, qPrintable(moved.out + moved.err));
+            pg::Connection(db.address()).execute(takenAway);
+            target = db.conninfo();
+        } else {
+            store::Connection f;
+            f.setDatabase(copy);
+            f.open();
+            f.execute(takenAway);
+        }
+        const qint64 loans = [&] {
+            if (server) return pg::Connection(db.address()).scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toLongLong();
+            store::Connection f;
+            f.setDatabase(copy);
+            f.open();
+            return f.scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toLongLong();
+        }();
+
+        const Run found = run({QStringLiteral("check"), target});
+        QCOMPARE(found.code, 3);
+        for (const QString& line : named) QVERIFY2(found.out.contains(line), qPrintable(line + QStringLiteral("\n") + found.out));
+
+        const Run upgraded = run({QStringLiteral("upgrade"), target});
+        QVERIFY2(upgraded.code == 0, qPrintable(upgraded.out + upgraded.err));
+        QVERIFY2(upgraded.out.contains(QStringLiteral("に更新しました")), qPrintable(upgraded.out));
+        const Run again = run({QStringLiteral("check"), target});
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        QVERIFY(again.out.contains(QStringLiteral("invariant breaks: 0")));
+        const Run twice = run({QStringLiteral("upgrade"), target});
+        QCOMPARE(twice.code, 0);
+        QVERIFY2(twice.out.contains(QStringLiteral("すでに版")), qPrintable(twice.out));
+        if (server)
+            QCOMPARE(pg::Connection(db.address()).scalar(QStringLiteral("SELECT COUNT(*) FROM kashibo")).toLongLong(), loans);
+    }
+
     void serverBackUpRestores() {
         testpg::Database from(*cluster);
         QCOMPARE(run({QStringLiteral("move"), file, from.conninfo()}).code, 0);

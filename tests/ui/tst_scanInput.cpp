@@ -3,11 +3,13 @@
 // one scan; the same keys typed at a person's pace stay a person's.
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include "circulation/ScanReader.h"
+#include "ui/MessageStrip.h"
 #include "ui/Modal.h"
 #include "ui/ScanInput.h"
 
@@ -48,6 +50,62 @@ struct Over : QDialog {
     }
 };
 
+// The keys of a keyboard-mode reader as the window system gives them, with
+// its time stamps: Shift pressed around each capital (or Caps Lock once
+// before the scan), and the same key pressed again within a millisecond
+// flagged as a key held down.
+struct Keys {
+    enum Case { ShiftAround, CapsLock };
+    QWidget* box;  // where the keyboard is when no window has the focus
+    quint64 at = 1000000;
+    QWidget* to() const { return QApplication::focusWidget() ? QApplication::focusWidget() : box; }
+    void send(QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text, bool repeat = false) {
+        QKeyEvent e(type, key, mods, text, repeat);
+        e.setTimestamp(at);
+        QApplication::sendEvent(to(), &e);
+    }
+    void scan(const QString& text, int charGapMs, Case letters = ShiftAround) {
+        if (letters == CapsLock) {
+            send(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier, QString());
+            send(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::NoModifier, QString());
+        }
+        QChar last;
+        for (const QChar c : text) {
+            const bool shift = c.isUpper() && letters == ShiftAround;
+            const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+            const int key = c.toUpper().unicode();
+            const bool repeat = charGapMs == 0 && c == last;
+            if (shift) send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
+            send(QEvent::KeyPress, key, mods, QString(c), repeat);
+            send(QEvent::KeyRelease, key, mods, QString(c), repeat);
+            if (shift) send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, QString());
+            last = c;
+            at += quint64(charGapMs);
+        }
+        send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        send(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        at += 200;
+    }
+    void key(int key) {
+        at += 500;
+        send(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QString());
+        send(QEvent::KeyRelease, key, Qt::NoModifier, QString());
+        at += 200;
+    }
+};
+
+// The desk window with the counter's message strip.
+struct StripBench : Bench {
+    ui::MessageStrip* strip = new ui::MessageStrip(&desk);
+    StripBench() {
+        strip->setGeometry(0, 40, 400, 52);
+        strip->show();
+        modal.setStrip(&desk, strip);
+        desk.activateWindow();
+        box->setFocus();
+    }
+};
+
 }  // namespace
 
 class tst_scanInput : public QObject {
@@ -56,6 +114,10 @@ private slots:
     void burstIsOneScanThatWaits();
     void personTypingStaysWhereItIsTyped();
     void scanOverARefusalIsRefused();
+    void wholeScanOverAStripRefusal_data();
+    void wholeScanOverAStripRefusal();
+    void scanClosesAStripConfirmation();
+    void functionKeysOverAStripRefusal();
 };
 
 // Read over a window that keeps scans waiting, the scan is typed into the
@@ -101,6 +163,100 @@ void tst_scanInput::scanOverARefusalIsRefused() {
     QVERIFY(over.entered.isEmpty());
     QCoreApplication::processEvents();
     QVERIFY(b.entered.isEmpty());
+    QVERIFY(b.input.idle());
+}
+
+void tst_scanInput::wholeScanOverAStripRefusal_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("charGapMs");
+    QTest::addColumn<int>("letters");
+    QTest::newRow("control word, Shift around capitals, 2 ms") << QStringLiteral("ACTION") << 2 << int(Keys::ShiftAround);
+    QTest::newRow("control word, Shift around capitals, back to back") << QStringLiteral("CANCEL") << 0 << int(Keys::ShiftAround);
+    QTest::newRow("control word after Caps Lock") << QStringLiteral("RETURN") << 2 << int(Keys::CapsLock);
+    QTest::newRow("label with repeated digits, back to back") << QStringLiteral("0000013") << 0 << int(Keys::ShiftAround);
+    QTest::newRow("label, 8 ms") << QStringLiteral("1234564") << 8 << int(Keys::ShiftAround);
+}
+
+// Over a refusal in the strip a whole scan (modifiers, repeated keys and
+// all) is refused and typed nowhere; the refusal stays until Enter alone,
+// and then the same scan is typed into the box whole.
+void tst_scanInput::wholeScanOverAStripRefusal() {
+    QFETCH(QString, text);
+    QFETCH(int, charGapMs);
+    QFETCH(int, letters);
+    StripBench b;
+    Keys k{b.box};
+    b.modal.info(b.box, QStringLiteral("この本は現在、貸出中です。"));
+    QVERIFY(b.strip->refusing());
+    QVERIFY(!b.input.idle());
+
+    k.scan(text, charGapMs, Keys::Case(letters));
+    QCOMPARE(b.refused, QStringList{text});
+    QCOMPARE(b.box->text(), QString());
+    QVERIFY(b.entered.isEmpty());
+    QVERIFY(b.strip->refusing());
+    QCOMPARE(b.strip->text(), QStringLiteral("この本は現在、貸出中です。"));
+
+    k.key(Qt::Key_Return);
+    QVERIFY(!b.strip->showing());
+    QVERIFY(b.entered.isEmpty());  // Enter alone closed the refusal, nothing more
+    QVERIFY(b.input.idle());
+
+    k.scan(text, charGapMs, Keys::Case(letters));
+    QCOMPARE(b.entered, QStringList{text});
+    QCOMPARE(b.refused.size(), 1);
+}
+
+// A confirmation in the strip goes with the next scan, which is handled.
+void tst_scanInput::scanClosesAStripConfirmation() {
+    StripBench b;
+    Keys k{b.box};
+    b.modal.success(b.box, QStringLiteral("予約が完了しました。"));
+    QVERIFY(b.strip->showing());
+    QVERIFY(!b.strip->refusing());
+    QVERIFY(b.input.idle());  // nothing stands in the way of a scan
+    k.scan(QStringLiteral("100016"), 2);
+    QCOMPARE(b.entered, QStringList{QStringLiteral("100016")});
+    QVERIFY(!b.strip->showing());
+    QVERIFY(b.refused.isEmpty());
+
+    // Enter alone takes a confirmation away too, and goes nowhere else.
+    b.modal.success(b.box, QStringLiteral("予約が完了しました。"));
+    k.key(Qt::Key_Return);
+    QVERIFY(!b.strip->showing());
+    QCOMPARE(b.entered.size(), 1);
+}
+
+// F1 or F2 while a refusal stands does nothing and is refused aloud; Esc
+// and OK close the refusal as they closed a box.
+void tst_scanInput::functionKeysOverAStripRefusal() {
+    StripBench b;
+    Keys k{b.box};
+    int f1 = 0;
+    struct Count : QObject {
+        int* n;
+        explicit Count(int* c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) ++*n;
+            return false;
+        }
+    } count(&f1);
+    b.box->installEventFilter(&count);
+    b.modal.info(b.box, QStringLiteral("貸出数がオーバーしています。"));
+    k.key(Qt::Key_F1);
+    QCOMPARE(f1, 0);
+    QCOMPARE(b.refused.size(), 1);
+    QVERIFY(b.strip->refusing());
+    k.key(Qt::Key_Escape);
+    QVERIFY(!b.strip->showing());
+    k.key(Qt::Key_F1);
+    QCOMPARE(f1, 1);  // no refusal: F1 is the box's again
+
+    b.modal.info(b.box, QStringLiteral("貸出数がオーバーしています。"));
+    auto* ok = b.strip->findChild<QPushButton*>(QStringLiteral("MessageStripOk"));
+    QVERIFY(ok && ok->isVisible());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!b.strip->showing());
     QVERIFY(b.input.idle());
 }
 

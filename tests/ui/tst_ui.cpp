@@ -59,6 +59,8 @@ private slots:
     void editedCellCutWithoutSplittingACharacter_data();
     void editedCellCutWithoutSplittingACharacter();
     void longAnswerStaysInsideTheBox();
+    void enterOnACarefulQuestionMeansNo_data();
+    void enterOnACarefulQuestionMeansNo();
 };
 
 void tst_ui::activeFilterIsSeenAndCounted() {
@@ -149,6 +151,35 @@ void tst_ui::longAnswerStaysInsideTheBox() {
     QVERIFY(wraps);
     QVERIFY(labelHeight >= neededHeight);
     QVERIFY(labelHeight > lineHeight * 3 / 2);
+}
+
+// A question whose はい would do something hard to undo (a new library, a
+// loan already overdue) answers いいえ to an Enter meant for something else;
+// an ordinary question keeps はい as its default.
+void tst_ui::enterOnACarefulQuestionMeansNo_data() {
+    QTest::addColumn<bool>("careful");
+    QTest::addColumn<QString>("defaultCaption");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("careful") << true << QStringLiteral("いいえ(&N)") << false;
+    QTest::newRow("ordinary") << false << QStringLiteral("はい(&Y)") << true;
+}
+
+void tst_ui::enterOnACarefulQuestionMeansNo() {
+    QFETCH(bool, careful);
+    QFETCH(QString, defaultCaption);
+    QFETCH(bool, answer);
+    ui::Modal modal;
+    QString seenDefault;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (box->defaultButton()) seenDefault = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const QString q = QStringLiteral("この場所に新しい図書データを作成しますか？");
+    const bool yes = careful ? modal.askDefaultNo(nullptr, q, ui::MsgKind::Warning) : modal.ask(nullptr, q);
+    QCOMPARE(seenDefault, defaultCaption);
+    QCOMPARE(yes, answer);
 }
 
 QTEST_MAIN(tst_ui)

@@ -17,5 +17,6 @@ int check(const QStringList& args, QTextStream& out, QTextStream& err);
 int grantDeskRole(const QStringList& args, QTextStream& out, QTextStream& err);
 int importBooks(const QStringList& args, QTextStream& out, QTextStream& err);
 int importUsers(const QStringList& args, QTextStream& out, QTextStream& err);
+int upgrade(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace kivolibrary

@@ -31,6 +31,8 @@ const Command Commands[] = {
     {"refresh-catalogue", "FILE CONNINFO",
      "brings books, users, code tables and NDC names from a catalogue file into the server", kivolibrary::refreshCatalogue},
     {"check", "FILE|CONNINFO", "checks the library's invariants (and integrity_check on a file)", kivolibrary::check},
+    {"upgrade", "FILE|CONNINFO", "brings the library's tables to this version's schema (for a desk whose user may not)",
+     kivolibrary::upgrade},
     {"back-up", "FILE|CONNINFO FOLDER", "copies the library into FOLDER (a file through SQLite's backup, a server through pg_dump)",
      backUpCommand},
     {"restore", "BACKUP FILE", "puts a backup back in place of FILE after checking it", restoreCommand, 1},

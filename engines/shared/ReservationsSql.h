@@ -1,15 +1,20 @@
-// The reservations (yoyaku) and the reserved flags.
+// The reservations (yoyaku) and the reserved flags, written once for both
+// engines over engines::Db: the file's statements word for word, with the
+// dialect's texts where the server needs its own (NULLs first, texts in
+// byte order, the open flag, a bound length as a number).
 #pragma once
 
 #include "core/ReservationBook.h"
 
-class TDM;
+namespace engines {
 
-namespace engines::sqlite {
+class Db;
 
-class SqliteReservations : public core::ReservationBook {
+namespace shared {
+
+class ReservationsSql : public core::ReservationBook {
 public:
-    explicit SqliteReservations(TDM& dm) : dm_(dm) {}
+    explicit ReservationsSql(Db& db) : db_(db) {}
 
     QStringList waiting(qint64 bookId, const QString& isbnKey) override;
     qint64 lastNumber(qint64 bookId) override;
@@ -20,15 +25,17 @@ public:
     void cleanUp() override;
     void refreshFlags(qint64 bookId, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
+    std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;
     void storeMemo(qint64 bookId, qint64 number, const QString& memo) override;
     core::Rows waitingList(qint64 bookId, const QString& isbnKey) override;
 
-    // The statement of a reservation list.
-    static QString listSql(const core::ReservationQuery& query);
+    // The statement of a reservation list in the dialect of db.
+    static QString listSql(const Db& db, const core::ReservationQuery& query);
 
 private:
-    TDM& dm_;
+    Db& db_;
 };
 
-}  // namespace engines::sqlite
+}  // namespace shared
+}  // namespace engines

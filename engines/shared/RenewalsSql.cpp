@@ -1,0 +1,38 @@
+#include "engines/shared/RenewalsSql.h"
+
+#include "engines/shared/Db.h"
+#include "engines/shared/LibrarySql.h"
+#include "engines/shared/Mapping.h"
+
+namespace engines::shared {
+
+using namespace engines::sql;
+
+std::optional<core::RenewalLoan> RenewalsSql::openLoan(qint64 bookId) {
+    const store::Rows open = db_.query(RenewalOpenLoanSql, {{QStringLiteral("book"), bookId}});
+    if (open.isEmpty()) return std::nullopt;
+    core::RenewalLoan loan = renewalLoanOf(open.first());
+    loan.renewals = int(db_.scalar(sql::RenewalsSql, {{QStringLiteral("id"), loan.autoId}}).toLongLong());
+    return loan;
+}
+
+void RenewalsSql::record(const core::RenewalLoan& loan, const QDate& newDue, const QDate& today) {
+    db_.execute(RenewSql, {{QStringLiteral("id"), loan.autoId},
+                           {QStringLiteral("due"), newDue},
+                           {QStringLiteral("today"), today},
+                           {QStringLiteral("old"), loan.dueDate.isValid() ? QVariant(loan.dueDate) : QVariant()}});
+}
+
+int RenewalsSql::limit() {
+    const store::Rows r = db_.query(RegN1Sql, {{QStringLiteral("ID"), LimitRow}});
+    if (r.isEmpty() || r.first().isNull(QStringLiteral("N1"))) return core::renewalLimitFrom(std::nullopt);
+    return core::renewalLimitFrom(r.first().integer(QStringLiteral("N1")));
+}
+
+void RenewalsSql::setLimit(int times) {
+    db_.execute(db_.insertOrIgnore() + QStringLiteral(" Reg (ID) VALUES (:ID)") + db_.onConflictNothing() +
+                    QStringLiteral(";UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
+                {{QStringLiteral("ID"), LimitRow}, {QStringLiteral("N1"), qint64(core::renewalLimitFrom(times))}});
+}
+
+}  // namespace engines::shared
