@@ -88,8 +88,9 @@ TDatabaseChoice::TDatabaseChoice(DeskServices& desk, QWidget* parent) : QWidget(
     g->addLayout(tls, row, 1);
     g->addWidget(ui::namedLabel(PanelServer, "LabelCaFile", QStringLiteral("CA証明書")), row, 2);
     EditCaFile = serverField(PanelServer, "EditCaFile", 160);
-    EditCaFile->setPlaceholderText(QStringLiteral("空白なら ~/.postgresql/root.crt"));
-    EditCaFile->setToolTip(EditCaFile->placeholderText());
+    // The hint fits the box; the default file's place is in the tip.
+    EditCaFile->setPlaceholderText(QStringLiteral("空白なら既定のファイル"));
+    EditCaFile->setToolTip(QStringLiteral("CA証明書のファイル。空白なら ~/.postgresql/root.crt"));
     g->addWidget(EditCaFile, row++, 3);
     connect(TlsVerify, &QRadioButton::toggled, EditCaFile, &QWidget::setEnabled);
     // The test's button on the choice's own row, its answer below the

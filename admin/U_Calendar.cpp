@@ -73,6 +73,23 @@ TCalendar::TCalendar(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     Calendar1->setGridVisible(true);
     Calendar1->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     Calendar1->setMinimumSize(420, 300);
+    // The toolkit's bar names the month "1月 2027"; the window's own names
+    // it as a Japanese calendar does, "2027年1月".
+    Calendar1->setNavigationBarVisible(false);
+    ButtonPriorMonth = new QPushButton(QStringLiteral("◀ 前の月"), calendarPage);
+    ButtonPriorMonth->setObjectName(QStringLiteral("ButtonPriorMonth"));
+    ButtonNextMonth = new QPushButton(QStringLiteral("次の月 ▶"), calendarPage);
+    ButtonNextMonth->setObjectName(QStringLiteral("ButtonNextMonth"));
+    LabelMonth = ui::namedLabel(calendarPage, QStringLiteral("LabelMonth"), QString());
+    LabelMonth->setAlignment(Qt::AlignCenter);
+    {
+        QFont f = LabelMonth->font();
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        f.setBold(true);
+        LabelMonth->setFont(f);
+    }
+    connect(ButtonPriorMonth, &QPushButton::clicked, Calendar1, &QCalendarWidget::showPreviousMonth);
+    connect(ButtonNextMonth, &QPushButton::clicked, Calendar1, &QCalendarWidget::showNextMonth);
     LabelDay = ui::namedLabel(calendarPage, QStringLiteral("LabelDay"), QString());
     ui::setBold(LabelDay);
     ButtonDay = new QPushButton(QStringLiteral("この日の休館・開館を切り替える"), calendarPage);
@@ -130,6 +147,11 @@ TCalendar::TCalendar(DeskServices& desk, QWidget* parent) : QDialog(parent), des
     }
     {
         auto* left = new QVBoxLayout;
+        auto* monthBar = new QHBoxLayout;
+        monthBar->addWidget(ButtonPriorMonth);
+        monthBar->addWidget(LabelMonth, 1);
+        monthBar->addWidget(ButtonNextMonth);
+        left->addLayout(monthBar);
         left->addWidget(Calendar1, 1);
         left->addWidget(LabelDay);
         left->addWidget(ButtonDay, 0, Qt::AlignLeft);
@@ -211,7 +233,10 @@ TCalendar::TCalendar(DeskServices& desk, QWidget* parent) : QDialog(parent), des
         return [this, handler] { ui::guard(desk_.modal, this, [&] { (this->*handler)(); }); };
     };
     connect(Calendar1, &QCalendarWidget::clicked, this, guarded(&TCalendar::Calendar1Click));
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] { paintMonth(); });
+    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] {
+        showMonthName();
+        paintMonth();
+    });
     connect(ButtonDay, &QPushButton::clicked, this, guarded(&TCalendar::ButtonDayClick));
     connect(ButtonAdd, &QPushButton::clicked, this, guarded(&TCalendar::ButtonAddClick));
     connect(ButtonRemove, &QPushButton::clicked, this, guarded(&TCalendar::ButtonRemoveClick));
@@ -261,6 +286,7 @@ void TCalendar::showAll() {
     filling_ = false;
     showRanges();
     showGroups();
+    showMonthName();
     paintMonth();
 }
 
@@ -274,6 +300,10 @@ void TCalendar::weekChanged() {
     markChanged();
     paintMonth();
     Calendar1Click();
+}
+
+void TCalendar::showMonthName() {
+    LabelMonth->setText(QStringLiteral("%1年%2月").arg(Calendar1->yearShown()).arg(Calendar1->monthShown()));
 }
 
 void TCalendar::paintMonth() {

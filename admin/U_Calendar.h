@@ -49,6 +49,9 @@ public:
     // ---- Controls ------------------------------------------------------------
     QTabWidget* PageControl1;
     QCalendarWidget* Calendar1;
+    QPushButton* ButtonPriorMonth;  // the month view's own bar: the month
+    QLabel* LabelMonth;             // named as "2027年1月"
+    QPushButton* ButtonNextMonth;
     QLabel* LabelDay;
     QCheckBox* CheckWeek[8];  // 1 Monday … 7 Sunday
     QCheckBox* CheckHoliday;
@@ -74,6 +77,7 @@ protected:
 
 private:
     void showAll();
+    void showMonthName();  // LabelMonth: the month shown
     void paintMonth();
     void showRanges();
     void showGroups();

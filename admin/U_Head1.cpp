@@ -94,6 +94,7 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
     Button2->setAutoDefault(false);
     Button2->setMinimumWidth(110);
     p1->addWidget(Button2);
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     top->addWidget(Panel1);
     connect(Button2, &QPushButton::clicked, this, &THead1::Button2Click);
 
@@ -206,7 +207,15 @@ THead1::THead1(DeskServices& desk, QWidget* parent) : QDialog(parent), desk_(des
         pg->setColumnStretch(1, 1);
     }
     g->addWidget(Panel3, row++, 0, 1, 4);
-    connect(DatabaseChoice, &TDatabaseChoice::kindChanged, this, [this](bool server) { Panel3->setVisible(!server); });
+    connect(DatabaseChoice, &TDatabaseChoice::kindChanged, this, [this](bool server) {
+        Panel3->setVisible(!server);
+        // The note on a new data folder is the file's, not the server's.
+        Label4->setVisible(!server);
+        // The server's block is taller than the file's: the window takes
+        // the height of the choice shown, and stays on the screen; once the
+        // layouts have taken in the blocks shown and hidden.
+        if (isVisible()) QMetaObject::invokeMethod(this, [this] { fitToScreen(); }, Qt::QueuedConnection);
+    });
 
     Label4 = ui::namedLabel(body, "Label4", QString());
     Label4->setWordWrap(true);
@@ -258,17 +267,23 @@ void THead1::showEvent(QShowEvent* e) {
     FormShow();
     FormActivate();
     // The texts set just now take more room than the empty labels had.
+    fitToScreen();
+    if (RDBEdit3->text().trimmed().isEmpty())
+        RDBEdit3->setFocus();
+    else
+        RDBEdit1->setFocus();
+}
+
+void THead1::fitToScreen() {
     layout()->activate();
     adjustSize();
     if (QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());
+        // A window taller than the screen keeps its top bar (閉じる) in reach.
+        if (frame.top() < s->availableGeometry().top()) frame.moveTop(s->availableGeometry().top());
         move(frame.topLeft());
     }
-    if (RDBEdit3->text().trimmed().isEmpty())
-        RDBEdit3->setFocus();
-    else
-        RDBEdit1->setFocus();
 }
 
 void THead1::FormShow() {
@@ -333,6 +348,7 @@ void THead1::FormActivate() {
         loadHoldShelf();
         DatabaseChoice->load();
         Panel3->setVisible(!DatabaseChoice->serverChosen());
+        Label4->setVisible(!DatabaseChoice->serverChosen());
     });
 }
 

@@ -82,6 +82,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Fits the window to the fields shown and centres it on the screen.
+    void fitToScreen();
     void hideMarcPassword(QWidget* body, QGridLayout* g, int& row);
     bool marcPasswordInClear_ = false;  // the record holds one from an older version
     QString marcPasswordFromBefore_;    // that one, to go into the keyring

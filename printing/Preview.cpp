@@ -59,6 +59,12 @@ TPreview::TPreview(ui::Modal& modal, const report::Report& report, const QString
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
+        // Twelve controls in one row: each as wide as its caption, not the
+        // style's wider least, so that 閉じる stays on a 1024-wide screen.
+        QString text = caption;
+        text.remove(QLatin1Char('&'));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 18);
         return b;
     };
     FirstPage = button("FirstPage", QStringLiteral("|◀ 先頭"));

@@ -121,7 +121,9 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     ListHkn->setToolTip(QStringLiteral("点検する保管場所に印を付けます。印がなければすべての保管場所です。"));
     EditNdc = new QLineEdit(GroupStart);
     EditNdc->setObjectName(QStringLiteral("EditNdc"));
-    EditNdc->setPlaceholderText(QStringLiteral("例：000-099, 910-919（空欄はすべて）"));
+    // The example whole in the box; what an empty box means beside it.
+    EditNdc->setPlaceholderText(QStringLiteral("例：000-099, 910-919"));
+    EditNdc->setToolTip(QStringLiteral("点検する分類の範囲です。空欄ならすべての分類です。"));
     BtnStart = button(GroupStart, "BtnStart", QStringLiteral("点検開始"));
     BtnReopen = button(GroupStart, "BtnReopen", QStringLiteral("点検再開"));
     BtnReopen->setToolTip(QStringLiteral("今日終了した蔵書点検を、続きから再開します。"));
@@ -184,6 +186,12 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     ListAside = new QListWidget(asideBox);
     ListAside->setObjectName(QStringLiteral("ListAside"));
     ListAside->setFocusPolicy(Qt::NoFocus);
+    // A line too long for the list wraps: the title is read whole, without
+    // a sideways scroll.
+    ListAside->setWordWrap(true);
+    ListAside->setTextElideMode(Qt::ElideNone);
+    ListAside->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListAside->setResizeMode(QListView::Adjust);
     (new QVBoxLayout(asideBox))->addWidget(ListAside);
 
     // ---- the missing books
@@ -205,7 +213,9 @@ TTenken::TTenken(DeskServices& desk, QWidget* parent)
     DBGrid1->setReadOnly(true);
     DBGrid1->setWholeRowSelection(true);
     DBGrid1->setFooterColumn(0);
-    DBGrid1->view()->horizontalHeader()->setStretchLastSection(true);
+    // The title takes the room to spare: it is what the librarian reads.
+    DBGrid1->view()->horizontalHeader()->setStretchLastSection(false);
+    DBGrid1->view()->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     DBGrid1->view()->setFocusPolicy(Qt::NoFocus);
     (new QVBoxLayout(missingBox))->addWidget(DBGrid1);
 
@@ -349,8 +359,9 @@ void TTenken::showState() {
     GroupStart->setEnabled(!open);
     BtnStart->setEnabled(!open);
     BtnReopen->setEnabled(!open && reopenable_.has_value());
-    for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(BtnFile), static_cast<QWidget*>(BtnClose)})
-        w->setEnabled(open);
+    // The scan box stays open to the reader: a scan before the start (or
+    // after the end) is told so rather than lost.
+    for (QWidget* w : {static_cast<QWidget*>(BtnFile), static_cast<QWidget*>(BtnClose)}) w->setEnabled(open);
     for (QWidget* w : {BtnList, BtnPrint, BtnExcel}) w->setEnabled(listed_.has_value());
     if (!open) counts_ = {};
     showCounts();

@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 
+#include "admin/DatabaseChoice.h"
 #include "admin/U_Head1.h"
 #include "admin/U_SetPathName.h"
 #include "store/AccessCodes.h"
@@ -64,6 +68,8 @@ private slots:
     void dataPathDialogCreatesLevels();
     void dataPathDialogCancel();
     void renewalLimit();
+    void databaseKindKeepsTheWindowFitted();
+    void serverFieldsReadWhole();
     void overdueRenewal();
     void exportFolder();
 };
@@ -555,6 +561,73 @@ void tst_admin::renewalLimit() {
     });
     QCOMPARE(stored().toInt(), 9);
     QCOMPARE(t.script.texts(), QStringList());
+}
+
+// The server's block shown and hidden again (the librarian looks at both
+// choices): the window fits its fields each time, its top bar keeps its
+// height, and it stays on the screen; no empty band grows at the top while
+// the bottom runs off the screen.
+void tst_admin::databaseKindKeepsTheWindowFitted() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        QApplication::processEvents();
+        auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+        auto* bar = w->findChild<QFrame*>(QStringLiteral("Panel1"));
+        QVERIFY(choice && bar);
+        const int fileHeight = w->height();
+        const int barHeight = bar->sizeHint().height();
+        QCOMPARE(bar->height(), barHeight);
+        const auto onScreen = [&] {
+            const QRect room = w->screen()->availableGeometry();
+            const QRect frame = w->frameGeometry();
+            return frame.top() >= room.top() && (frame.height() > room.height() || frame.bottom() <= room.bottom());
+        };
+        QVERIFY(onScreen());
+        auto* folderNote = w->findChild<QLabel*>(QStringLiteral("Label4"));
+        QVERIFY(folderNote && folderNote->isVisibleTo(w));
+        for (int round = 0; round < 2; ++round) {
+            choice->KindServer->click();
+            QApplication::processEvents();
+            // The note on a new data folder belongs to the file's choice.
+            QVERIFY(!folderNote->isVisibleTo(w));
+            QCOMPARE(bar->height(), barHeight);
+            // The height its fields need at its width, no more.
+            QCOMPARE(w->height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height());
+            QVERIFY(onScreen());
+            choice->KindFile->click();
+            QApplication::processEvents();
+            QVERIFY(folderNote->isVisibleTo(w));
+            QCOMPARE(bar->height(), barHeight);
+            QCOMPARE(w->height(), fileHeight);
+            QVERIFY(onScreen());
+        }
+        t.click(w, "Button2");
+    });
+    QCOMPARE(t.script.texts(), QStringList());
+}
+
+// The server's block as the librarian fills it in: each empty box's hint
+// is read whole (the CA file's says what an empty box means), and the
+// default CA file is named in its tip.
+void tst_admin::serverFieldsReadWhole() {
+    AdminDesk t;
+    t.openHead1([&](QDialog* w) {
+        auto* choice = w->findChild<TDatabaseChoice*>(QStringLiteral("DatabaseChoice"));
+        QVERIFY(choice);
+        choice->KindServer->click();
+        QApplication::processEvents();
+        for (QLineEdit* e : choice->PanelServer->findChildren<QLineEdit*>()) {
+            if (e->placeholderText().isEmpty()) continue;
+            const int room = e->width() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4 -
+                             e->textMargins().left() - e->textMargins().right();
+            const int need = e->fontMetrics().horizontalAdvance(e->placeholderText());
+            QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: %2 in %3").arg(e->objectName()).arg(need).arg(room)));
+        }
+        QVERIFY(!choice->EditCaFile->placeholderText().isEmpty());
+        QVERIFY(choice->EditCaFile->toolTip().contains(QStringLiteral("~/.postgresql/root.crt")));
+        choice->KindFile->click();
+        t.click(w, "Button2");
+    });
 }
 
 // 延滞中の本の延長: the library's, 許可する until set, in Reg row 21,

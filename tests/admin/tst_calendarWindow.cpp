@@ -67,6 +67,7 @@ private slots:
     void changeNotSavedIsAsked_data();
     void changeNotSavedIsAsked();
     void fitsTheScreen();
+    void monthNamedInJapanese();
 };
 
 void tst_calendarWindow::daysOfTheMonthView_data() {
@@ -197,6 +198,29 @@ void tst_calendarWindow::fitsTheScreen() {
             QCOMPARE(clippedControls(&w).join("; "), QString());
         }
     });
+}
+
+// The month shown is named as a Japanese calendar names it, "2027年1月"
+// (not "1月 2027"), and the buttons beside it turn the months over.
+void tst_calendarWindow::monthNamedInJapanese() {
+    CalendarDesk c;
+    c.open([&](TCalendar& w) {
+        QVERIFY(!w.Calendar1->isNavigationBarVisible());
+        w.Calendar1->setCurrentPage(2026, 12);
+        QCOMPARE(w.LabelMonth->text(), QStringLiteral("2026年12月"));
+        w.ButtonNextMonth->click();
+        QCOMPARE(w.Calendar1->yearShown(), 2027);
+        QCOMPARE(w.Calendar1->monthShown(), 1);
+        QCOMPARE(w.LabelMonth->text(), QStringLiteral("2027年1月"));
+        w.ButtonPriorMonth->click();
+        w.ButtonPriorMonth->click();
+        QCOMPARE(w.LabelMonth->text(), QStringLiteral("2026年11月"));
+        // Choosing a day of another month shows its month.
+        CalendarDesk::choose(w, d("2027-03-20"));
+        QCOMPARE(w.LabelMonth->text(), QStringLiteral("2027年3月"));
+        QCOMPARE(clippedControls(&w).join("; "), QString());
+    });
+    QCOMPARE(c.t.script.texts(), QStringList());
 }
 
 QTEST_MAIN(tst_calendarWindow)

@@ -7,11 +7,16 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
+#include "app/Desk.h"
 #include "app/LibraryChoice.h"
 #include "circulation/ScanReader.h"
 #include "app/U_Main2.h"
@@ -97,6 +102,10 @@ private slots:
     void exportSaysWhere();
     void closeMarksLostAndReopens();
     void mainWindowButton();
+    void nothingCutOff();
+    void scanWithoutStocktakingIsTold();
+    void previewFitsTheScreen();
+    void missingTitlesGetTheRoom();
 };
 
 void tst_stocktakingWindow::scansWithTheirOwnMessagesAndSounds() {
@@ -263,7 +272,9 @@ void tst_stocktakingWindow::closeMarksLostAndReopens() {
     QCOMPARE(f.number(QStringLiteral("SELECT fumei FROM Tenken")), 1);
     QCOMPARE(f.number(QStringLiteral("SELECT tenkenzumi FROM Tenken")), 4);
     QVERIFY(f.window().BtnReopen->isEnabled());
-    QVERIFY(!f.window().Edit1->isEnabled());
+    // The scan box stays the reader's: a scan now is told, not lost.
+    QVERIFY(f.window().Edit1->isEnabled());
+    QVERIFY(!f.window().BtnClose->isEnabled() && !f.window().BtnFile->isEnabled());
 
     // The lending check tells the librarian.
     core::BookCheckInput in;
@@ -302,6 +313,99 @@ void tst_stocktakingWindow::mainWindowButton() {
     // The window fits the smallest screen of the desk.
     QVERIFY(f.window().width() <= 1024 && f.window().height() <= 768);
     QVERIFY(f.window().minimumSizeHint().width() <= 1024 && f.window().minimumSizeHint().height() <= 768);
+}
+
+// The window at its size on a 1024 × 768 screen: the example in the NDC box
+// is read whole, and the list aside shows each scan's line whole (its
+// message, the label and the title), without a sideways scroll.
+void tst_stocktakingWindow::nothingCutOff() {
+    Window f;
+    f.t.lib().execute(QStringLiteral("INSERT INTO Book (BOOK_ID, syomei2, seikyu, NDC_ID, HKN_ID, kashidashiF, haikiF) VALUES "
+                                     "(10, 'ハリー・ポッターと賢者の石　ハリー・ポッター・シリーズ　第一巻', '933/ロ', 933, 2, 0, 0)"));
+    f.startInTheRoom();
+    QApplication::processEvents();
+    TTenken& w = f.window();
+    QVERIFY(w.width() <= 1024 && w.height() <= 768);
+    QLineEdit* ndc = w.EditNdc;
+    QVERIFY(!ndc->placeholderText().isEmpty());
+    // The text's room: the box less its frame and its text margins.
+    const int room = ndc->width() - 2 * ndc->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4 -
+                     ndc->textMargins().left() - ndc->textMargins().right();
+    QVERIFY2(ndc->fontMetrics().horizontalAdvance(ndc->placeholderText()) <= room,
+             qPrintable(QStringLiteral("%1 in %2").arg(ndc->fontMetrics().horizontalAdvance(ndc->placeholderText())).arg(room)));
+    f.scan(QStringLiteral("10"));  // outside the room's scope, with its long title
+    f.scan(QStringLiteral("4444"));
+    QCOMPARE(w.ListAside->count(), 2);
+    QApplication::processEvents();
+    QCOMPARE(w.ListAside->horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < w.ListAside->count(); ++i) {
+        const QRect line = w.ListAside->visualItemRect(w.ListAside->item(i));
+        QVERIFY2(line.right() <= w.ListAside->viewport()->width(), qPrintable(w.ListAside->item(i)->text()));
+        QVERIFY(line.height() >= w.ListAside->fontMetrics().height());
+    }
+    QVERIFY(w.ListAside->item(0)->text().contains(QStringLiteral("0004444")));
+    QVERIFY(w.ListAside->item(1)->text().contains(QStringLiteral("第一巻")));
+}
+
+// No stocktaking open: the window opens with the focus in the scan box, and
+// a scan there says what to do instead of vanishing; nothing is recorded.
+void tst_stocktakingWindow::scanWithoutStocktakingIsTold() {
+    Window f;
+    f.open();
+    QApplication::processEvents();
+    TTenken& w = f.window();
+    QVERIFY(!w.current());
+    QVERIFY(w.Edit1->isEnabled());
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.Edit1));
+    f.heard.clear();
+    f.scan(QStringLiteral("0000001"));
+    QCOMPARE(f.script().lastText(), QStringLiteral("点検中の蔵書点検がありません。「点検開始」で始めてください。"));
+    QCOMPARE(f.heard, QList<ui::Sounds::Kind>{ui::Sounds::Refused});
+    QCOMPARE(w.Edit1->text(), QString());
+    QCOMPARE(w.DateEdit1->date(), f.desk().clock.today());
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), 0);
+    QCOMPARE(f.number(QStringLiteral("SELECT COUNT(*) FROM Tenken")), 0);
+}
+
+// The missing list's preview in the desk's own face on a 1024 × 768 screen:
+// its buttons, 閉じる(&C) the last of them, stay inside the window.
+void tst_stocktakingWindow::previewFitsTheScreen() {
+    Desk::applyFont();
+    Window f;
+    f.open();
+    f.window().BtnStart->click();
+    int widest = 0;
+    QStringList outside;
+    f.script().onWindowNamed[QStringLiteral("Preview")] = [&](QDialog* d) {
+        widest = d->minimumSizeHint().width();
+        d->setWindowState(Qt::WindowNoState);
+        d->resize(1024 - 8, 700);  // the screen less the window's frame
+        QApplication::processEvents();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (!d->rect().contains(b->geometry()) || b->width() < b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))))
+                outside << b->text();
+        d->reject();
+    };
+    f.window().BtnPrint->click();
+    QVERIFY(widest > 0);
+    QVERIFY2(widest <= 1024 - 8, qPrintable(QString::number(widest)));
+    QCOMPARE(outside, QStringList());
+}
+
+// The missing books' titles take the grid's room to spare (the column the
+// librarian reads), not the class column beside it.
+void tst_stocktakingWindow::missingTitlesGetTheRoom() {
+    Window f;
+    f.open();
+    f.window().BtnStart->click();
+    f.window().BtnList->click();
+    QApplication::processEvents();
+    QHeaderView* header = f.window().DBGrid1->view()->horizontalHeader();
+    const int title = header->sectionSize(2);
+    for (int c = 0; c < header->count(); ++c)
+        if (c != 2 && !header->isSectionHidden(c)) QVERIFY2(header->sectionSize(c) < title, qPrintable(QString::number(c)));
+    const QFontMetrics fm(f.window().DBGrid1->view()->font());
+    QVERIFY(fm.horizontalAdvance(QStringLiteral("こまったさんのスパゲティ")) + 8 <= title);
 }
 
 QTEST_MAIN(tst_stocktakingWindow)
