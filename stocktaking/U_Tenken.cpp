@@ -547,7 +547,8 @@ void TTenken::BtnExcelClick() {
         return;
     }
     const QString file =
-        ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("蔵書点検_不明図書"), desk_.clock.now(), openSpreadsheet);
+        ui::ExportGridToExcel(*DBGrid1, desk_.modal, QStringLiteral("蔵書点検_不明図書"), desk_.clock.now(), openSpreadsheet,
+                              desk_.exportFolder());
     if (!file.isEmpty())
         desk_.modal.success(this, QStringLiteral("不明図書一覧を次のファイルに保存しました。\n%1").arg(QDir::toNativeSeparators(file)));
 }

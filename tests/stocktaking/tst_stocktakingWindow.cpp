@@ -54,6 +54,9 @@ struct Window : PrintFixture {
             "(5, '000321', '30201', '2025-06-20', '2025-06-06', NULL, '1')"));
         // The window works on the engine the tests chose.
         static_cast<LibraryChoice&>(*desk().library).use(engineFor(t));
+        // Workbooks go into the desk's own temporary folder, as 保存先フォルダ
+        // names it, never the tester's home.
+        desk().library->options().storeExportFolder(t.workFolder());
         window().openSpreadsheet = [this](const QString& file) {
             opened << file;
             return true;
@@ -250,6 +253,7 @@ void tst_stocktakingWindow::exportSaysWhere() {
     f.window().BtnExcel->click();
     QCOMPARE(f.opened.size(), 1);
     QVERIFY(QFileInfo(f.opened.first()).fileName().startsWith(QStringLiteral("蔵書点検_不明図書_20250610_")));
+    QCOMPARE(QFileInfo(f.opened.first()).absolutePath(), QDir(f.t.workFolder()).absolutePath());
     QVERIFY(f.script().lastText().contains(QDir::toNativeSeparators(f.opened.first())));
     const XlsxSheet sheet = XlsxSheet::read(f.opened.first());
     QVERIFY(sheet.ok);
