@@ -18,6 +18,7 @@
 
 #include "app/Desk.h"
 #include "app/LibraryChoice.h"
+#include "store/DeskAddresses.h"
 #include "circulation/ScanReader.h"
 #include "app/U_Main2.h"
 #include "printing/PrintFixture.h"
@@ -56,7 +57,10 @@ struct Window : PrintFixture {
         static_cast<LibraryChoice&>(*desk().library).use(engineFor(t));
         // Workbooks go into the desk's own temporary folder, as 保存先フォルダ
         // names it, never the tester's home.
-        desk().library->options().storeExportFolder(t.workFolder());
+        // (Written into the workstation file directly: the library on the
+        // server is copied from the file at its first use, after each test's
+        // own rows.)
+        DeskAddresses::setExportFolder(t.desk->dm.FDConnectionHM, t.workFolder());
         window().openSpreadsheet = [this](const QString& file) {
             opened << file;
             return true;
