@@ -1,5 +1,7 @@
 #include "core/Statistics.h"
 
+#include <algorithm>
+
 #include <QMap>
 
 namespace core {
@@ -98,6 +100,16 @@ QVector<MonthSeries> monthsByGrade(const YearFigures& f) {
         if (it.key() > 0) out << it.value();
     if (byGrade.contains(0) && sum(byGrade.value(0).loans) > 0) out << byGrade.value(0);
     return out;
+}
+
+void withStocktakings(YearFigures& f, const QList<StocktakingRecord>& all) {
+    f.stocktakings.clear();
+    for (const StocktakingRecord& r : all)
+        if (!r.open && r.started >= f.year.first() && r.started <= f.year.last()) f.stocktakings << r;
+    std::sort(f.stocktakings.begin(), f.stocktakings.end(),
+              [](const StocktakingRecord& a, const StocktakingRecord& b) {
+                  return a.started != b.started ? a.started < b.started : a.id < b.id;
+              });
 }
 
 }  // namespace core

@@ -14,6 +14,8 @@
 #include <QVector>
 #include <array>
 
+#include "core/StocktakingRecords.h"
+
 namespace core {
 
 // Loans per month of a school year: index 0 is April, 11 is March.
@@ -91,6 +93,9 @@ struct YearFigures {
     // then ISBN key, then book number, so the order never depends on the
     // order in which the ledger was written.
     QVector<TopTitle> top;
+    // The stocktakings (蔵書点検) begun in the year and closed, the earliest
+    // first, with the figures recorded at closing: withStocktakings.
+    QVector<StocktakingRecord> stocktakings;
 
     static constexpr int TopCount = 20;
 
@@ -100,6 +105,10 @@ struct YearFigures {
     qint64 borrowers() const;   // every registered user who borrowed
     qint64 topLoans() const;    // the loans of the titles listed
 };
+
+// The figures with the year's closed stocktakings taken from all of them
+// (StocktakingRecords::all), in the order they were begun.
+void withStocktakings(YearFigures& f, const QList<StocktakingRecord>& all);
 
 // The class lines that 利用状況 lists: the registered users' classes.
 QVector<ClassLine> usageLines(const YearFigures& f);

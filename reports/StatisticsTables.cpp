@@ -101,6 +101,27 @@ QVector<Table> statisticsTables(const core::YearFigures& f) {
         t.note = classesNote();
         out << t;
     }
+    if (!f.stocktakings.isEmpty()) {
+        // For the annual report: each stocktaking of the year with the
+        // figures recorded when it was closed.
+        Table t;
+        t.name = QStringLiteral("蔵書点検");
+        t.captions << QStringLiteral("点検日") << QStringLiteral("終了日") << QStringLiteral("対象冊数")
+                   << QStringLiteral("点検済み") << QStringLiteral("貸出中") << QStringLiteral("不明")
+                   << QStringLiteral("点検外の読み取り") << QStringLiteral("不明図書とした冊数");
+        for (const core::StocktakingRecord& s : f.stocktakings)
+            t.rows << QVector<Cell>{Cell::label(s.started.toString(QStringLiteral("yyyy/MM/dd"))),
+                                    Cell::label(s.closed.toString(QStringLiteral("yyyy/MM/dd"))),
+                                    Cell::count(s.counts.target),
+                                    Cell::count(s.counts.checked),
+                                    Cell::count(s.counts.onLoan),
+                                    Cell::count(s.counts.missing),
+                                    Cell::count(s.counts.outside),
+                                    Cell::count(s.markedLost)};
+        t.widthsMm = {24, 24, 20, 20, 18, 16, 30, 32};
+        t.note = QStringLiteral("貸出中の本は書架にある本として数えます。");
+        out << t;
+    }
     return out;
 }
 

@@ -176,8 +176,23 @@ void TStatistics::clearFigures() {
 void TStatistics::SumClick() {
     const core::SchoolYear year{Nendo->value()};
     figures_ = desk_.library->statistics().schoolYear(year);
+    core::withStocktakings(*figures_, desk_.library->stocktaking().all());
     showFigures();
 }
+
+namespace {
+
+// The year's stocktakings beside the loans: the latest one's missing books.
+QString stocktakingSummary(const core::YearFigures& f) {
+    if (f.stocktakings.isEmpty()) return QString();
+    const core::StocktakingRecord& last = f.stocktakings.last();
+    return QStringLiteral("　蔵書点検 %1 回（%2 不明 %3 冊）")
+        .arg(f.stocktakings.size())
+        .arg(last.started.toString(QStringLiteral("yyyy/MM/dd")))
+        .arg(last.counts.missing);
+}
+
+}  // namespace
 
 void TStatistics::showFigures() {
     const core::YearFigures& f = *figures_;
@@ -188,7 +203,8 @@ void TStatistics::showFigures() {
     Summary->setText(QStringLiteral("%1（%2 ～ %3）　貸出 %4 冊")
                          .arg(f.year.caption(), f.year.first().toString(QStringLiteral("yyyy/MM/dd")),
                               f.year.last().toString(QStringLiteral("yyyy/MM/dd")))
-                         .arg(f.total()));
+                         .arg(f.total()) +
+                     stocktakingSummary(f));
     BtnPrint->setEnabled(true);
     BtnExcel->setEnabled(true);
 }

@@ -301,6 +301,7 @@ private slots:
     void topListTiesInAStableOrder();
     void classNamesAndGrades();
     void staffAfterTheClasses();
+    void stocktakingsOfTheYear();
     void printReadBack();
     void workbookCellsAreNumbers();
     void mainWindowButton();
@@ -517,6 +518,48 @@ void tst_statistics::classNamesAndGrades() {
 
 // 教職員 and any group without a grade come after the classes, whatever
 // their codes; then the users without a class.
+// The year's report lists the stocktakings begun in the school year and
+// closed, with their figures; an open one, and those of other years, are
+// not its own.
+void tst_statistics::stocktakingsOfTheYear() {
+    auto record = [](qint64 id, const QDate& started, bool open, int missing) {
+        core::StocktakingRecord r;
+        r.id = id;
+        r.started = started;
+        r.open = open;
+        r.closed = open ? QDate() : started.addDays(2);
+        r.counts = core::StocktakingCounts{300, 280, 15, missing, 2};
+        r.markedLost = missing;
+        return r;
+    };
+    const QList<core::StocktakingRecord> all{
+        record(4, QDate(2025, 4, 1), true, 0),      // the next year's, open
+        record(3, QDate(2025, 3, 24), false, 3),    // the spring break: still 2024年度
+        record(2, QDate(2024, 7, 22), false, 5),    // the summer break
+        record(1, QDate(2024, 3, 25), false, 9)};   // 2023年度
+    core::YearFigures f;
+    f.year = core::SchoolYear{2024};
+    core::withStocktakings(f, all);
+    QCOMPARE(f.stocktakings.size(), 2);
+    QCOMPARE(f.stocktakings.first().id, qint64(2));
+    QCOMPARE(f.stocktakings.last().id, qint64(3));
+
+    const QVector<reports::Table> tables = reports::statisticsTables(f);
+    QCOMPARE(tables.size(), 5);
+    const reports::Table& t = tables.last();
+    QCOMPARE(t.name, QStringLiteral("蔵書点検"));
+    QCOMPARE(t.rows.size(), 2);
+    QCOMPARE(t.rows.first().first().text, QStringLiteral("2024/07/22"));
+    QCOMPARE(t.rows.first().at(5).value, 5.0);
+    QCOMPARE(t.rows.last().at(1).text, QStringLiteral("2025/03/26"));
+
+    // A year without a closed stocktaking keeps its four tables.
+    f.year = core::SchoolYear{2025};
+    core::withStocktakings(f, all);
+    QVERIFY(f.stocktakings.isEmpty());
+    QCOMPARE(reports::statisticsTables(f).size(), 4);
+}
+
 void tst_statistics::staffAfterTheClasses() {
     PrintFixture p;
     p.t.lib().execute(QStringLiteral("INSERT INTO SYOZOKU (SYOZOKU_ID, SYOZOKU) VALUES "
