@@ -151,6 +151,12 @@ public:
     // Every statement of a batch (separated by ';'), each named parameter
     // bound wherever it occurs. Returns the rows changed by the batch.
     int execute(const QString& batch, const store::Params& params = {});
+    // A write whose changed-row count nobody reads. Inside a transaction it
+    // is held back and travels with the transaction's next statement that
+    // must answer, or with its COMMIT (and the session's mark), in one
+    // round trip; a held-back write that fails fails that statement or the
+    // commit. Outside a transaction it runs at once.
+    void executeLater(const QString& batch, const store::Params& params = {});
 
     // BEGIN ... (READ COMMITTED by default: the writes lock their rows with
     // SELECT ... FOR UPDATE; SERIALIZABLE for the writes that retry).
@@ -196,8 +202,18 @@ private:
     void cancelInBackground();
     void resolveLostCommit(qint64 mark, int oldPid, const QByteArray& oldStart, const QString& why);
     // The statements of a batch in one round trip (libpq's pipeline mode).
+    // Rows changed are counted from statement countFrom on; lastRows gets
+    // the last statement's rows.
     bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
-                     const QVector<QVector<bool>>& nulls, int* changed);
+                     const QVector<QVector<bool>>& nulls, int* changed, int countFrom = 0,
+                     store::Rows* lastRows = nullptr);
+    // The held-back statements followed by these, in one round trip.
+    struct Held {
+        QByteArray sql;
+        QVector<QByteArray> values;
+        QVector<bool> nulls;
+    };
+    void runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows);
 
     ServerAddress address_;
     Timeouts timeouts_;
@@ -205,6 +221,11 @@ private:
     bool everConnected_ = false;
     bool txOpen_ = false;  // from begin to commit or rollback, whatever became of the connection
     bool txWrote_ = false;  // the open transaction changed rows
+    // BEGIN waits for the transaction's first statement: a write session
+    // starts (BEGIN, the write lock, its first reads) in one round trip.
+    bool txSent_ = false;   // the open transaction's BEGIN has gone to the server
+    QVector<Held> held_;    // statements held back inside the open transaction
+    bool heldWrites_ = false;  // held_ holds a statement that may change rows
     int reconnects_ = 0;
     bool marks_ = false;
     QByteArray session_;      // this desk's name in WriteMark

@@ -28,6 +28,11 @@ public:
     virtual store::Rows query(const QString& sql, const store::Params& params = {}) = 0;
     // Every statement of a batch (separated by ';'); the rows changed.
     virtual int execute(const QString& batch, const store::Params& params = {}) = 0;
+    // A write whose changed-row count nobody reads: on the server, inside
+    // a write session, it is held back and travels with the session's next
+    // read or its commit in one round trip (a failure then fails that read
+    // or the commit); on the file it runs at once, as execute.
+    virtual void executeLater(const QString& batch, const store::Params& params = {}) { execute(batch, params); }
     QVariant scalar(const QString& sql, const store::Params& params = {});
 
     virtual bool hasTable(const QString& table) = 0;

@@ -108,14 +108,15 @@ private slots:
             return int(Connection::roundTrips() - before);
         };
         QCOMPARE(trips([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
-        // The statements of a batch travel together.
+        // The statements of a batch travel together; BEGIN travels with
+        // the transaction's first statement.
         QCOMPARE(trips([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 1);
         QCOMPARE(trips([&] {
                      engines::postgres::Transaction t(c);
                      c.scalar(QStringLiteral("SELECT 1"));
                      t.commit();
                  }),
-                 3);
+                 2);
     }
 
     // A batch is whole: a failure in one of its statements is reported with
