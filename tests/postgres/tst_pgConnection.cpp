@@ -146,6 +146,70 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 2);
     }
 
+    // Inside a transaction a write nobody reads the answer of waits for
+    // the next statement that answers, or for the commit, and travels with
+    // it: it is seen by that statement, and when the server refuses it the
+    // commit fails and nothing of the transaction stays.
+    void heldBackWrites() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY)"));
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (:a)"), {{"a", qint64(1)}});
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
+                     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 2);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (3)"));
+                     t.commit();
+                 }),
+                 2);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SUM(id) FROM t")).toLongLong(), 6);
+        // A transaction that only waited costs nothing.
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     t.commit();
+                 }),
+                 0);
+        // Refused at the commit: the error is the server's, and nothing of
+        // the transaction stays.
+        try {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (4)"));
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (1)"));
+            t.commit();
+            QFAIL("a duplicate key went in");
+        } catch (const core::LibraryError& e) {
+            QCOMPARE(e.kind(), core::LibraryError::Refused);
+            QVERIFY2(e.statement().contains(QStringLiteral("INSERT INTO t")), qPrintable(e.statement()));
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+        // Refused with the next read: the read fails, the rollback ends it.
+        try {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (5)"));
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
+            c.query(QStringLiteral("SELECT COUNT(*) FROM t"));
+            QFAIL("a duplicate key went in");
+        } catch (const core::LibraryError& e) {
+            QCOMPARE(e.kind(), core::LibraryError::Refused);
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+        // Rolled back before anything was sent: nothing written, no trip.
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (9)"));
+                     t.rollback();
+                 }),
+                 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+    }
+
     void refusesWhatItCannotRun() {
         testpg::Database db(*cluster);
         Connection c(db.address());
