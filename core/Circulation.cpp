@@ -84,13 +84,28 @@ Circulation::Circulation(Library& library, const RunSettings& settings, const Cl
 
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
+    // What a user scan shows (the borrower, whether he left, his loans and
+    // how many are overdue) is read together where a look-up costs a
+    // round trip: the loans and the count as the lending tab asks for them.
+    const QDate today = clock_.today();
+    auto readTogether = [&](const QString& nameId, bool borrower) {
+        library_.readAhead([&] {
+            if (borrower) library_.borrowers().byNameId(nameId);
+            library_.imports().hasLeft(nameId);
+            library_.loans().outstanding(nameId);
+            library_.overdue().overdueCount(nameId, today);
+        });
+    };
     std::optional<Borrower> found;
-    if (digits.size() == 5)
+    if (digits.size() == 5) {
         found = library_.borrowers().bySeitoNumber(digits.toLongLong());
-    else if (digits.size() == 6)
+        if (found) readTogether(found->nameId, false);
+    } else if (digits.size() == 6) {
+        readTogether(digits, true);
         found = library_.borrowers().byNameId(digits);
-    else
+    } else {
         return out;
+    }
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
     if (found && library_.imports().hasLeft(found->nameId)) out.result = BorrowerLookup::Left;
@@ -121,6 +136,12 @@ std::optional<Book> Circulation::findBook(const QString& number) {
     bool ok = false;
     const qint64 n = number.toLongLong(&ok);
     if (!ok) throw LibraryError(LibraryError::Other, QStringLiteral("near \"%1\": syntax error").arg(number));
+    // The book and its lost mark, which the lending check reads first,
+    // together where a look-up costs a round trip.
+    library_.readAhead([&] {
+        library_.books().find(n);
+        library_.stocktaking().isLost(n);
+    });
     return library_.books().find(n);
 }
 
@@ -156,6 +177,15 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
         // holds the library's write lock; from its first read on the desk
         // holds the lock, so what it checks cannot change before it writes.
         const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
+        // Where a look-up costs a round trip, the session's reads travel
+        // together, with its start and the write lock.
+        library_.readAhead([&] {
+            for (const PickedBook& p : picked) {
+                library_.books().find(p.bookId);
+                library_.loans().openLoan(p.bookId);
+            }
+            if (loanLimit >= 0) library_.borrowers().held(borrower->nameId);
+        });
 
         // What may have changed since the books were picked. A book gone
         // from the catalogue or lent by another desk meanwhile is named and

@@ -708,6 +708,16 @@ void Connection::failFromResult(void* result, const QString& statement) {
 
 namespace {
 
+// A statement and its values as one text, to know a read again.
+QByteArray answerKey(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls) {
+    QByteArray key = sql;
+    for (int i = 0; i < values.size(); ++i) {
+        key += '\0';
+        key += nulls.at(i) ? QByteArray("N") : QByteArray("V") + values.at(i);
+    }
+    return key;
+}
+
 store::Rows rowsOf(const PGresult* r) {
     const int cols = PQnfields(r);
     const int rowCount = PQntuples(r);
@@ -790,6 +800,20 @@ store::Rows Connection::query(const QString& sql, const store::Params& params) {
                                                       : QStringLiteral("A query runs one statement; this text holds more"),
                                  0, sql);
     const Bound b = bind(statements.first(), params, sql);
+    if (recording_) {
+        ahead_.push_back({statements.first().sql, b.values, b.nulls});
+        return store::Rows();
+    }
+    if (!answers_.isEmpty()) {
+        const QByteArray key = answerKey(statements.first().sql, b.values, b.nulls);
+        const bool fresh = nowMs() - answersAt_ < 1000;
+        for (int i = 0; fresh && i < answers_.size(); ++i) {
+            if (answers_.at(i).key != key) continue;
+            store::Rows rows = answers_.at(i).rows;
+            answers_.remove(i);
+            return rows;
+        }
+    }
     ensureOpen();
     if (!held_.isEmpty()) {
         store::Rows rows;
@@ -806,6 +830,8 @@ QVariant Connection::scalar(const QString& sql, const store::Params& params) {
 }
 
 int Connection::execute(const QString& batch, const store::Params& params) {
+    if (recording_) return 0;
+    forgetAnswers();
     const QVector<Statement> statements = splitStatements(batch);
     QVector<Bound> bound;
     for (const Statement& s : statements) bound << bind(s, params, batch);
@@ -834,6 +860,8 @@ int Connection::execute(const QString& batch, const store::Params& params) {
 }
 
 void Connection::executeLater(const QString& batch, const store::Params& params) {
+    if (recording_) return;
+    forgetAnswers();
     if (!txOpen_) {
         execute(batch, params);
         return;
@@ -845,6 +873,58 @@ void Connection::executeLater(const QString& batch, const store::Params& params)
         // A SELECT (the write lock) changes no rows; anything else may.
         if (!s.sql.trimmed().toUpper().startsWith("SELECT")) heldWrites_ = true;
     }
+}
+
+void Connection::readAhead(const std::function<void()>& reads) {
+    forgetAnswers();
+    if (recording_) return;
+    ahead_.clear();
+    recording_ = true;
+    try {
+        reads();
+    } catch (...) {
+    }
+    recording_ = false;
+    QVector<Held> ahead;
+    ahead.swap(ahead_);
+    if (ahead.size() < 2 && held_.isEmpty()) return;  // one read alone saves nothing
+    if (ahead.isEmpty()) return;
+    // Inside a transaction the statements held back go first (BEGIN and
+    // the write lock among them): the reads see the session's own writes.
+    const bool inside = txOpen_;
+    QVector<Held> all;
+    all.swap(held_);
+    const int first = int(all.size());
+    all += ahead;
+    QVector<QByteArray> sqls;
+    QVector<QVector<QByteArray>> values;
+    QVector<QVector<bool>> nulls;
+    for (const Held& h : all) {
+        sqls << h.sql;
+        values << h.values;
+        nulls << h.nulls;
+    }
+    QVector<store::Rows> rows(all.size());
+    if (inside) {
+        // A failure inside a session is the session's: it fails here, as
+        // the held-back statements would with any other read.
+        txSent_ = true;
+        if (!runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows)) {
+            for (int i = 0; i < first; ++i) run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)), nullptr);
+            return;
+        }
+    } else {
+        try {
+            ensureOpen();
+            if (!runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows)) return;
+        } catch (const core::LibraryError&) {
+            // The callers read for themselves and meet the failure there.
+            lastFault_.clear();
+            return;
+        }
+    }
+    answersAt_ = nowMs();
+    for (int i = first; i < all.size(); ++i) answers_.push_back({answerKey(sqls.at(i), values.at(i), nulls.at(i)), rows.at(i)});
 }
 
 void Connection::runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows) {
@@ -878,7 +958,8 @@ void Connection::runWithHeld(const QVector<Held>& statements, int* changed, stor
 // connection leaves the pipeline mode in step. False when the connection
 // cannot enter the pipeline mode (the statements then go one by one).
 bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
-                             const QVector<QVector<bool>>& nulls, int* changed, int countFrom, store::Rows* lastRows) {
+                             const QVector<QVector<bool>>& nulls, int* changed, int countFrom, store::Rows* lastRows,
+                             QVector<store::Rows>* everyRows) {
     if (PQenterPipelineMode(conn_) != 1) return false;
     countRoundTrip();
     const QString first = QString::fromUtf8(sqls.value(0));
@@ -924,6 +1005,7 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
                 if (changed && i >= countFrom) *changed += QByteArray(PQcmdTuples(r)).toInt();
                 if (lastRows && i == sent - 1 && i == sqls.size() - 1 && st == PGRES_TUPLES_OK) *lastRows = rowsOf(r);
+                if (everyRows && i < everyRows->size() && st == PGRES_TUPLES_OK) (*everyRows)[i] = rowsOf(r);
                 // A write inside a write session: its commit carries the
                 // session's mark.
                 if (st == PGRES_COMMAND_OK && txOpen_ && *PQcmdTuples(r)) txWrote_ = true;
@@ -964,6 +1046,7 @@ void Connection::begin(Isolation isolation) {
     case Isolation::RepeatableRead: sql = "BEGIN ISOLATION LEVEL REPEATABLE READ"; break;
     case Isolation::Serializable: sql = "BEGIN ISOLATION LEVEL SERIALIZABLE"; break;
     }
+    forgetAnswers();
     held_.clear();
     held_.push_back({sql, {}, {}});
     heldWrites_ = false;
@@ -974,6 +1057,7 @@ void Connection::begin(Isolation isolation) {
 }
 
 void Connection::commit() {
+    forgetAnswers();
     const bool sent = txSent_;
     const bool wrote = txWrote_ || heldWrites_;
     QVector<Held> held;
@@ -1137,6 +1221,7 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
 }
 
 void Connection::rollback() noexcept {
+    forgetAnswers();
     const bool sent = txSent_;
     txOpen_ = false;
     txSent_ = false;

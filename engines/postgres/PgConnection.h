@@ -157,6 +157,14 @@ public:
     // round trip; a held-back write that fails fails that statement or the
     // commit. Outside a transaction it runs at once.
     void executeLater(const QString& batch, const store::Params& params = {});
+    // The queries `reads` makes sent together in one round trip (while
+    // `reads` runs they answer nothing and writes are not run), inside a
+    // transaction after the statements held back; a later query of the
+    // same text and values gets its answer from them, once, within a second
+    // and until anything is written or a transaction begins or ends.
+    // Outside a transaction a failure here only leaves the callers to read
+    // for themselves; inside one it fails as any read would.
+    void readAhead(const std::function<void()>& reads);
 
     // BEGIN ... (READ COMMITTED by default: the writes lock their rows with
     // SELECT ... FOR UPDATE; SERIALIZABLE for the writes that retry).
@@ -206,7 +214,7 @@ private:
     // the last statement's rows.
     bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
                      const QVector<QVector<bool>>& nulls, int* changed, int countFrom = 0,
-                     store::Rows* lastRows = nullptr);
+                     store::Rows* lastRows = nullptr, QVector<store::Rows>* everyRows = nullptr);
     // The held-back statements followed by these, in one round trip.
     struct Held {
         QByteArray sql;
@@ -226,6 +234,15 @@ private:
     bool txSent_ = false;   // the open transaction's BEGIN has gone to the server
     QVector<Held> held_;    // statements held back inside the open transaction
     bool heldWrites_ = false;  // held_ holds a statement that may change rows
+    bool recording_ = false;   // inside readAhead: queries are collected, not run
+    QVector<Held> ahead_;
+    struct ReadAnswer {
+        QByteArray key;
+        store::Rows rows;
+    };
+    QVector<ReadAnswer> answers_;  // what readAhead read, for its callers
+    qint64 answersAt_ = 0;
+    void forgetAnswers() { answers_.clear(); }
     int reconnects_ = 0;
     bool marks_ = false;
     QByteArray session_;      // this desk's name in WriteMark

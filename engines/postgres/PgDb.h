@@ -22,6 +22,8 @@ public:
         inTransaction(c_, Connection::Isolation::ReadCommitted, body);
     }
 
+    void readAhead(const std::function<void()>& reads) override { c_.readAhead(reads); }
+
     void snapshot(const std::function<void()>& body) override {
         if (c_.inTransaction()) return body();
         inTransaction(c_, Connection::Isolation::RepeatableRead, body);

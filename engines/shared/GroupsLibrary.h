@@ -50,8 +50,10 @@ public:
     core::Imports& imports() override { return imports_; }
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
     core::LendingRules& lendingRules() override { return lendingRules_; }
+    void readAhead(const std::function<void()>& reads) override;
 
 private:
+    Db& db_;
     Workstation workstation_;
     BorrowersSql borrowers_;
     BooksSql books_;

@@ -210,6 +210,51 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
     }
 
+    // Reads made ahead travel together and answer their callers once; a
+    // write in between leaves the callers to read what is there now.
+    void readsAhead() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY); INSERT INTO t VALUES (1)"));
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM t WHERE id >= :a");
+        auto ahead = [&] {
+            c.readAhead([&] {
+                QVERIFY(c.query(count, {{"a", qint64(0)}}).isEmpty());  // nothing answered yet
+                c.execute(QStringLiteral("DELETE FROM t"));               // not run
+                c.scalar(QStringLiteral("SELECT MAX(id) FROM t"));
+            });
+        };
+        QCOMPARE(trips(ahead), 1);
+        QCOMPARE(trips([&] {
+                     QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1);
+                     QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 1);
+                 }),
+                 0);
+        // Once: the same read again goes to the server.
+        QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1); }), 1);
+        // Other values are another read.
+        ahead();
+        QCOMPARE(c.scalar(count, {{"a", qint64(5)}}).toLongLong(), 0);
+        // A write forgets what was read ahead.
+        ahead();
+        c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
+        // Inside a transaction the reads go with BEGIN and see its writes.
+        {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (3)"));
+            QCOMPARE(trips(ahead), 1);
+            QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 3); }), 0);
+            t.rollback();
+        }
+        QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
+    }
+
     void refusesWhatItCannotRun() {
         testpg::Database db(*cluster);
         Connection c(db.address());

@@ -162,12 +162,17 @@ private slots:
 void tst_serverSafety::roundTripsPerAction_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("most");
-    QTest::newRow("user scan, fixed number") << QStringLiteral("user scan") << 4;
-    QTest::newRow("user scan, 5-digit number") << QStringLiteral("user scan 5") << 4;
-    // The session: BEGIN, the write lock and its first read together, the
-    // writes with the commit and its mark; between them one read of each
-    // book's catalogue entry for its reserved flags.
-    QTest::newRow("lending commit, one book") << QStringLiteral("lending") << 5;
+    QTest::newRow("user scan, fixed number") << QStringLiteral("user scan") << 1;
+    // The number names the borrower first; the rest needs his NAME_ID.
+    QTest::newRow("user scan, 5-digit number") << QStringLiteral("user scan 5") << 2;
+    // The book with its lost mark, then its title's reservations, which
+    // need its ISBN.
+    QTest::newRow("book scan, picked") << QStringLiteral("book scan") << 2;
+    QTest::newRow("book scan, refused (on loan)") << QStringLiteral("book scan, on loan") << 1;
+    // The borrower; the session: BEGIN, the write lock and its reads
+    // together, the writes with the commit and its mark; between them one
+    // read of each book's catalogue entry for its reserved flags.
+    QTest::newRow("lending commit, one book") << QStringLiteral("lending") << 4;
     // The loan as seen outside the write lock, then the session's two.
     QTest::newRow("return") << QStringLiteral("return") << 3;
     QTest::newRow("cancellation") << QStringLiteral("cancellation") << 3;
@@ -205,6 +210,17 @@ void tst_serverSafety::roundTripsPerAction() {
         QCOMPARE(user.result, core::BorrowerLookup::Found);
         QCOMPARE(loans, fixed ? 1 : 0);
         QCOMPARE(overdue, 0);
+    } else if (operation.startsWith(QLatin1String("book scan"))) {
+        const bool onLoan = operation.endsWith(QLatin1String("on loan"));
+        core::BookCheckInput in;
+        in.hasUser = true;
+        in.nameId = QStringLiteral("004567");
+        in.loanLimit = 10;
+        in.book = d.circulation.findBook(onLoan ? QStringLiteral("42") : QStringLiteral("44"));
+        const core::BookCheck verdict = d.circulation.checkBook(in);
+        counted();
+        QCOMPARE(verdict.verdict, onLoan ? core::Verdict::Refused : core::Verdict::MayPick);
+        QCOMPARE(verdict.refusal, onLoan ? core::Refusal::OnLoan : core::Refusal::None);
     } else if (operation == QLatin1String("lending")) {
         d.circulation.emptyWorkList();
         d.circulation.pick(43, QStringLiteral("ぐりとぐら"));
