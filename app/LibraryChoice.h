@@ -32,6 +32,7 @@ public:
     core::StocktakingRecords& stocktaking() override { return engine_->stocktaking(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
     core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
+    void readAhead(const std::function<void()>& reads) override { engine_->readAhead(reads); }
 
 private:
     std::unique_ptr<core::Library> engine_;

@@ -85,6 +85,7 @@ public:
     core::Imports& imports() override { return real().imports(); }
     core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
     core::LendingRules& lendingRules() override { return real().lendingRules(); }
+    void readAhead(const std::function<void()>& reads) override { real().readAhead(reads); }
 
 private:
     TestDesk& t_;
