@@ -33,6 +33,7 @@ public:
     core::HoldShelf& holdShelf() override { return engine_->holdShelf(); }
     QString takeFaultMessage() override { return engine_->takeFaultMessage(); }
     core::LendingRules& lendingRules() override { return engine_->lendingRules(); }
+    void readAhead(const std::function<void()>& reads) override { engine_->readAhead(reads); }
 
 private:
     std::unique_ptr<core::Library> engine_;

@@ -209,9 +209,11 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
                                      {QStringLiteral("d"), server.database},
                                      {QStringLiteral("u"), server.user}};
     const QString onServerSql =
-        QStringLiteral("UPDATE Head SET PM2=3, HostName=:h, portNo=:p, DataBaseName=:d, UserName=:u");
+        QStringLiteral("UPDATE Head SET PM2=3, HostName=:h, portNo=:p, DataBaseName=:d, UserName=:u, PM8=1");
     if (server.isSet()) {
-        // As 初期設定 leaves a desk on a server; the start-up applies it.
+        // As 初期設定 leaves a desk on a server; the start-up applies it. The
+    // relay at a distance is on this machine and carries no TLS (PM8=1: the
+    // server's certificate not verified, TLS only where offered).
         t.hm().execute(onServerSql, serverFields);
         t.desk->chooseLibrary();
         engines::postgres::ServerAddress a;
@@ -219,6 +221,7 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
         a.port = server.port;
         a.database = server.database;
         a.user = server.user;
+        a.verifyServer = false;
         lib.server = std::make_unique<engines::postgres::Connection>(a);
     }
     ScriptedModal& script = t.script;

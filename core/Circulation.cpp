@@ -1,5 +1,7 @@
 #include "core/Circulation.h"
 
+#include <QSet>
+
 #include "core/EntryRules.h"
 #include "core/Imports.h"
 #include "core/IsbnKey.h"
@@ -101,18 +103,33 @@ bool datesSetByHand(const QDate& lending, const QDate& due, const QDate& today, 
 
 BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
+    // What a user scan shows (the borrower, whether he left, his loans and
+    // how many are overdue) is read together where a look-up costs a
+    // round trip: the loans and the count as the lending tab asks for them.
+    const QDate today = clock_.today();
+    auto readTogether = [&](const QString& nameId, bool borrower) {
+        library_.readAhead([&] {
+            if (borrower) library_.borrowers().byNameId(nameId);
+            library_.imports().hasLeft(nameId);
+            library_.loans().outstanding(nameId);
+            library_.overdue().overdueCount(nameId, today);
+        });
+    };
     std::optional<Borrower> found;
-    if (digits.size() == 5)
+    if (digits.size() == 5) {
         found = library_.borrowers().bySeitoNumber(digits.toLongLong());
-    else if (digits.size() == 6)
+        if (found) readTogether(found->nameId, false);
+    } else if (digits.size() == 6) {
+        readTogether(digits, true);
         found = library_.borrowers().byNameId(digits);
-    else if (digits.size() >= 7 && digits.size() <= 12) {
+    } else if (digits.size() >= 7 && digits.size() <= 12) {
         // A book's label (seven digits) or a longer book code: no user
         // number has that many digits, and a card's 13 are cut before.
         out.result = BorrowerLookup::BookLabel;
         return out;
-    } else
+    } else {
         return out;
+    }
     out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
     if (found) out.borrower = *found;
     if (found && library_.imports().hasLeft(found->nameId)) out.result = BorrowerLookup::Left;
@@ -143,6 +160,13 @@ std::optional<Book> Circulation::findBook(const QString& number) {
     bool ok = false;
     const qint64 n = number.toLongLong(&ok);
     if (!ok) throw LibraryError(LibraryError::Other, QStringLiteral("near \"%1\": syntax error").arg(number));
+    // The book and its lost mark, which the lending check reads first,
+    // together where a look-up costs a round trip.
+    library_.readAhead([&] {
+        library_.books().find(n);
+        library_.stocktaking().isLost(n);
+        library_.holdShelf().ofBook(n);
+    });
     return library_.books().find(n);
 }
 
@@ -179,11 +203,22 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
         // holds the library's write lock; from its first read on the desk
         // holds the lock, so what it checks cannot change before it writes.
         const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
+        // Where a look-up costs a round trip, the session's reads travel
+        // together, with its start and the write lock.
+        library_.readAhead([&] {
+            for (const PickedBook& p : picked) {
+                library_.books().find(p.bookId);
+                library_.loans().openLoan(p.bookId);
+                library_.holdShelf().ofBook(p.bookId);
+            }
+            if (loanLimit >= 0) library_.borrowers().held(borrower->nameId);
+        });
 
         // What may have changed since the books were picked. A book gone
         // from the catalogue or lent by another desk meanwhile is named and
         // leaves the list; no book is ever out twice.
         QList<Book> books;
+        QSet<qint64> keptForHim;  // copies on the hold shelf for this borrower
         for (const PickedBook& p : picked) {
             const std::optional<Book> book = library_.books().find(p.bookId);
             if (!book) {
@@ -194,10 +229,13 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
                 refused.books.push_back({LendRefusal::OnLoan, p.bookId, p.title});
                 continue;
             }
-            if (const std::optional<Hold> h = library_.holdShelf().ofBook(p.bookId); h && h->nameId != borrower->nameId) {
-                refused.books.push_back({LendRefusal::Held, p.bookId, p.title});
-                refused.holders.insert(p.bookId, h->name.isEmpty() ? h->nameId : h->name);
-                continue;
+            if (const std::optional<Hold> h = library_.holdShelf().ofBook(p.bookId)) {
+                if (h->nameId != borrower->nameId) {
+                    refused.books.push_back({LendRefusal::Held, p.bookId, p.title});
+                    refused.holders.insert(p.bookId, h->name.isEmpty() ? h->nameId : h->name);
+                    continue;
+                }
+                keptForHim.insert(p.bookId);
             }
             books.push_back(*book);
         }
@@ -226,8 +264,7 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             // reservations that remain.
             // A copy kept for this borrower leaves the hold shelf with the
             // reservation it was kept for.
-            if (const std::optional<Hold> h = library_.holdShelf().ofBook(book.bookId); h && h->nameId == borrower->nameId)
-                library_.holdShelf().remove(book.bookId);
+            if (keptForHim.contains(book.bookId)) library_.holdShelf().remove(book.bookId);
             library_.reservations().removeOwn(book.bookId, key, borrower->nameId);
             library_.reservations().refreshFlags(book.bookId, keyLength);
         }

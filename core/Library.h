@@ -5,6 +5,8 @@
 // appears here; a failure reaches core as core::LibraryError.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 
 #include "core/Books.h"
@@ -84,6 +86,14 @@ public:
     // 休館日カレンダー, the loan rules by group and the overdue settings:
     // core/LendingRules.h.
     virtual LendingRules& lendingRules() = 0;
+
+    // The reads of one counter action made together: the look-ups `reads`
+    // makes are sent at once (one round trip to a server) and each
+    // caller's identical look-up that follows is answered from them, once,
+    // until anything is written or a write session ends. An engine
+    // whose look-ups cost no round trip (the file) does nothing, and the
+    // callers read as before.
+    virtual void readAhead(const std::function<void()>& reads) { (void)reads; }
 };
 
 }  // namespace core

@@ -633,10 +633,13 @@ void Connection::connect() {
 }
 
 void Connection::ensureOpen() {
+    // A transaction whose BEGIN is still held back has nothing on the
+    // server yet and may connect again.
+    const bool onServer = txOpen_ && txSent_;
     if (!conn_) {
         // A transaction does not go on over a new connection: what it
         // wrote went with the old one.
-        if (txOpen_) failLost(QString());
+        if (onServer) failLost(QString());
         connect();
         return;
     }
@@ -647,7 +650,7 @@ void Connection::ensureOpen() {
     // The desk listens for nothing, so anything to read on an idle
     // connection is the server's goodbye (or a note that costs nothing
     // to drop with the connection).
-    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE && !txOpen_) {
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE && !onServer) {
         pollfd p{PQsocket(conn_), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
             PQconsumeInput(conn_);
@@ -658,7 +661,7 @@ void Connection::ensureOpen() {
         }
     }
     if (PQstatus(conn_) != CONNECTION_OK) {
-        if (txOpen_) failLost(QString());
+        if (onServer) failLost(QString());
         connect();
     }
 }
@@ -703,6 +706,37 @@ void Connection::failFromResult(void* result, const QString& statement) {
     throw core::LibraryError(kind, msg, packSqlState(state), statement);
 }
 
+namespace {
+
+// A statement and its values as one text, to know a read again.
+QByteArray answerKey(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls) {
+    QByteArray key = sql;
+    for (int i = 0; i < values.size(); ++i) {
+        key += '\0';
+        key += nulls.at(i) ? QByteArray("N") : QByteArray("V") + values.at(i);
+    }
+    return key;
+}
+
+store::Rows rowsOf(const PGresult* r) {
+    const int cols = PQnfields(r);
+    const int rowCount = PQntuples(r);
+    QStringList columns;
+    for (int c = 0; c < cols; ++c) columns << S(PQfname(r, c));
+    auto names = QSharedPointer<const QStringList>::create(columns);
+    QVector<store::Row> rows;
+    rows.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        QVector<QVariant> vals;
+        vals.reserve(cols);
+        for (int c = 0; c < cols; ++c) vals << valueOf(r, i, c);
+        rows.push_back(store::Row(names, std::move(vals)));
+    }
+    return store::Rows(columns, rows);
+}
+
+}  // namespace
+
 store::Rows Connection::run(const QByteArray& sql, const QVector<QByteArray>& values, const QVector<bool>& nulls,
                             const QString& original, int* changed) {
     QVector<const char*> ptrs;
@@ -717,22 +751,10 @@ store::Rows Connection::run(const QByteArray& sql, const QVector<QByteArray>& va
         return store::Rows();
     }
     if (st != PGRES_TUPLES_OK) failFromResult(r, original);
-    const int cols = PQnfields(r);
-    const int rowCount = PQntuples(r);
-    QStringList columns;
-    for (int c = 0; c < cols; ++c) columns << S(PQfname(r, c));
-    auto names = QSharedPointer<const QStringList>::create(columns);
-    QVector<store::Row> rows;
-    rows.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        QVector<QVariant> vals;
-        vals.reserve(cols);
-        for (int c = 0; c < cols; ++c) vals << valueOf(r, i, c);
-        rows.push_back(store::Row(names, std::move(vals)));
-    }
+    store::Rows rows = rowsOf(r);
     if (changed) *changed += QByteArray(PQcmdTuples(r)).toInt();
     PQclear(r);
-    return store::Rows(columns, rows);
+    return rows;
 }
 
 namespace {
@@ -778,7 +800,26 @@ store::Rows Connection::query(const QString& sql, const store::Params& params) {
                                                       : QStringLiteral("A query runs one statement; this text holds more"),
                                  0, sql);
     const Bound b = bind(statements.first(), params, sql);
+    if (recording_) {
+        ahead_.push_back({statements.first().sql, b.values, b.nulls});
+        return store::Rows();
+    }
+    if (!answers_.isEmpty()) {
+        const QByteArray key = answerKey(statements.first().sql, b.values, b.nulls);
+        const bool fresh = nowMs() - answersAt_ < 1000;
+        for (int i = 0; fresh && i < answers_.size(); ++i) {
+            if (answers_.at(i).key != key) continue;
+            store::Rows rows = answers_.at(i).rows;
+            answers_.remove(i);
+            return rows;
+        }
+    }
     ensureOpen();
+    if (!held_.isEmpty()) {
+        store::Rows rows;
+        runWithHeld({{statements.first().sql, b.values, b.nulls}}, nullptr, &rows);
+        return rows;
+    }
     return run(statements.first().sql, b.values, b.nulls, sql, nullptr);
 }
 
@@ -789,11 +830,19 @@ QVariant Connection::scalar(const QString& sql, const store::Params& params) {
 }
 
 int Connection::execute(const QString& batch, const store::Params& params) {
+    if (recording_) return 0;
+    forgetAnswers();
     const QVector<Statement> statements = splitStatements(batch);
     QVector<Bound> bound;
     for (const Statement& s : statements) bound << bind(s, params, batch);
     ensureOpen();
     int changed = 0;
+    if (!held_.isEmpty()) {
+        QVector<Held> these;
+        for (int i = 0; i < statements.size(); ++i) these.push_back({statements.at(i).sql, bound.at(i).values, bound.at(i).nulls});
+        runWithHeld(these, &changed, nullptr);
+        return changed;
+    }
     if (statements.size() > 1) {
         QVector<QByteArray> sqls;
         QVector<QVector<QByteArray>> values;
@@ -810,6 +859,98 @@ int Connection::execute(const QString& batch, const store::Params& params) {
     return changed;
 }
 
+void Connection::executeLater(const QString& batch, const store::Params& params) {
+    if (recording_) return;
+    forgetAnswers();
+    if (!txOpen_) {
+        execute(batch, params);
+        return;
+    }
+    // Bound now: a missing parameter fails here, where the caller is.
+    for (const Statement& s : splitStatements(batch)) {
+        const Bound b = bind(s, params, batch);
+        held_.push_back({s.sql, b.values, b.nulls});
+        // A SELECT (the write lock) changes no rows; anything else may.
+        if (!s.sql.trimmed().toUpper().startsWith("SELECT")) heldWrites_ = true;
+    }
+}
+
+void Connection::readAhead(const std::function<void()>& reads) {
+    forgetAnswers();
+    if (recording_) return;
+    ahead_.clear();
+    recording_ = true;
+    try {
+        reads();
+    } catch (...) {
+    }
+    recording_ = false;
+    QVector<Held> ahead;
+    ahead.swap(ahead_);
+    if (ahead.size() < 2 && held_.isEmpty()) return;  // one read alone saves nothing
+    if (ahead.isEmpty()) return;
+    // Inside a transaction the statements held back go first (BEGIN and
+    // the write lock among them): the reads see the session's own writes.
+    const bool inside = txOpen_;
+    QVector<Held> all;
+    all.swap(held_);
+    const int first = int(all.size());
+    all += ahead;
+    QVector<QByteArray> sqls;
+    QVector<QVector<QByteArray>> values;
+    QVector<QVector<bool>> nulls;
+    for (const Held& h : all) {
+        sqls << h.sql;
+        values << h.values;
+        nulls << h.nulls;
+    }
+    QVector<store::Rows> rows(all.size());
+    if (inside) {
+        // A failure inside a session is the session's: it fails here, as
+        // the held-back statements would with any other read.
+        txSent_ = true;
+        if (!runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows)) {
+            for (int i = 0; i < first; ++i) run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)), nullptr);
+            return;
+        }
+    } else {
+        try {
+            ensureOpen();
+            if (!runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows)) return;
+        } catch (const core::LibraryError&) {
+            // The callers read for themselves and meet the failure there.
+            lastFault_.clear();
+            return;
+        }
+    }
+    answersAt_ = nowMs();
+    for (int i = first; i < all.size(); ++i) answers_.push_back({answerKey(sqls.at(i), values.at(i), nulls.at(i)), rows.at(i)});
+}
+
+void Connection::runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows) {
+    QVector<Held> all;
+    all.swap(held_);
+    const int countFrom = int(all.size());
+    all += statements;
+    QVector<QByteArray> sqls;
+    QVector<QVector<QByteArray>> values;
+    QVector<QVector<bool>> nulls;
+    for (const Held& h : all) {
+        sqls << h.sql;
+        values << h.values;
+        nulls << h.nulls;
+    }
+    // From here on the transaction is the server's: a lost connection
+    // takes it along.
+    txSent_ = txSent_ || txOpen_;
+    if (runPipeline(sqls, values, nulls, changed, countFrom, lastRows)) return;
+    for (int i = 0; i < all.size(); ++i) {
+        store::Rows rows = run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)),
+                               i >= countFrom ? changed : nullptr);
+        if (lastRows && i == all.size() - 1) *lastRows = rows;
+    }
+}
+
 // The statements of a batch sent together in libpq's pipeline mode and
 // their answers read after one sync: one round trip for the batch. Outside
 // a transaction the batch is one implicit transaction (all or nothing).
@@ -817,7 +958,8 @@ int Connection::execute(const QString& batch, const store::Params& params) {
 // connection leaves the pipeline mode in step. False when the connection
 // cannot enter the pipeline mode (the statements then go one by one).
 bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
-                             const QVector<QVector<bool>>& nulls, int* changed) {
+                             const QVector<QVector<bool>>& nulls, int* changed, int countFrom, store::Rows* lastRows,
+                             QVector<store::Rows>* everyRows) {
     if (PQenterPipelineMode(conn_) != 1) return false;
     countRoundTrip();
     const QString first = QString::fromUtf8(sqls.value(0));
@@ -861,7 +1003,9 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
         while (PGresult* r = next()) {
             const ExecStatusType st = PQresultStatus(r);
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-                if (changed) *changed += QByteArray(PQcmdTuples(r)).toInt();
+                if (changed && i >= countFrom) *changed += QByteArray(PQcmdTuples(r)).toInt();
+                if (lastRows && i == sent - 1 && i == sqls.size() - 1 && st == PGRES_TUPLES_OK) *lastRows = rowsOf(r);
+                if (everyRows && i < everyRows->size() && st == PGRES_TUPLES_OK) (*everyRows)[i] = rowsOf(r);
                 // A write inside a write session: its commit carries the
                 // session's mark.
                 if (st == PGRES_COMMAND_OK && txOpen_ && *PQcmdTuples(r)) txWrote_ = true;
@@ -894,24 +1038,50 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
 
 void Connection::begin(Isolation isolation) {
     if (txOpen_) throw core::LibraryError(core::LibraryError::Other, QStringLiteral("A transaction is already open"));
+    // Held back until the transaction's first statement, which it goes
+    // with: a transaction costs no round trip of its own.
+    QByteArray sql;
     switch (isolation) {
-    case Isolation::ReadCommitted: execute(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED")); break;
-    case Isolation::RepeatableRead: execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")); break;
-    case Isolation::Serializable: execute(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE")); break;
+    case Isolation::ReadCommitted: sql = "BEGIN ISOLATION LEVEL READ COMMITTED"; break;
+    case Isolation::RepeatableRead: sql = "BEGIN ISOLATION LEVEL REPEATABLE READ"; break;
+    case Isolation::Serializable: sql = "BEGIN ISOLATION LEVEL SERIALIZABLE"; break;
     }
+    forgetAnswers();
+    held_.clear();
+    held_.push_back({sql, {}, {}});
+    heldWrites_ = false;
     txOpen_ = true;
+    txSent_ = false;
     txWrote_ = false;
     lastFault_.clear();
 }
 
 void Connection::commit() {
-    txOpen_ = false;
-    const bool wrote = txWrote_;
+    forgetAnswers();
+    const bool sent = txSent_;
+    const bool wrote = txWrote_ || heldWrites_;
+    QVector<Held> held;
+    held.swap(held_);
+    heldWrites_ = false;
+    txSent_ = false;
     txWrote_ = false;
+    if (!sent && !wrote) {
+        // Nothing but BEGIN (and the write lock) ever waited: nothing to
+        // commit, and no round trip.
+        txOpen_ = false;
+        return;
+    }
+    // A transaction that never reached the server may still connect.
+    if (!sent) {
+        txOpen_ = false;
+        ensureOpen();
+    }
+    txOpen_ = false;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) failLost(QStringLiteral("COMMIT"));
     // A transaction that failed part-way ends in a rollback whatever COMMIT
     // says; the caller must hear that nothing was written.
-    const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    const bool failed = sent && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    if (failed) held.clear();
     // The mark goes in with the commit, in the same round trip: the
     // session's row in WriteMark holds the number of its last commit.
     QByteArray sql = CommitSql;
@@ -925,6 +1095,42 @@ void Connection::commit() {
     const int pid = PQbackendPID(conn_);
     const QByteArray start = backendStart_;
     QString why;
+    if (!held.isEmpty()) {
+        // The held-back writes, the mark and COMMIT in one round trip.
+        QVector<QByteArray> sqls;
+        QVector<QVector<QByteArray>> values;
+        QVector<QVector<bool>> nulls;
+        for (const Held& h : held) {
+            sqls << h.sql;
+            values << h.values;
+            nulls << h.nulls;
+        }
+        for (const Statement& s : splitStatements(QString::fromLatin1(sql))) {
+            sqls << s.sql;
+            values << QVector<QByteArray>();
+            nulls << QVector<bool>();
+        }
+        try {
+            if (!runPipeline(sqls, values, nulls, nullptr))
+                for (int i = 0; i < sqls.size(); ++i)
+                    run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)), nullptr);
+        } catch (const core::LibraryError& e) {
+            if (e.code() == packSqlState(LostState) && wrote) {
+                // The answer was lost: the mark says whether it was done.
+                lastFault_.clear();
+                resolveLostCommit(mark, pid, start, e.message());  // returns when the commit was done
+                return;
+            }
+            // A held-back write the server refused: the transaction still
+            // waits for its end, and nothing was written.
+            if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+                PGresult* end = static_cast<PGresult*>(exchange("ROLLBACK", nullptr, &why));
+                if (end) PQclear(end);
+            }
+            throw;
+        }
+        return;
+    }
     PGresult* r = static_cast<PGresult*>(exchange(sql, nullptr, &why));
     if (!r) {
         if (!wrote) failLost(QStringLiteral("COMMIT"), why);
@@ -1015,8 +1221,15 @@ void Connection::resolveLostCommit(qint64 mark, int oldPid, const QByteArray& ol
 }
 
 void Connection::rollback() noexcept {
+    forgetAnswers();
+    const bool sent = txSent_;
     txOpen_ = false;
+    txSent_ = false;
     txWrote_ = false;
+    held_.clear();
+    heldWrites_ = false;
+    // What never reached the server has nothing to roll back.
+    if (!sent) return;
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return;
     const PGTransactionStatusType ts = PQtransactionStatus(conn_);
     if (ts != PQTRANS_INTRANS && ts != PQTRANS_INERROR) return;

@@ -151,6 +151,20 @@ public:
     // Every statement of a batch (separated by ';'), each named parameter
     // bound wherever it occurs. Returns the rows changed by the batch.
     int execute(const QString& batch, const store::Params& params = {});
+    // A write whose changed-row count nobody reads. Inside a transaction it
+    // is held back and travels with the transaction's next statement that
+    // must answer, or with its COMMIT (and the session's mark), in one
+    // round trip; a held-back write that fails fails that statement or the
+    // commit. Outside a transaction it runs at once.
+    void executeLater(const QString& batch, const store::Params& params = {});
+    // The queries `reads` makes sent together in one round trip (while
+    // `reads` runs they answer nothing and writes are not run), inside a
+    // transaction after the statements held back; a later query of the
+    // same text and values gets its answer from them, once, within a second
+    // and until anything is written or a transaction begins or ends.
+    // Outside a transaction a failure here only leaves the callers to read
+    // for themselves; inside one it fails as any read would.
+    void readAhead(const std::function<void()>& reads);
 
     // BEGIN ... (READ COMMITTED by default: the writes lock their rows with
     // SELECT ... FOR UPDATE; SERIALIZABLE for the writes that retry).
@@ -196,8 +210,18 @@ private:
     void cancelInBackground();
     void resolveLostCommit(qint64 mark, int oldPid, const QByteArray& oldStart, const QString& why);
     // The statements of a batch in one round trip (libpq's pipeline mode).
+    // Rows changed are counted from statement countFrom on; lastRows gets
+    // the last statement's rows.
     bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
-                     const QVector<QVector<bool>>& nulls, int* changed);
+                     const QVector<QVector<bool>>& nulls, int* changed, int countFrom = 0,
+                     store::Rows* lastRows = nullptr, QVector<store::Rows>* everyRows = nullptr);
+    // The held-back statements followed by these, in one round trip.
+    struct Held {
+        QByteArray sql;
+        QVector<QByteArray> values;
+        QVector<bool> nulls;
+    };
+    void runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows);
 
     ServerAddress address_;
     Timeouts timeouts_;
@@ -205,6 +229,20 @@ private:
     bool everConnected_ = false;
     bool txOpen_ = false;  // from begin to commit or rollback, whatever became of the connection
     bool txWrote_ = false;  // the open transaction changed rows
+    // BEGIN waits for the transaction's first statement: a write session
+    // starts (BEGIN, the write lock, its first reads) in one round trip.
+    bool txSent_ = false;   // the open transaction's BEGIN has gone to the server
+    QVector<Held> held_;    // statements held back inside the open transaction
+    bool heldWrites_ = false;  // held_ holds a statement that may change rows
+    bool recording_ = false;   // inside readAhead: queries are collected, not run
+    QVector<Held> ahead_;
+    struct ReadAnswer {
+        QByteArray key;
+        store::Rows rows;
+    };
+    QVector<ReadAnswer> answers_;  // what readAhead read, for its callers
+    qint64 answersAt_ = 0;
+    void forgetAnswers() { answers_.clear(); }
     int reconnects_ = 0;
     bool marks_ = false;
     QByteArray session_;      // this desk's name in WriteMark

@@ -13,6 +13,7 @@ public:
     Dialect dialect() const override { return Dialect::Postgres; }
     store::Rows query(const QString& sql, const store::Params& params = {}) override { return c_.query(sql, params); }
     int execute(const QString& batch, const store::Params& params = {}) override { return c_.execute(batch, params); }
+    void executeLater(const QString& batch, const store::Params& params = {}) override { c_.executeLater(batch, params); }
     bool hasTable(const QString& table) override { return c_.hasTable(table); }
     bool hasColumn(const QString& table, const QString& column) override { return c_.hasColumn(table, column); }
     // Inside a transaction already open the body joins it.
@@ -20,6 +21,8 @@ public:
         if (c_.inTransaction()) return body();
         inTransaction(c_, Connection::Isolation::ReadCommitted, body);
     }
+
+    void readAhead(const std::function<void()>& reads) override { c_.readAhead(reads); }
 
     void snapshot(const std::function<void()>& body) override {
         if (c_.inTransaction()) return body();

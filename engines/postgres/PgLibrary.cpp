@@ -30,7 +30,9 @@ namespace {
 
 const QString Key = QStringLiteral("PM1");
 
-void lockForWrite(Connection& c) { c.execute(QString::fromLatin1(WriteLockSql)); }
+// Held back with BEGIN: the session's first read takes the lock in the
+// same round trip, before it reads anything.
+void lockForWrite(Connection& c) { c.executeLater(QString::fromLatin1(WriteLockSql)); }
 
 class PgWriteSession : public core::WriteSession {
 public:

@@ -88,7 +88,7 @@ void LoansSql::lend(const core::NewLoan& loan) {
                             "Update Book Set kashidashiF = 1 Where Book_ID=:Book_ID;\n"
                             "Update Name Set mihenkyakuSU = %1(mihenkyakuSU,0) +1 Where Name_ID=:Name_ID;")
                             .arg(db_.ifNull());
-    db_.execute(sql, {{QStringLiteral("Book_ID"), loan.bookId},
+    db_.executeLater(sql, {{QStringLiteral("Book_ID"), loan.bookId},
                       {QStringLiteral("name_ID"), loan.nameId},
                       {QStringLiteral("seitoNo"), loan.seitoNo},
                       {QStringLiteral("henkyakuyotei"), loan.dueDate},
@@ -98,13 +98,13 @@ void LoansSql::lend(const core::NewLoan& loan) {
 }
 
 void LoansSql::closeLoan(qint64 bookId, const QString& nameId, const QDate& day) {
-    db_.execute(ReturnSql, {{QStringLiteral("book_ID"), bookId},
+    db_.executeLater(ReturnSql, {{QStringLiteral("book_ID"), bookId},
                             {QStringLiteral("name_ID"), nameId},
                             {QStringLiteral("henkyakubi"), day}});
 }
 
 void LoansSql::cancelLoan(qint64 bookId, const QString& nameId) {
-    db_.execute(CancelSql + QStringLiteral("Delete From kashibo Where BOOK_ID=:book_ID and kashiFlg=%1").arg(db_.openFlag()),
+    db_.executeLater(CancelSql + QStringLiteral("Delete From kashibo Where BOOK_ID=:book_ID and kashiFlg=%1").arg(db_.openFlag()),
                 {{QStringLiteral("book_ID"), bookId}, {QStringLiteral("name_ID"), nameId}});
 }
 

@@ -1,12 +1,15 @@
 #include "engines/shared/GroupsLibrary.h"
 
+#include "engines/shared/Db.h"
+
 #include "core/SettingsRecord.h"
 #include "core/WorkList.h"
 
 namespace engines::shared {
 
 GroupsLibrary::GroupsLibrary(Db& db, Workstation workstation)
-    : workstation_(std::move(workstation)),
+    : db_(db),
+      workstation_(std::move(workstation)),
       borrowers_(db),
       books_(db),
       loans_(db),
@@ -25,5 +28,7 @@ GroupsLibrary::~GroupsLibrary() = default;
 
 core::WorkList& GroupsLibrary::workList() { return *workstation_.workList; }
 core::SettingsRecord& GroupsLibrary::settingsRecord() { return *workstation_.settingsRecord; }
+
+void GroupsLibrary::readAhead(const std::function<void()>& reads) { db_.readAhead(reads); }
 
 }  // namespace engines::shared

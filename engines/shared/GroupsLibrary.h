@@ -52,8 +52,10 @@ public:
     core::StocktakingRecords& stocktaking() override { return stocktaking_; }
     core::LendingRules& lendingRules() override { return lendingRules_; }
     core::HoldShelf& holdShelf() override { return holdShelf_; }
+    void readAhead(const std::function<void()>& reads) override;
 
 private:
+    Db& db_;
     Workstation workstation_;
     BorrowersSql borrowers_;
     BooksSql books_;

@@ -17,7 +17,7 @@ std::optional<core::RenewalLoan> RenewalsSql::openLoan(qint64 bookId) {
 }
 
 void RenewalsSql::record(const core::RenewalLoan& loan, const QDate& newDue, const QDate& today) {
-    db_.execute(RenewSql, {{QStringLiteral("id"), loan.autoId},
+    db_.executeLater(RenewSql, {{QStringLiteral("id"), loan.autoId},
                            {QStringLiteral("due"), newDue},
                            {QStringLiteral("today"), today},
                            {QStringLiteral("old"), loan.dueDate.isValid() ? QVariant(loan.dueDate) : QVariant()}});
@@ -30,7 +30,7 @@ int RenewalsSql::limit() {
 }
 
 void RenewalsSql::setLimit(int times) {
-    db_.execute(db_.insertOrIgnore() + QStringLiteral(" Reg (ID) VALUES (:ID)") + db_.onConflictNothing() +
+    db_.executeLater(db_.insertOrIgnore() + QStringLiteral(" Reg (ID) VALUES (:ID)") + db_.onConflictNothing() +
                     QStringLiteral(";UPDATE Reg SET N1=:N1 WHERE ID=:ID"),
                 {{QStringLiteral("ID"), LimitRow}, {QStringLiteral("N1"), qint64(core::renewalLimitFrom(times))}});
 }

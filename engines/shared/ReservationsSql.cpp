@@ -97,7 +97,7 @@ qint64 ReservationsSql::lastNumber(qint64 bookId) {
 }
 
 void ReservationsSql::add(const core::NewReservation& r, qint64 number, const QDateTime& at) {
-    db_.execute(InsertReservationSql, {{QStringLiteral("No"), number},
+    db_.executeLater(InsertReservationSql, {{QStringLiteral("No"), number},
                                        {QStringLiteral("Book"), r.bookId},
                                        {QStringLiteral("NameId"), r.nameId},
                                        {QStringLiteral("SeitoNo"), r.seitoNo},
@@ -108,11 +108,11 @@ void ReservationsSql::add(const core::NewReservation& r, qint64 number, const QD
 }
 
 void ReservationsSql::removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) {
-    db_.execute(DeleteOwnSql, {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}, {QStringLiteral("PM3"), nameId}});
+    db_.executeLater(DeleteOwnSql, {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}, {QStringLiteral("PM3"), nameId}});
 }
 
 void ReservationsSql::remove(qint64 bookId, const QString& nameId) {
-    db_.execute(DeleteReservationSql, {{Key, bookId}, {QStringLiteral("PM3"), nameId}});
+    db_.executeLater(DeleteReservationSql, {{Key, bookId}, {QStringLiteral("PM3"), nameId}});
 }
 
 void ReservationsSql::adjust() { db_.execute(AdjustSql); }
@@ -125,15 +125,15 @@ void ReservationsSql::refreshFlags(qint64 bookId, int isbnKeyLength) {
     const QString key = isbnKey(book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
     const qint64 len = isbnKeyLength == 13 ? 13 : 12;
     if (key.isEmpty())
-        db_.execute(refreshCopySql(db_), {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
+        db_.executeLater(refreshCopySql(db_), {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});
     else
-        db_.execute(refreshTitleSql(db_), {{QStringLiteral("key"), key},
+        db_.executeLater(refreshTitleSql(db_), {{QStringLiteral("key"), key},
                                            {QStringLiteral("keyEnd"), key + QString::fromUcs4(U"\U0010FFFF")},
                                            {QStringLiteral("len"), len}});
 }
 
 void ReservationsSql::refreshAllFlags(int isbnKeyLength) {
-    db_.execute(refreshAllSql(db_), {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+    db_.executeLater(refreshAllSql(db_), {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
 }
 
 std::optional<qint64> ReservationsSql::copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
@@ -160,7 +160,7 @@ core::Rows ReservationsSql::list(const core::ReservationQuery& q) {
 }
 
 void ReservationsSql::storeMemo(qint64 bookId, qint64 number, const QString& memo) {
-    db_.execute(MemoSql, {{Key, memo}, {QStringLiteral("PM2"), bookId}, {QStringLiteral("PM3"), number}});
+    db_.executeLater(MemoSql, {{Key, memo}, {QStringLiteral("PM2"), bookId}, {QStringLiteral("PM3"), number}});
 }
 
 core::Rows ReservationsSql::waitingList(qint64 bookId, const QString& isbnKey) {

@@ -123,6 +123,9 @@ void tst_circulationOps::lendFailsWhileAnotherDeskWrites() {
     d.coreA.setBusyTimeout(50);
     {
         const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
+        // The other desk is in the middle of its write: its first read
+        // took the write lock.
+        d.coreB.library->borrowers().byNameId(QStringLiteral("000123"));
         QCOMPARE(d.deskA.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Failed);
         QVERIFY(!d.coreA.inTransaction());
     }
@@ -143,6 +146,9 @@ void tst_circulationOps::takeBackOutcomes() {
     d.coreA.setBusyTimeout(50);
     {
         const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
+        // The other desk is in the middle of its write: its first read
+        // took the write lock.
+        d.coreB.library->borrowers().byNameId(QStringLiteral("000123"));
         const core::TakeBack failed = d.deskA.takeBack(42, false);
         QCOMPARE(failed.result, core::TakeBack::Failed);
         QVERIFY(failed.loanSeen);

@@ -432,6 +432,9 @@ void tst_renewals::busyLibraryWritesNothing() {
     const QString before = d.snapshot();
     {
         const std::unique_ptr<core::WriteSession> other = d.coreB.library->beginWrite();
+        // The other desk is in the middle of its write: its first read
+        // took the write lock.
+        d.coreB.library->borrowers().byNameId(QStringLiteral("000123"));
         const core::RenewalOutcome out = d.coreA.circulation.renew(TwoDesks::request(43));
         QCOMPARE(out.result, core::RenewalOutcome::Failed);
         // The loan as found is still there for the desk to show.

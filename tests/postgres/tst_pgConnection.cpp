@@ -108,14 +108,15 @@ private slots:
             return int(Connection::roundTrips() - before);
         };
         QCOMPARE(trips([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
-        // The statements of a batch travel together.
+        // The statements of a batch travel together; BEGIN travels with
+        // the transaction's first statement.
         QCOMPARE(trips([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 1);
         QCOMPARE(trips([&] {
                      engines::postgres::Transaction t(c);
                      c.scalar(QStringLiteral("SELECT 1"));
                      t.commit();
                  }),
-                 3);
+                 2);
     }
 
     // A batch is whole: a failure in one of its statements is reported with
@@ -143,6 +144,115 @@ private slots:
             t.rollback();
         }
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 2);
+    }
+
+    // Inside a transaction a write nobody reads the answer of waits for
+    // the next statement that answers, or for the commit, and travels with
+    // it: it is seen by that statement, and when the server refuses it the
+    // commit fails and nothing of the transaction stays.
+    void heldBackWrites() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY)"));
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (:a)"), {{"a", qint64(1)}});
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
+                     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 2);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (3)"));
+                     t.commit();
+                 }),
+                 2);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT SUM(id) FROM t")).toLongLong(), 6);
+        // A transaction that only waited costs nothing.
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     t.commit();
+                 }),
+                 0);
+        // Refused at the commit: the error is the server's, and nothing of
+        // the transaction stays.
+        try {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (4)"));
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (1)"));
+            t.commit();
+            QFAIL("a duplicate key went in");
+        } catch (const core::LibraryError& e) {
+            QCOMPARE(e.kind(), core::LibraryError::Refused);
+            QVERIFY2(e.statement().contains(QStringLiteral("INSERT INTO t")), qPrintable(e.statement()));
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+        // Refused with the next read: the read fails, the rollback ends it.
+        try {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (5)"));
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
+            c.query(QStringLiteral("SELECT COUNT(*) FROM t"));
+            QFAIL("a duplicate key went in");
+        } catch (const core::LibraryError& e) {
+            QCOMPARE(e.kind(), core::LibraryError::Refused);
+        }
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+        // Rolled back before anything was sent: nothing written, no trip.
+        QCOMPARE(trips([&] {
+                     engines::postgres::Transaction t(c);
+                     c.executeLater(QStringLiteral("INSERT INTO t VALUES (9)"));
+                     t.rollback();
+                 }),
+                 0);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
+    }
+
+    // Reads made ahead travel together and answer their callers once; a
+    // write in between leaves the callers to read what is there now.
+    void readsAhead() {
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY); INSERT INTO t VALUES (1)"));
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM t WHERE id >= :a");
+        auto ahead = [&] {
+            c.readAhead([&] {
+                QVERIFY(c.query(count, {{"a", qint64(0)}}).isEmpty());  // nothing answered yet
+                c.execute(QStringLiteral("DELETE FROM t"));               // not run
+                c.scalar(QStringLiteral("SELECT MAX(id) FROM t"));
+            });
+        };
+        QCOMPARE(trips(ahead), 1);
+        QCOMPARE(trips([&] {
+                     QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1);
+                     QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 1);
+                 }),
+                 0);
+        // Once: the same read again goes to the server.
+        QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1); }), 1);
+        // Other values are another read.
+        ahead();
+        QCOMPARE(c.scalar(count, {{"a", qint64(5)}}).toLongLong(), 0);
+        // A write forgets what was read ahead.
+        ahead();
+        c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
+        // Inside a transaction the reads go with BEGIN and see its writes.
+        {
+            engines::postgres::Transaction t(c);
+            c.executeLater(QStringLiteral("INSERT INTO t VALUES (3)"));
+            QCOMPARE(trips(ahead), 1);
+            QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 3); }), 0);
+            t.rollback();
+        }
+        QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
     }
 
     void refusesWhatItCannotRun() {

@@ -138,6 +138,8 @@ private slots:
 
     void commitAnswerLost_data();
     void commitAnswerLost();
+    void roundTripsPerAction_data();
+    void roundTripsPerAction();
     void outcomeUnknownWithoutWriteMark();
     void serverFaultsInTheFailureBox_data();
     void serverFaultsInTheFailureBox();
@@ -150,6 +152,108 @@ private slots:
     void pgpassReasonInTheBox();
     void deskRoleCanOnlyCirculate();
 };
+
+// ---------------------------------------------------------------- round trips
+
+// What a desk 10-30 ms from its server waits for: the round trips of each
+// counter action, at most as many as the connection needs today, so that
+// a statement that starts travelling alone again (BEGIN, the write lock, a
+// write nobody reads the answer of) fails here.
+void tst_serverSafety::roundTripsPerAction_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("most");
+    QTest::newRow("user scan, fixed number") << QStringLiteral("user scan") << 1;
+    // The number names the borrower first; the rest needs his NAME_ID.
+    QTest::newRow("user scan, 5-digit number") << QStringLiteral("user scan 5") << 2;
+    // The book with its lost mark, then its title's reservations, which
+    // need its ISBN.
+    QTest::newRow("book scan, picked") << QStringLiteral("book scan") << 2;
+    QTest::newRow("book scan, refused (on loan)") << QStringLiteral("book scan, on loan") << 1;
+    // The borrower; the session: BEGIN, the write lock and its reads
+    // together, the writes with the commit and its mark; between them one
+    // read of each book's catalogue entry for its reserved flags.
+    QTest::newRow("lending commit, one book") << QStringLiteral("lending") << 4;
+    // The loan as seen outside the write lock, then the session's two.
+    QTest::newRow("return") << QStringLiteral("return") << 3;
+    QTest::newRow("cancellation") << QStringLiteral("cancellation") << 3;
+    QTest::newRow("renewal") << QStringLiteral("renewal") << 8;
+    QTest::newRow("reservation") << QStringLiteral("reservation") << 3;
+}
+
+void tst_serverSafety::roundTripsPerAction() {
+    QFETCH(QString, operation);
+    QFETCH(int, most);
+    testpg::Database db(*shared);
+    TestDesk t;
+    {
+        pg::Connection admin(db.address());
+        seedLibrary(t, admin);
+    }
+    ServerDesk d(t, db.address());
+    pg::Connection check(db.address());
+    auto number = [&](const QString& sql) { return check.scalar(sql).toLongLong(); };
+    // The loan a return, cancellation or renewal needs, made plainly.
+    d.circulation.pick(42, QStringLiteral("はらぺこあおむし"));
+    QCOMPARE(d.circulation.lend(QStringLiteral("000123"), Lent, Due), core::LendResult::Lent);
+    d.library.connection().open();
+    // Only the desk's own round trips: the checks below run after the count.
+    int trips = -1;
+    const quint64 before = pg::Connection::roundTrips();
+    auto counted = [&] { trips = int(pg::Connection::roundTrips() - before); };
+    if (operation.startsWith(QLatin1String("user scan"))) {
+        // What the lending tab asks for at a user scan.
+        const bool fixed = operation == QLatin1String("user scan");
+        const core::BorrowerLookup user = d.circulation.findBorrower(fixed ? QStringLiteral("000123") : QStringLiteral("12345"));
+        const int loans = user.result == core::BorrowerLookup::Found ? d.circulation.outstandingLoans(user.borrower.nameId).size() : -1;
+        const int overdue = d.library.overdue().overdueCount(user.borrower.nameId, Lent);
+        counted();
+        QCOMPARE(user.result, core::BorrowerLookup::Found);
+        QCOMPARE(loans, fixed ? 1 : 0);
+        QCOMPARE(overdue, 0);
+    } else if (operation.startsWith(QLatin1String("book scan"))) {
+        const bool onLoan = operation.endsWith(QLatin1String("on loan"));
+        core::BookCheckInput in;
+        in.hasUser = true;
+        in.nameId = QStringLiteral("004567");
+        in.loanLimit = 10;
+        in.book = d.circulation.findBook(onLoan ? QStringLiteral("42") : QStringLiteral("44"));
+        const core::BookCheck verdict = d.circulation.checkBook(in);
+        counted();
+        QCOMPARE(verdict.verdict, onLoan ? core::Verdict::Refused : core::Verdict::MayPick);
+        QCOMPARE(verdict.refusal, onLoan ? core::Refusal::OnLoan : core::Refusal::None);
+    } else if (operation == QLatin1String("lending")) {
+        d.circulation.emptyWorkList();
+        d.circulation.pick(43, QStringLiteral("ぐりとぐら"));
+        const core::LendResult lent = d.circulation.lend(QStringLiteral("004567"), Lent, Due);
+        counted();
+        QCOMPARE(lent, core::LendResult::Lent);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=43")), 1);
+    } else if (operation == QLatin1String("return") || operation == QLatin1String("cancellation")) {
+        const bool cancel = operation == QLatin1String("cancellation");
+        const core::TakeBack back = d.circulation.takeBack(42, cancel);
+        counted();
+        QCOMPARE(back.result, core::TakeBack::Done);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=42")), 0);
+    } else if (operation == QLatin1String("renewal")) {
+        core::RenewalRequest r;
+        r.bookId = 42;
+        r.today = Lent.addDays(3);
+        r.loanPeriod = 14;
+        const core::RenewalOutcome out = d.circulation.renew(r);
+        counted();
+        QCOMPARE(out.result, core::RenewalOutcome::Renewed);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM enchou")), 1);
+    } else {
+        core::NewReservation r{44, QStringLiteral("978476902019"), QStringLiteral("004567"), QStringLiteral("12345"),
+                               QStringLiteral("佐藤花子")};
+        const bool reserved = d.reservations.reserve(r, QDateTime(Lent, QTime(9, 0)));
+        counted();
+        QVERIFY(reserved);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID=44")), 1);
+    }
+    qInfo("%s: %d round trips", qPrintable(operation), trips);
+    QVERIFY2(trips <= most, qPrintable(QStringLiteral("%1 round trips, at most %2").arg(trips).arg(most)));
+}
 
 // ---------------------------------------------------------------- lost commit answers
 

@@ -86,6 +86,7 @@ public:
     core::StocktakingRecords& stocktaking() override { return real().stocktaking(); }
     core::LendingRules& lendingRules() override { return real().lendingRules(); }
     core::HoldShelf& holdShelf() override { return real().holdShelf(); }
+    void readAhead(const std::function<void()>& reads) override { real().readAhead(reads); }
 
 private:
     TestDesk& t_;

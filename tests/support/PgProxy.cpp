@@ -40,6 +40,7 @@ struct Pair {
     int server = -1;
     bool startup = true;      // the next message is untyped (start-up, TLS request)
     bool draining = false;    // the desk is gone; the server's answers are read and dropped
+    bool commitPassed = false;  // a pipelined COMMIT went to the server: dropped after its Sync
     QByteArray pending;
 };
 
@@ -163,9 +164,26 @@ void Proxy::run() {
                         sendAll(p->server, message.constData(), message.size());
                         continue;
                     }
-                    const bool commit = message.at(0) == 'Q' && message.endsWith(QByteArray("COMMIT") + '\0');
+                    // A COMMIT sent alone (a simple query) or in a pipeline
+                    // (its Parse message: the text, then no parameter types).
+                    const bool simpleCommit = message.at(0) == 'Q' && message.endsWith(QByteArray("COMMIT") + '\0');
+                    const bool parsedCommit =
+                        message.at(0) == 'P' && message.endsWith(QByteArray("COMMIT") + '\0' + '\0' + '\0');
+                    const bool commit = simpleCommit || p->commitPassed;
                     const int mode = mode_;
-                    if (commit && (mode == DropAfterCommit || mode == DropBeforeCommit)) {
+                    if (parsedCommit && mode == DropAfterCommit) {
+                        // The server runs the COMMIT at its Execute; the
+                        // answers go nowhere once the pipeline's Sync is passed.
+                        p->commitPassed = true;
+                        sendAll(p->server, message.constData(), message.size());
+                        continue;
+                    }
+                    if (p->commitPassed && message.at(0) != 'S') {
+                        sendAll(p->server, message.constData(), message.size());
+                        continue;
+                    }
+                    if ((commit || parsedCommit) && (mode == DropAfterCommit || mode == DropBeforeCommit)) {
+                        p->commitPassed = false;
                         mode_ = Pass;
                         ++drops_;
                         if (mode == DropAfterCommit) {
