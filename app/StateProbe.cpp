@@ -74,7 +74,11 @@ QByteArray StateProbe::state() const {
                                    {QStringLiteral("text"), textOf(w)}});
     }
     o[QStringLiteral("windows")] = windows;
-    if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) {
+    // A notice or a question is shown without blocking the desk (ui::Modal):
+    // the input path knows it is on top.
+    QWidget* top = desk_.scans.windowOnTop();
+    if (!top) top = QApplication::activeModalWidget();
+    if (QWidget* m = top; m && m->isVisible()) {
         o[QStringLiteral("modal")] = QJsonObject{{QStringLiteral("class"), QLatin1String(m->metaObject()->className())},
                                                  {QStringLiteral("name"), m->objectName()},
                                                  {QStringLiteral("text"), textOf(m)}};
@@ -101,6 +105,7 @@ QByteArray StateProbe::state() const {
 QByteArray StateProbe::where(const QString& name) const {
     // The control on the window on top first, then on any window shown.
     QList<QWidget*> tops;
+    if (QWidget* m = desk_.scans.windowOnTop()) tops << m;
     if (QWidget* m = QApplication::activeModalWidget()) tops << m;
     tops += QApplication::topLevelWidgets();
     for (QWidget* top : tops) {
