@@ -96,6 +96,8 @@ private slots:
     void rushOfFive();
     void noticeHoldsTheReturnsBehindIt_data();
     void noticeHoldsTheReturnsBehindIt();
+    void lendingNoticeHoldsTheLabelsBehindIt_data();
+    void lendingNoticeHoldsTheLabelsBehindIt();
     void questionHoldsTheScansBehindIt_data();
     void questionHoldsTheScansBehindIt();
 
@@ -511,10 +513,10 @@ void tst_display::noticeHoldsTheReturnsBehindIt_data() {
     // 50 ms between labels, and none at all: the labels read while the
     // notice opens and takes the focus are held as well as those read
     // while it is open. The librarian closes it with the mouse or the
-    // keyboard (Esc: 閉じる).
+    // keyboard (Enter or Esc: 閉じる).
     speeds([](const QByteArray& s) {
         for (int gap : {50, 0})
-            for (const char* by : {"click", "Esc"})
+            for (const char* by : {"click", "Enter", "Esc"})
                 QTest::addRow("%s-%dms-%s", s.constData(), gap, by) << gapOf(s) << gap << QString::fromLatin1(by);
     });
 }
@@ -555,6 +557,8 @@ void tst_display::noticeHoldsTheReturnsBehindIt() {
            QStringLiteral("the return box under the notice"));
     if (closeBy == QLatin1String("click"))
         QVERIFY(d.click(QStringLiteral("BitBtn2")));
+    else if (closeBy == QLatin1String("Enter"))
+        d.personEnter();
     else {
         Reader::pause(300);
         r.key(XK_Escape);
@@ -565,6 +569,65 @@ void tst_display::noticeHoldsTheReturnsBehindIt() {
     f.same(d.heldCount(reservedTo), int(d.loansOf(reservedTo).size()), QStringLiteral("count of ") + reservedTo);
     nothingRefused(f, d);
     confirmationLeft(f, d, ReturnedText);
+    report(f, d);
+}
+
+// ---- the notice during lending, labels back to back behind it -------------
+
+void tst_display::lendingNoticeHoldsTheLabelsBehindIt_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<QString>("closeBy");
+    speeds([](const QByteArray& s) {
+        for (const char* by : {"lend", "Enter", "Esc"})
+            QTest::addRow("%s-%s", s.constData(), by) << gapOf(s) << QString::fromLatin1(by);
+    });
+}
+
+// The pupil's second label is a book another pupil has reserved: the
+// notice opens with "貸出する", and the two labels read back to back after
+// it wait. "貸出する" (a click): all four books are picked and lent; Enter
+// or Esc (閉じる): the reserved book is not lent, the other three are.
+void tst_display::lendingNoticeHoldsTheLabelsBehindIt() {
+    QFETCH(int, charGap);
+    QFETCH(QString, closeBy);
+    DisplayDesk d({});
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QStringList u = d.freeUsers(2);
+    const QList<qint64> b = d.lendableBooks(4);
+    // b[1] is waited for by the other pupil.
+    d.exec(QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, yoyakubi, ISBN_ID, yoyakuDTime, Memo) "
+                          "SELECT b.BOOK_ID, 1, n.NAME_ID, n.seito_No, n.NAME, date('now','-1 day'), b.ISBN, datetime('now','-1 day'), '' "
+                          "FROM Book b, Name n WHERE b.BOOK_ID=%1 AND n.NAME_ID='%2';"
+                          "UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=%1;")
+               .arg(b[1])
+               .arg(u[1].toInt()));
+    r.scan(u[0]);
+    Reader::pause(80);
+    for (qint64 id : b) r.scan(label(id));
+    QVERIFY2(d.windowOnTop(QStringLiteral("Fgyoumu1_W2"), 10000),
+             qPrintable(QStringLiteral("the notice did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    Reader::pause(400);
+    Faults f;
+    f.same(d.state().value(QStringLiteral("scansWaiting")).toInt(), 2, QStringLiteral("labels waiting behind the notice"));
+    if (closeBy == QLatin1String("lend"))
+        QVERIFY(d.click(QStringLiteral("Button1")));
+    else if (closeBy == QLatin1String("Enter"))
+        d.personEnter();
+    else {
+        Reader::pause(300);
+        r.key(XK_Escape);
+    }
+    QVERIFY(d.settle());
+    r.scan(QStringLiteral("ACTION"));
+    QVERIFY(d.settle());
+    if (closeBy == QLatin1String("lend"))
+        lentExactly(f, d, u[0], b);
+    else
+        lentExactly(f, d, u[0], {b[0], b[2], b[3]});
+    lentExactly(f, d, u[1], {});
+    nothingRefused(f, d);
     report(f, d);
 }
 
