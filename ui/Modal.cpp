@@ -19,6 +19,12 @@ namespace ui {
 
 namespace {
 
+// The notices and questions shown free, innermost last.
+QList<QPointer<QWidget>>& freeWindows() {
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
 // A notice or a question is shown without the toolkit blocking the windows
 // under it: a blocked window loses the reader's keys the window system still
 // sends it while the new one opens and takes the focus, before any filter
@@ -43,10 +49,13 @@ int runFree(QDialog* window) {
     QEventLoop loop;
     QObject::connect(window, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    freeWindows().append(window);
     window->show();
     window->raise();
     window->activateWindow();
     if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
+    freeWindows().removeAll(guard);
+    freeWindows().removeAll(nullptr);
     if (!guard) return QDialog::Rejected;
     if (window->isVisible()) window->hide();
     if (transient) transient->setTransientParent(nullptr);
@@ -55,6 +64,18 @@ int runFree(QDialog* window) {
 }
 
 }  // namespace
+
+QWidget* windowOnTop() {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (int i = freeWindows().size() - 1; i >= 0; --i) {
+        QWidget* w = freeWindows().at(i);
+        if (!w || !w->isVisible()) continue;
+        // A modal box opened over the notice is on top of it.
+        if (modal && modal->isVisible() && modal != w && w->isAncestorOf(modal)) return modal;
+        return w;
+    }
+    return modal && modal->isVisible() ? modal : nullptr;
+}
 
 QString Modal::caption(MsgKind kind) {
     switch (kind) {
