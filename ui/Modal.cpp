@@ -122,7 +122,7 @@ void Modal::setStrip(QWidget* window, MessageStrip* strip) {
 MessageStrip* Modal::stripFor(QWidget* parent) const {
     if (script_ || !strip_ || !parent || parent->window() != stripWindow_ || !stripWindow_->isVisible()) return nullptr;
     // A box or window over the desk window: the message goes over it too.
-    if (QWidget* top = QApplication::activeModalWidget(); top && top != stripWindow_) return nullptr;
+    if (QWidget* top = windowOnTop(); top && top != stripWindow_) return nullptr;
     return strip_;
 }
 
