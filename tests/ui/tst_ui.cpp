@@ -171,7 +171,7 @@ void tst_ui::enterOnACarefulQuestionMeansNo() {
     ui::Modal modal;
     QString seenDefault;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(ui::windowOnTop());
         if (!box) return;
         if (box->defaultButton()) seenDefault = box->defaultButton()->text();
         QTest::keyClick(box, Qt::Key_Return);
