@@ -160,7 +160,7 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
         // its box at once, as typed.
         // (A box of a window that has just closed is no box to type into:
         // the key waits to be placed.)
-        if (held_.isEmpty() && passesStraight() && widget->isVisible()) return false;
+        if (held_.isEmpty() && passesStraight() && !inClosedFreeWindow(widget)) return false;
         held_.append({key->key(), key->text(), QPointer<QWidget>(widget)});
         lastAt_ = at;
         holdSince_.restart();
@@ -331,6 +331,10 @@ bool ScanInput::blockedUnder(const QObject* watched) const {
     for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (w == free->window) return false;
     return true;
+}
+
+bool ScanInput::inClosedFreeWindow(const QWidget* widget) const {
+    return closedFree_ && widget->window() == closedFree_ && !closedFree_->isVisible();
 }
 
 void ScanInput::bringUpFreeWindow() {
@@ -507,6 +511,7 @@ void ScanInput::windowClosed(QWidget* window) {
     for (int i = windows_.size() - 1; i >= 0; --i) {
         if (windows_.at(i).window == window || !windows_.at(i).window) {
             const bool found = windows_.at(i).window == window;
+            if (found && windows_.at(i).free) closedFree_ = window;
             windows_.removeAt(i);
             if (found) break;
         }

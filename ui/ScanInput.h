@@ -131,6 +131,10 @@ private:
     // The widget is in a window under a window shown free: it must not act.
     bool blockedUnder(const QObject* watched) const;
     void bringUpFreeWindow();
+    // The widget is in the notice or question that closed last, no longer
+    // on screen: the window system may still send it a key or two.
+    bool inClosedFreeWindow(const QWidget* widget) const;
+    QPointer<QWidget> closedFree_;
     QWidget* deskWindow(const QWidget* receiver) const;
     QWidget* targetBox(const Scan& scan) const;
     void restoreFocus();
