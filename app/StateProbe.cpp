@@ -15,6 +15,7 @@
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_kakunin.h"
 #include "ui/MessageStrip.h"
+#include "ui/Modal.h"
 
 StateProbe::StateProbe(Desk& desk, const QString& path) : desk_(desk), server_(new QLocalServer(this)) {
     // Only this user may ask; a file already at the path is left alone
@@ -74,7 +75,10 @@ QByteArray StateProbe::state() const {
                                    {QStringLiteral("text"), textOf(w)}});
     }
     o[QStringLiteral("windows")] = windows;
-    if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) {
+    // A notice or a question is shown without blocking the desk (ui::Modal):
+    // the input path knows it is on top.
+    QWidget* top = ui::windowOnTop();
+    if (QWidget* m = top; m && m->isVisible()) {
         o[QStringLiteral("modal")] = QJsonObject{{QStringLiteral("class"), QLatin1String(m->metaObject()->className())},
                                                  {QStringLiteral("name"), m->objectName()},
                                                  {QStringLiteral("text"), textOf(m)}};
@@ -101,7 +105,7 @@ QByteArray StateProbe::state() const {
 QByteArray StateProbe::where(const QString& name) const {
     // The control on the window on top first, then on any window shown.
     QList<QWidget*> tops;
-    if (QWidget* m = QApplication::activeModalWidget()) tops << m;
+    if (QWidget* m = ui::windowOnTop()) tops << m;
     tops += QApplication::topLevelWidgets();
     for (QWidget* top : tops) {
         if (!top->isVisible()) continue;

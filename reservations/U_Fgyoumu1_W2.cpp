@@ -70,6 +70,9 @@ TFgyoumu1_W2::TFgyoumu1_W2(DeskServices& desk, QWidget* parent) : QDialog(parent
     Button4 = button("Button4", QStringLiteral("取り置きする"));
     connect(Button4, &QPushButton::clicked, this, [this] { ui::guard(desk_.modal, this, [this] { keepOnShelf(); }); });
     BitBtn2 = button("BitBtn2", QStringLiteral("閉じる(&C)"));
+    // The librarian's Enter closes the list, as 閉じる does: a book is lent
+    // after all only through "貸出する".
+    BitBtn2->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // The reserver list, then the list back on its first row; the notice

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +16,66 @@
 #include "ui/Sounds.h"
 
 namespace ui {
+
+namespace {
+
+// The notices and questions shown free, innermost last.
+QList<QPointer<QWidget>>& freeWindows() {
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// A notice or a question is shown without the toolkit blocking the windows
+// under it: a blocked window loses the reader's keys the window system still
+// sends it while the new one opens and takes the focus, before any filter
+// sees them. The input path holds those keys instead, and keeps the windows
+// under it from acting on a key or a click until it has closed. The window
+// runs its own event loop, as exec would; its result is exec's.
+int runFree(QDialog* window) {
+    QPointer<QDialog> guard(window);
+    const Qt::WindowModality was = window->windowModality();
+    window->setWindowModality(Qt::NonModal);
+    window->setResult(0);
+    // A window of its own (the long-lived notice) over a window that is
+    // itself modal (the circulation window) would be blocked by it: it is
+    // shown as that window's own.
+    QWidget* over = QApplication::activeModalWidget();
+    QPointer<QWindow> transient;
+    if (over && over != window && !over->isAncestorOf(window)) {
+        window->winId();
+        transient = window->windowHandle();
+        if (transient) transient->setTransientParent(over->window()->windowHandle());
+    }
+    QEventLoop loop;
+    QObject::connect(window, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    freeWindows().append(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
+    freeWindows().removeAll(guard);
+    freeWindows().removeAll(nullptr);
+    if (!guard) return QDialog::Rejected;
+    if (window->isVisible()) window->hide();
+    if (transient) transient->setTransientParent(nullptr);
+    window->setWindowModality(was);
+    return window->result();
+}
+
+}  // namespace
+
+QWidget* windowOnTop() {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (int i = freeWindows().size() - 1; i >= 0; --i) {
+        QWidget* w = freeWindows().at(i);
+        if (!w || !w->isVisible()) continue;
+        // A modal box opened over the notice is on top of it.
+        if (modal && modal->isVisible() && modal != w && w->isAncestorOf(modal)) return modal;
+        return w;
+    }
+    return modal && modal->isVisible() ? modal : nullptr;
+}
 
 QString Modal::caption(MsgKind kind) {
     switch (kind) {
@@ -60,7 +122,7 @@ void Modal::setStrip(QWidget* window, MessageStrip* strip) {
 MessageStrip* Modal::stripFor(QWidget* parent) const {
     if (script_ || !strip_ || !parent || parent->window() != stripWindow_ || !stripWindow_->isVisible()) return nullptr;
     // A box or window over the desk window: the message goes over it too.
-    if (QWidget* top = QApplication::activeModalWidget(); top && top != stripWindow_) return nullptr;
+    if (QWidget* top = windowOnTop(); top && top != stripWindow_) return nullptr;
     return strip_;
 }
 
@@ -123,6 +185,9 @@ Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Bu
         break;
     }
     box.setDefaultButton(ok ? ok : buttons == Buttons::YesNoDefaultNo ? no : yes);
+    // Named, so that the desk's probe can point at them.
+    for (auto [button, name] : {std::pair{ok, "OK"}, std::pair{cancel, "Cancel"}, std::pair{yes, "Yes"}, std::pair{no, "No"}})
+        if (button) button->setObjectName(QLatin1String(name));
     // The box would wrap any line wider than half the screen, anywhere in a
     // Japanese sentence; each line of a message stays whole instead, as far
     // as the screen allows. A longer line (a long title in an answer) wraps
@@ -133,8 +198,12 @@ Answer Modal::showMessage(QWidget* parent, MsgKind kind, const QString& text, Bu
             widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
         label->setMinimumWidth(qMin(widest + 8, messageLineRoom(box.screen())));
     }
-    if (input_) input_->windowOpening(&box, rule);
-    box.exec();
+    const bool free = rule == ScanRule::Waits && input_ && input_->installed();
+    if (input_) input_->windowOpening(&box, rule, free);
+    if (free)
+        runFree(&box);
+    else
+        box.exec();
     if (input_) input_->windowClosed(&box);
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes) return Answer::Yes;
@@ -155,8 +224,9 @@ int Modal::exec(QDialog* window, ScanRule rule) {
 }
 
 int Modal::run(QDialog* window, ScanRule rule) {
-    if (input_) input_->windowOpening(window, rule);
-    const int result = window->exec();
+    const bool free = rule == ScanRule::Waits && input_ && input_->installed();
+    if (input_) input_->windowOpening(window, rule, free);
+    const int result = free ? runFree(window) : window->exec();
     if (input_) input_->windowClosed(window);
     return result;
 }

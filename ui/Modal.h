@@ -25,6 +25,11 @@ enum class MsgKind { Information, Confirmation, Warning, Error };
 enum class Buttons { Ok, YesNo, OkCancel, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
+// The window on top of the desk: a notice or a question that ui::Modal
+// shows without blocking the windows under it, else the application's
+// modal window (QApplication::activeModalWidget); none when none shows.
+QWidget* windowOnTop();
+
 class Modal {
 public:
     struct Script {

@@ -109,6 +109,16 @@ bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
         // close it.
         if (!windows_.isEmpty() && watched == windows_.last().window) schedule();
         return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click on the window under a notice or a question: nothing
+        // under it acts, and the window on top gets the keyboard back.
+        if (!blockedUnder(watched)) return false;
+        bringUpFreeWindow();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu: return blockedUnder(watched);
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: break;
     default: return false;
@@ -116,6 +126,11 @@ bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType() || own().contains(event)) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
+        // No shortcut of a window under a notice or a question fires.
+        if (blockedUnder(watched)) {
+            key->accept();
+            return true;
+        }
         // A character held back is no shortcut of the window it went to.
         if (isScanCharacter(key, inBurst(key)) && !(held_.isEmpty() && passesStraight())) {
             key->accept();
@@ -143,7 +158,9 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
         if (!held_.isEmpty() && at - lastAt_ > BurstGapMs) releaseHeld();
         // Nothing waits and nothing is open over the desk: the key goes to
         // its box at once, as typed.
-        if (held_.isEmpty() && passesStraight()) return false;
+        // (A box of a window that has just closed is no box to type into:
+        // the key waits to be placed.)
+        if (held_.isEmpty() && passesStraight() && !inClosedFreeWindow(widget)) return false;
         held_.append({key->key(), key->text(), QPointer<QWidget>(widget)});
         lastAt_ = at;
         holdSince_.restart();
@@ -167,6 +184,12 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
             }
             releaseHeld();
         }
+        // A person's Enter to the window under a notice or a question
+        // does nothing there, as the toolkit drops it under a modal box.
+        if (blockedUnder(widget)) {
+            key->accept();
+            return true;
+        }
         // A person's Enter takes the message strip's message away; Enter
         // alone does nothing else, as it closed a box. After a person's
         // typing it goes on to the box, unless it had a refusal to close.
@@ -187,6 +210,10 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
     // Any other key of a person (arrows, Tab, F1, F2, Esc): what was held
     // before it goes first.
     if (!held_.isEmpty()) releaseHeld();
+    if (blockedUnder(widget)) {
+        key->accept();
+        return true;
+    }
     if (refusalStands() && stripOnTop() && personsKeyOverRefusal(key)) {
         key->accept();
         return true;
@@ -258,6 +285,12 @@ void ScanInput::releaseHeld() {
     holdTimer_.stop();
     for (const Key& k : keys) {
         if (!k.receiver) continue;
+        if (blockedUnder(k.receiver)) {
+            // A person's typing aimed under a notice or a question: not
+            // typed there, as under a modal box.
+            core::log::write(QStringLiteral("scan"), QStringLiteral("key typed under an open window not applied"));
+            continue;
+        }
         QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, k.text);
         send(k.receiver, &press);
     }
@@ -272,6 +305,47 @@ void ScanInput::holdExpired() {
         return;
     }
     releaseHeld();
+}
+
+QWidget* ScanInput::windowOnTop() const {
+    const Window* w = topVisibleWindow();
+    return w ? w->window.data() : nullptr;
+}
+
+bool ScanInput::blockedUnder(const QObject* watched) const {
+    if (!watched || !watched->isWidgetType()) return false;
+    const Window* free = nullptr;
+    for (int i = windows_.size() - 1; i >= 0 && !free; --i)
+        if (windows_.at(i).window && windows_.at(i).free) free = &windows_.at(i);
+    if (!free) return false;
+    const QWidget* window = static_cast<const QWidget*>(watched)->window();
+    // A modal window opened over it (a file dialog) and popups (a menu, a
+    // list opened from a box) go their own way.
+    if (window->windowModality() != Qt::NonModal || window->isModal()) return false;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen: return false;
+    default: break;
+    }
+    for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == free->window) return false;
+    return true;
+}
+
+bool ScanInput::inClosedFreeWindow(const QWidget* widget) const {
+    return closedFree_ && widget->window() == closedFree_ && !closedFree_->isVisible();
+}
+
+void ScanInput::bringUpFreeWindow() {
+    for (int i = windows_.size() - 1; i >= 0; --i) {
+        QWidget* w = windows_.at(i).window;
+        if (w && windows_.at(i).free && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    }
 }
 
 const ScanInput::Window* ScanInput::topWindow() const {
@@ -428,8 +502,8 @@ void ScanInput::deliver(const Scan& scan) {
     if (!queue_.isEmpty()) schedule();
 }
 
-void ScanInput::windowOpening(QWidget* window, ScanRule rule) {
-    windows_.append({QPointer<QWidget>(window), rule, depth_});
+void ScanInput::windowOpening(QWidget* window, ScanRule rule, bool free) {
+    windows_.append({QPointer<QWidget>(window), rule, depth_, free});
     if (!queue_.isEmpty()) schedule();
 }
 
@@ -437,6 +511,7 @@ void ScanInput::windowClosed(QWidget* window) {
     for (int i = windows_.size() - 1; i >= 0; --i) {
         if (windows_.at(i).window == window || !windows_.at(i).window) {
             const bool found = windows_.at(i).window == window;
+            if (found && windows_.at(i).free) closedFree_ = window;
             windows_.removeAt(i);
             if (found) break;
         }

@@ -54,8 +54,12 @@ public:
     bool installed() const { return installed_; }
 
     // A window shown modally through ui::Modal: from just before it is
-    // shown until its exec has returned.
-    void windowOpening(QWidget* window, ScanRule rule);
+    // shown until its exec has returned. free: shown without the toolkit
+    // blocking the windows under it (a notice, a question), so that the
+    // reader's keys sent while it opens or takes the focus reach this path
+    // instead of being dropped; this path then keeps the windows under it
+    // from acting on any key or click until it has closed.
+    void windowOpening(QWidget* window, ScanRule rule, bool free = false);
     void windowClosed(QWidget* window);
     // A scan that the scripted modal seam reports as read while a window of
     // this rule was open (tests without nested event loops).
@@ -85,6 +89,8 @@ public:
     bool idle() const;
     // Idle, and no message in the strip: a key goes to its box as typed.
     bool passesStraight() const;
+    // The window shown through ui::Modal that is on screen on top, if any.
+    QWidget* windowOnTop() const;
     int waiting() const { return int(queue_.size()); }
 
 protected:
@@ -104,6 +110,7 @@ private:
         QPointer<QWidget> window;
         ScanRule rule = ScanRule::Typed;
         int depth = 0;  // deliveries running when it opened
+        bool free = false;  // not blocking the windows under it by itself
     };
 
     bool handleKey(QWidget* widget, QKeyEvent* key);
@@ -121,6 +128,13 @@ private:
     void send(QWidget* to, QKeyEvent* event);
     const Window* topWindow() const;
     const Window* topVisibleWindow() const;
+    // The widget is in a window under a window shown free: it must not act.
+    bool blockedUnder(const QObject* watched) const;
+    void bringUpFreeWindow();
+    // The widget is in the notice or question that closed last, no longer
+    // on screen: the window system may still send it a key or two.
+    bool inClosedFreeWindow(const QWidget* widget) const;
+    QPointer<QWidget> closedFree_;
     QWidget* deskWindow(const QWidget* receiver) const;
     QWidget* targetBox(const Scan& scan) const;
     void restoreFocus();

@@ -28,6 +28,7 @@
 
 #include "circulation/U_kakunin.h"
 #include "ui/MessageStrip.h"
+#include "ui/Modal.h"
 
 class ScanReader : public QObject {
 public:
@@ -90,7 +91,7 @@ private:
     }
 
     void type(const Stroke& s) {
-        QWidget* top = QApplication::activeModalWidget();
+        QWidget* top = ui::windowOnTop();
         if (!top || !top->isVisible()) top = desk_;
         if (!top) return;
         QWidget* to = top->focusWidget() ? top->focusWidget() : top;
@@ -138,7 +139,7 @@ public:
     QStringList windows;       // object names of the other windows, in order
 
     // Nothing is open and nothing is being read.
-    bool done() const { return !QApplication::activeModalWidget() && !stripRefusal(); }
+    bool done() const { return !ui::windowOnTop() && !stripRefusal(); }
 
 protected:
     // Every box and window shown is seen, also one a scan closes at once.
@@ -160,7 +161,7 @@ private:
     }
 
     void look() {
-        QWidget* top = QApplication::activeModalWidget();
+        QWidget* top = ui::windowOnTop();
         if (!top || !top->isVisible()) top = stripRefusal();
         if (!top) {
             current_ = nullptr;

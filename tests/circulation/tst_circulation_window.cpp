@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "ui/Modal.h"
+
 #include "support/Find.h"
 #include "CirculationFixture.h"
 #include "ui/Controls.h"
@@ -507,7 +509,7 @@ void tst_circulation_window::messagesInTheStrip() {
     QCOMPARE(strip->text(), refusal);
     QCOMPARE(strip->palette().color(QPalette::Window), QColor(0xC0, 0x00, 0x00));
     QVERIFY(strip->findChild<QPushButton*>(QStringLiteral("MessageStripOk"))->isVisible());
-    QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &w);
+    QVERIFY(!ui::windowOnTop() || ui::windowOnTop() == &w);
     QVERIFY(userBox->hasFocus());
     QVERIFY(w.minimumSizeHint().height() <= 768 - 30);
     QVERIFY(w.minimumSizeHint().width() <= 1024);
@@ -530,8 +532,8 @@ void tst_circulation_window::messagesInTheStrip() {
     // A question stays a box of its own (it needs an answer).
     bool asked = false;
     QTimer::singleShot(50, [&] {
-        asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+        asked = qobject_cast<QMessageBox*>(ui::windowOnTop()) != nullptr;
+        if (auto* box = qobject_cast<QMessageBox*>(ui::windowOnTop())) box->reject();
     });
     f.t.desk->modal.ask(w.lendingTab(), QStringLiteral("よろしいですか。"));
     QVERIFY(asked);

@@ -16,6 +16,7 @@
 #include "admin/U_Head1.h"
 #include "reservations/ReservationTab.h"
 #include "store/SoundSetting.h"
+#include "ui/Modal.h"
 #include "ui/Sounds.h"
 
 namespace {
@@ -87,7 +88,7 @@ struct ScanFixture : LendingFixture {
         delete librarian;
         delete reader;
         // Whatever is still open is closed, so the next case starts clean.
-        while (QWidget* m = QApplication::activeModalWidget()) {
+        while (QWidget* m = ui::windowOnTop()) {
             if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
             else m->close();
             QCoreApplication::processEvents();

@@ -146,6 +146,9 @@ DisplayDesk::DisplayDesk(const Options& options) : reader_(XServer::instance().d
                                .toUtf8();
     sqlite3_exec(hm, sql.constData(), nullptr, nullptr, nullptr);
     sqlite3_close(hm);
+    if (options.warnOverdue)
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS KashiSettei (koumoku TEXT PRIMARY KEY, atai INTEGER);"
+                            "INSERT OR REPLACE INTO KashiSettei (koumoku, atai) VALUES ('entai_kashidashi', 1);"));
     if (!start() && error_.isEmpty()) error_ = QStringLiteral("the desk did not reach the counter");
     if (!error_.isEmpty()) error_ += QStringLiteral("\n") + log();
 }
@@ -413,12 +416,16 @@ void DisplayDesk::addBook(qint64 id) const {
              .arg(id));
 }
 
-void DisplayDesk::addLoan(qint64 id, const QString& nameId) const {
+void DisplayDesk::addLoan(qint64 id, const QString& nameId) const { addOverdueLoan(id, nameId, -7); }
+
+void DisplayDesk::addOverdueLoan(qint64 id, const QString& nameId, int days) const {
     addBook(id);
     exec(QStringLiteral("INSERT INTO kashibo (BOOK_ID, NAME_ID, henkyakuyotei, kashiFlg, seitoNo, kashidashibi) "
-                        "SELECT %1, NAME_ID, date('now','+7 days'), '1', seito_No, date('now','-7 days') FROM Name WHERE NAME_ID='%2';"
+                        "SELECT %1, NAME_ID, date('now','%3 days'), '1', seito_No, date('now','%4 days') FROM Name WHERE NAME_ID='%2';"
                         "UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=%1;"
                         "UPDATE Name SET mihenkyakuSU=COALESCE(mihenkyakuSU,0)+1 WHERE NAME_ID='%2';")
              .arg(id)
-             .arg(nameId.toInt()));
+             .arg(nameId.toInt())
+             .arg(-days)
+             .arg(-days - 14));
 }

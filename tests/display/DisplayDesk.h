@@ -65,6 +65,8 @@ public:
     struct Options {
         bool confirmLending = false;
         bool confirmReturn = false;
+        // 延滞者への貸出: 警告する (a borrower with overdue books is asked about).
+        bool warnOverdue = false;
     };
     explicit DisplayDesk(const Options& options);
     ~DisplayDesk();
@@ -86,6 +88,8 @@ public:
     int refusalSounds() { return state().value(QStringLiteral("refusalSounds")).toInt(); }
     // The person's Enter alone, typed after a pause.
     void personEnter();
+    // The desk's state satisfies done within timeoutMs.
+    bool waitFor(const std::function<bool(const QJsonObject&)>& done, int timeoutMs);
     // The window named is on top within timeoutMs.
     bool windowOnTop(const QString& name, int timeoutMs);
     // A person clicks the control named, on the window on top first.
@@ -113,12 +117,13 @@ public:
     // A copy of a lendable book under the number id, lent to nameId.
     void addLoan(qint64 id, const QString& nameId) const;
     void addBook(qint64 id) const;
+    // The same, due days ago: the borrower has an overdue book.
+    void addOverdueLoan(qint64 id, const QString& nameId, int days) const;
 
     QString log() const;
 
 private:
     bool start();
-    bool waitFor(const std::function<bool(const QJsonObject&)>& done, int timeoutMs);
     QPoint where(const QString& name);
     QByteArray ask(const QByteArray& line);
 

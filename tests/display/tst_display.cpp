@@ -96,6 +96,10 @@ private slots:
     void rushOfFive();
     void noticeHoldsTheReturnsBehindIt_data();
     void noticeHoldsTheReturnsBehindIt();
+    void lendingNoticeHoldsTheLabelsBehindIt_data();
+    void lendingNoticeHoldsTheLabelsBehindIt();
+    void questionHoldsTheScansBehindIt_data();
+    void questionHoldsTheScansBehindIt();
 
 private:
     static void speeds(const std::function<void(const QByteArray&)>& row) {
@@ -505,11 +509,16 @@ void tst_display::rushOfFive() {
 void tst_display::noticeHoldsTheReturnsBehindIt_data() {
     QTest::addColumn<int>("charGap");
     QTest::addColumn<int>("scanGap");
-    // Not held yet: labels with no pause at all between them while the
-    // notice opens (the keys the window system still sends to the blocked
-    // circulation window are dropped by the toolkit before the input path
-    // sees them).
-    speeds([](const QByteArray& s) { QTest::addRow("%s-50ms", s.constData()) << gapOf(s) << 50; });
+    QTest::addColumn<QString>("closeBy");
+    // 50 ms between labels, and none at all: the labels read while the
+    // notice opens and takes the focus are held as well as those read
+    // while it is open. The librarian closes it with the mouse or the
+    // keyboard (Enter or Esc: 閉じる).
+    speeds([](const QByteArray& s) {
+        for (int gap : {50, 0})
+            for (const char* by : {"click", "Enter", "Esc"})
+                QTest::addRow("%s-%dms-%s", s.constData(), gap, by) << gapOf(s) << gap << QString::fromLatin1(by);
+    });
 }
 
 // Returns 50 ms apart; the third book is reserved, so the notice of the
@@ -518,6 +527,7 @@ void tst_display::noticeHoldsTheReturnsBehindIt_data() {
 void tst_display::noticeHoldsTheReturnsBehindIt() {
     QFETCH(int, charGap);
     QFETCH(int, scanGap);
+    QFETCH(QString, closeBy);
     DisplayDesk d({false, true});
     QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
     Reader& r = d.reader();
@@ -532,20 +542,160 @@ void tst_display::noticeHoldsTheReturnsBehindIt() {
     Reader::pause(150);
     for (qint64 id : {qint64(801), qint64(802), reserved, qint64(803), qint64(804)}) {
         r.scan(label(id));
-        Reader::pause(scanGap);
+        if (scanGap > 0) Reader::pause(scanGap);
     }
-    QVERIFY2(d.windowOnTop(QStringLiteral("Fgyoumu1_W2"), 10000), "the notice did not open");
+    QVERIFY2(d.windowOnTop(QStringLiteral("Fgyoumu1_W2"), 10000),
+             qPrintable(QStringLiteral("the notice did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
     Faults f;
-    // Behind the notice nothing more is returned yet.
+    // Behind the notice nothing more is returned yet, and the screen under
+    // it shows no label half typed.
     Reader::pause(400);
     f.check(!d.borrowerOf(803).isEmpty(), QStringLiteral("803 returned while the notice was open"));
-    QVERIFY(d.click(QStringLiteral("BitBtn2")));
+    f.check(!d.borrowerOf(804).isEmpty(), QStringLiteral("804 returned while the notice was open"));
+    // (The reserved book's label stays in the box while its notice shows.)
+    f.same(d.state().value(QStringLiteral("boxes")).toObject().value(QStringLiteral("Edit5")).toString(), label(reserved),
+           QStringLiteral("the return box under the notice"));
+    if (closeBy == QLatin1String("click"))
+        QVERIFY(d.click(QStringLiteral("BitBtn2")));
+    else if (closeBy == QLatin1String("Enter"))
+        d.personEnter();
+    else {
+        Reader::pause(300);
+        r.key(XK_Escape);
+    }
     QVERIFY(d.settle());
     for (qint64 id : {qint64(801), qint64(802), reserved, qint64(803), qint64(804)}) returned(f, d, id);
     lentExactly(f, d, u[0], {});
     f.same(d.heldCount(reservedTo), int(d.loansOf(reservedTo).size()), QStringLiteral("count of ") + reservedTo);
     nothingRefused(f, d);
     confirmationLeft(f, d, ReturnedText);
+    report(f, d);
+}
+
+// ---- the notice during lending, labels back to back behind it -------------
+
+void tst_display::lendingNoticeHoldsTheLabelsBehindIt_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<QString>("closeBy");
+    speeds([](const QByteArray& s) {
+        for (const char* by : {"lend", "Enter", "Esc"})
+            QTest::addRow("%s-%s", s.constData(), by) << gapOf(s) << QString::fromLatin1(by);
+    });
+}
+
+// The pupil's second label is a book another pupil has reserved: the
+// notice opens with "貸出する", and the two labels read back to back after
+// it wait. "貸出する" (a click): all four books are picked and lent; Enter
+// or Esc (閉じる): the reserved book is not lent, the other three are.
+void tst_display::lendingNoticeHoldsTheLabelsBehindIt() {
+    QFETCH(int, charGap);
+    QFETCH(QString, closeBy);
+    DisplayDesk d({});
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QStringList u = d.freeUsers(2);
+    const QList<qint64> b = d.lendableBooks(4);
+    // b[1] is waited for by the other pupil.
+    d.exec(QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, yoyakubi, ISBN_ID, yoyakuDTime, Memo) "
+                          "SELECT b.BOOK_ID, 1, n.NAME_ID, n.seito_No, n.NAME, date('now','-1 day'), b.ISBN, datetime('now','-1 day'), '' "
+                          "FROM Book b, Name n WHERE b.BOOK_ID=%1 AND n.NAME_ID='%2';"
+                          "UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=%1;")
+               .arg(b[1])
+               .arg(u[1].toInt()));
+    r.scan(u[0]);
+    Reader::pause(80);
+    for (qint64 id : b) r.scan(label(id));
+    QVERIFY2(d.windowOnTop(QStringLiteral("Fgyoumu1_W2"), 10000),
+             qPrintable(QStringLiteral("the notice did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    Reader::pause(400);
+    Faults f;
+    f.same(d.state().value(QStringLiteral("scansWaiting")).toInt(), 2, QStringLiteral("labels waiting behind the notice"));
+    if (closeBy == QLatin1String("lend"))
+        QVERIFY(d.click(QStringLiteral("Button1")));
+    else if (closeBy == QLatin1String("Enter"))
+        d.personEnter();
+    else {
+        Reader::pause(300);
+        r.key(XK_Escape);
+    }
+    QVERIFY(d.settle());
+    r.scan(QStringLiteral("ACTION"));
+    QVERIFY(d.settle());
+    if (closeBy == QLatin1String("lend"))
+        lentExactly(f, d, u[0], b);
+    else
+        lentExactly(f, d, u[0], {b[0], b[2], b[3]});
+    lentExactly(f, d, u[1], {});
+    nothingRefused(f, d);
+    report(f, d);
+}
+
+// ---- a question holds the scans read while it opens ------------------------
+
+void tst_display::questionHoldsTheScansBehindIt_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<int>("scanGap");
+    QTest::addColumn<bool>("lend");
+    speeds([](const QByteArray& s) {
+        for (int gap : {10, 0}) {
+            QTest::addRow("%s-%dms-yes", s.constData(), gap) << gapOf(s) << gap << true;
+            QTest::addRow("%s-%dms-no", s.constData(), gap) << gapOf(s) << gap << false;
+        }
+    });
+}
+
+// 延滞者への貸出 is 警告する: the card of a pupil with an overdue book opens
+// the question "返却期限を過ぎた本が …"; the pupil's two labels and ACTION,
+// read while it opens, wait for the librarian's answer. はい (a click): the
+// two books are lent to that pupil. いいえ (Enter, the default): nobody is
+// lent anything, the labels are refused aloud or left to no one, and no
+// label is left in a box.
+void tst_display::questionHoldsTheScansBehindIt() {
+    QFETCH(int, charGap);
+    QFETCH(int, scanGap);
+    QFETCH(bool, lend);
+    DisplayDesk::Options o;
+    o.warnOverdue = true;
+    DisplayDesk d(o);
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QString user = d.freeUsers(1).value(0);
+    const QList<qint64> b = d.lendableBooks(2);
+    d.addOverdueLoan(901, user, 3);
+    r.scan(user);
+    for (qint64 id : b) {
+        if (scanGap > 0) Reader::pause(scanGap);
+        r.scan(label(id));
+    }
+    if (scanGap > 0) Reader::pause(scanGap);
+    r.scan(QStringLiteral("ACTION"));
+    QVERIFY2(d.waitFor([](const QJsonObject& s) {
+        return s.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")).toString().contains(
+            QStringLiteral("返却期限を過ぎた本が"));
+    }, 10000), qPrintable(QStringLiteral("the question did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    Faults f;
+    Reader::pause(400);
+    // Nothing is picked or lent behind the question.
+    lentExactly(f, d, user, {901});
+    f.same(d.state().value(QStringLiteral("boxes")).toObject().value(QStringLiteral("Edit4")).toString(), QString(),
+           QStringLiteral("typed into the book box under the question"));
+    if (lend)
+        QVERIFY(d.click(QStringLiteral("Yes")));
+    else
+        d.personEnter();
+    QVERIFY(d.settle());
+    if (lend) {
+        lentExactly(f, d, user, {901, b[0], b[1]});
+        nothingRefused(f, d);
+    } else {
+        lentExactly(f, d, user, {901});
+        for (qint64 id : b) f.check(!d.onLoanFlag(id), QStringLiteral("book %1 lent after いいえ").arg(id));
+        const QJsonObject boxes = d.state().value(QStringLiteral("boxes")).toObject();
+        for (const char* box : {"Edit3", "Edit4"})
+            f.same(boxes.value(QLatin1String(box)).toString(), QString(), QStringLiteral("left in ") + QLatin1String(box));
+    }
     report(f, d);
 }
 

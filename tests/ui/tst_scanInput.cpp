@@ -118,7 +118,53 @@ private slots:
     void wholeScanOverAStripRefusal();
     void scanClosesAStripConfirmation();
     void functionKeysOverAStripRefusal();
+    void nothingUnderAWaitingWindowActs();
 };
+
+// A notice or a question does not block the desk window (the window system
+// would lose the reader's keys sent to it meanwhile): a scan sent to the
+// desk's box while it is open waits and is typed there once it has closed,
+// whole; a person's key, Enter and click aimed at the desk window do
+// nothing there.
+void tst_scanInput::nothingUnderAWaitingWindowActs() {
+    Bench b;
+    auto* button = new QPushButton(QStringLiteral("F1"), &b.desk);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, button, [&] { ++clicks; });
+    Over over(600);
+    quint64 at = 5000000;
+    auto press = [&](QWidget* to, int key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+        e.setTimestamp(at);
+        QApplication::sendEvent(to, &e);
+    };
+    QTimer::singleShot(50, &over, [&] {
+        QVERIFY(!over.isModal());
+        QCOMPARE(ui::windowOnTop(), static_cast<QWidget*>(&over));
+        for (const QChar c : QStringLiteral("0001234")) {
+            press(b.box, c.unicode(), QString(c));
+            at += 2;
+        }
+        press(b.box, Qt::Key_Return, QStringLiteral("\r"));
+    });
+    QTimer::singleShot(250, &over, [&] {
+        at += 500;
+        press(b.box, Qt::Key_7, QStringLiteral("7"));
+        at += 500;
+        press(b.box, Qt::Key_Return, QStringLiteral("\r"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    b.modal.exec(&over, ui::ScanRule::Waits);
+    QTRY_COMPARE(b.entered, QStringList{QStringLiteral("0001234")});
+    QCOMPARE(clicks, 0);
+    QCOMPARE(b.box->text(), QString());
+    QVERIFY(over.entered.isEmpty());
+    QVERIFY(b.input.idle());
+    // Closed, the desk window acts again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+}
 
 // Read over a window that keeps scans waiting, the scan is typed into the
 // desk's box once the window has closed, whole.

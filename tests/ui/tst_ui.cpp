@@ -128,7 +128,7 @@ void tst_ui::longAnswerStaysInsideTheBox() {
     int boxWidth = 0, screenWidth = 0, labelRight = 0, labelHeight = 0, neededHeight = 0, lineHeight = 0;
     bool wraps = false;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(ui::windowOnTop());
         if (!box) return;
         if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
             seen = true;
@@ -171,7 +171,7 @@ void tst_ui::enterOnACarefulQuestionMeansNo() {
     ui::Modal modal;
     QString seenDefault;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(ui::windowOnTop());
         if (!box) return;
         if (box->defaultButton()) seenDefault = box->defaultButton()->text();
         QTest::keyClick(box, Qt::Key_Return);
