@@ -19,11 +19,25 @@ QDate forgetBefore(const QDate& today, int keepDays) { return today.addDays(-qMa
 Holds::Holds(Library& library, const RunSettings& settings, const Clock& clock)
     : library_(library), settings_(settings), clock_(clock) {}
 
-HoldOutcome Holds::keep(qint64 bookId, const QString& isbnKey) {
-    HoldOutcome out;
+HoldOutcome Holds::onShelf(const std::function<HoldOutcome(HoldShelf&)>& change) {
     try {
         const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        HoldShelf& shelf = library_.holdShelf();
+        const HoldOutcome out = change(library_.holdShelf());
+        session->commit();
+        return out;
+    } catch (const LibraryError&) {
+        return HoldOutcome();
+    }
+}
+
+void Holds::keepFor(HoldShelf& shelf, qint64 bookId, const WaitingReservation& waiting) {
+    const QDate today = clock_.today();
+    shelf.place(bookId, waiting, today, holdDeadline(today, shelf.holdDays(), library_.lendingRules().read().calendar));
+}
+
+HoldOutcome Holds::keep(qint64 bookId, const QString& isbnKey) {
+    return onShelf([&](HoldShelf& shelf) {
+        HoldOutcome out;
         // Kept already (the notice shown twice, another desk first): it
         // stays as it is.
         if (const std::optional<Hold> kept = shelf.ofBook(bookId)) {
@@ -36,22 +50,16 @@ HoldOutcome Holds::keep(qint64 bookId, const QString& isbnKey) {
             out.result = HoldOutcome::NobodyWaits;
             return out;
         }
-        const QDate today = clock_.today();
-        shelf.place(bookId, *first, today, holdDeadline(today, shelf.holdDays(), library_.lendingRules().read().calendar));
+        keepFor(shelf, bookId, *first);
         out.hold = shelf.ofBook(bookId);
-        session->commit();
         out.result = HoldOutcome::Held;
-    } catch (const LibraryError&) {
-        out = HoldOutcome();
-    }
-    return out;
+        return out;
+    });
 }
 
 HoldOutcome Holds::passOn(qint64 bookId) {
-    HoldOutcome out;
-    try {
-        const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        HoldShelf& shelf = library_.holdShelf();
+    return onShelf([&](HoldShelf& shelf) {
+        HoldOutcome out;
         const std::optional<Hold> now = shelf.ofBook(bookId);
         if (!now) {
             out.result = HoldOutcome::NotHeld;
@@ -69,24 +77,18 @@ HoldOutcome Holds::passOn(qint64 bookId) {
         // The pupil who did not come loses the reservation; the title stays
         // flagged for the next.
         library_.reservations().remove(now->reservationBook, now->nameId);
-        const QDate today = clock_.today();
-        shelf.place(bookId, *next, today, holdDeadline(today, shelf.holdDays(), library_.lendingRules().read().calendar));
+        keepFor(shelf, bookId, *next);
         library_.reservations().refreshFlags(now->reservationBook, settings_.isbnKeyLength);
         library_.reservations().refreshFlags(bookId, settings_.isbnKeyLength);
         out.hold = shelf.ofBook(bookId);
-        session->commit();
         out.result = HoldOutcome::Held;
-    } catch (const LibraryError&) {
-        out = HoldOutcome();
-    }
-    return out;
+        return out;
+    });
 }
 
 HoldOutcome Holds::release(qint64 bookId) {
-    HoldOutcome out;
-    try {
-        const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        HoldShelf& shelf = library_.holdShelf();
+    return onShelf([&](HoldShelf& shelf) {
+        HoldOutcome out;
         const std::optional<Hold> now = shelf.ofBook(bookId);
         if (!now) {
             out.result = HoldOutcome::NotHeld;
@@ -96,13 +98,10 @@ HoldOutcome Holds::release(qint64 bookId) {
         shelf.remove(bookId);
         library_.reservations().refreshFlags(now->reservationBook, settings_.isbnKeyLength);
         library_.reservations().refreshFlags(bookId, settings_.isbnKeyLength);
-        session->commit();
         out.result = HoldOutcome::Released;
         out.hold = now;
-    } catch (const LibraryError&) {
-        out = HoldOutcome();
-    }
-    return out;
+        return out;
+    });
 }
 
 std::optional<Hold> Holds::ofBook(qint64 bookId) { return library_.holdShelf().ofBook(bookId); }

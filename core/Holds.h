@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/Calendar.h"
@@ -86,6 +87,14 @@ public:
     std::optional<Forgotten> forgetDue();
 
 private:
+    // One change of the shelf on a write session of its own, committed
+    // when the change returns; a failure leaves nothing and gives the
+    // empty outcome.
+    HoldOutcome onShelf(const std::function<HoldOutcome(HoldShelf&)>& change);
+    // Keeps the copy for a waiting reservation from today, until the
+    // deadline of the library's 取り置き日数 and calendar.
+    void keepFor(HoldShelf& shelf, qint64 bookId, const WaitingReservation& waiting);
+
     Library& library_;
     const RunSettings& settings_;
     const Clock& clock_;
