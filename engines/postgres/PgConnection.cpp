@@ -896,14 +896,7 @@ void Connection::readAhead(const std::function<void()>& reads) {
     all.swap(held_);
     const int first = int(all.size());
     all += ahead;
-    QVector<QByteArray> sqls;
-    QVector<QVector<QByteArray>> values;
-    QVector<QVector<bool>> nulls;
-    for (const Held& h : all) {
-        sqls << h.sql;
-        values << h.values;
-        nulls << h.nulls;
-    }
+    auto [sqls, values, nulls] = columnsOf(all);
     QVector<store::Rows> rows(all.size());
     if (inside) {
         // A failure inside a session is the session's: it fails here, as
@@ -927,19 +920,22 @@ void Connection::readAhead(const std::function<void()>& reads) {
     for (int i = first; i < all.size(); ++i) answers_.push_back({answerKey(sqls.at(i), values.at(i), nulls.at(i)), rows.at(i)});
 }
 
+Connection::Columns Connection::columnsOf(const QVector<Held>& statements) {
+    Columns c;
+    for (const Held& h : statements) {
+        c.sqls << h.sql;
+        c.values << h.values;
+        c.nulls << h.nulls;
+    }
+    return c;
+}
+
 void Connection::runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows) {
     QVector<Held> all;
     all.swap(held_);
     const int countFrom = int(all.size());
     all += statements;
-    QVector<QByteArray> sqls;
-    QVector<QVector<QByteArray>> values;
-    QVector<QVector<bool>> nulls;
-    for (const Held& h : all) {
-        sqls << h.sql;
-        values << h.values;
-        nulls << h.nulls;
-    }
+    auto [sqls, values, nulls] = columnsOf(all);
     // From here on the transaction is the server's: a lost connection
     // takes it along.
     txSent_ = txSent_ || txOpen_;
@@ -1097,14 +1093,7 @@ void Connection::commit() {
     QString why;
     if (!held.isEmpty()) {
         // The held-back writes, the mark and COMMIT in one round trip.
-        QVector<QByteArray> sqls;
-        QVector<QVector<QByteArray>> values;
-        QVector<QVector<bool>> nulls;
-        for (const Held& h : held) {
-            sqls << h.sql;
-            values << h.values;
-            nulls << h.nulls;
-        }
+        auto [sqls, values, nulls] = columnsOf(held);
         for (const Statement& s : splitStatements(QString::fromLatin1(sql))) {
             sqls << s.sql;
             values << QVector<QByteArray>();

@@ -221,6 +221,14 @@ private:
         QVector<QByteArray> values;
         QVector<bool> nulls;
     };
+    // Statements as the pipeline sends them: texts, values and NULL marks
+    // side by side.
+    struct Columns {
+        QVector<QByteArray> sqls;
+        QVector<QVector<QByteArray>> values;
+        QVector<QVector<bool>> nulls;
+    };
+    static Columns columnsOf(const QVector<Held>& statements);
     void runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows);
 
     ServerAddress address_;
