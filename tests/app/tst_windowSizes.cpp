@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "reports/U_CardPrint.h"
+
+#include "admin/U_Calendar.h"
+
 #include "app/U_Main2.h"
 #include "admin/U_Head1.h"
 #include "admin/U_SetPathName.h"
@@ -127,7 +131,7 @@ void tst_windowSizes::theScreenIsSmall() {
 void tst_windowSizes::everyWindowFits_data() {
     QTest::addColumn<QString>("window");
     for (const char* w : {"main", "overdue", "statistics", "head1", "setPathName", "nameSearch", "setRenge1", "kakunin",
-                          "notice", "pw", "import", "tenken"})
+                          "notice", "pw", "import", "tenken", "cardPrint", "calendar"})
         QTest::newRow(w) << QString::fromLatin1(w);
 }
 
@@ -146,7 +150,9 @@ void tst_windowSizes::everyWindowFits() {
                                            {"notice", static_cast<QWidget*>(d.fgyoumu1W2.get())},
                                            {"pw", static_cast<QWidget*>(d.pw.get())},
                                            {"import", static_cast<QWidget*>(d.importWindow.get())},
-                                           {"tenken", static_cast<QWidget*>(d.tenken.get())}
+                                           {"tenken", static_cast<QWidget*>(d.tenken.get())},
+                                           {"cardPrint", static_cast<QWidget*>(d.importWindow->cardPrint())},
+                                           {"calendar", static_cast<QWidget*>(d.head1->Calendar)}
                                           };
     QWidget* w = windows.value(window);
     QVERIFY(w);
@@ -174,6 +180,7 @@ void tst_windowSizes::circulationTabsFit_data() {
     QTest::newRow("返却") << int(TFgyoumu1::TabReturns);
     QTest::newRow("予約") << int(TFgyoumu1::TabReservation);
     QTest::newRow("予約状況") << int(TFgyoumu1::TabReservationStatus);
+    QTest::newRow("取り置き") << int(TFgyoumu1::TabHoldShelf);
 }
 
 void tst_windowSizes::circulationTabsFit() {
