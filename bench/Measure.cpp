@@ -183,6 +183,9 @@ RunResult measure(const QString& library, qint64 ledgerRows, int runs, const Ser
         return result.series.last();
     };
     auto add = [&](const QString& name, const Times& t) {
+        // With the server's trace on, each action's round trips are named
+        // after them.
+        if (qEnvironmentVariableIsSet("KIVO_PG_TRACE")) std::fprintf(stderr, "== %s\n", qPrintable(name));
         Series& s = series(name);
         s.desk << t.desk;
         s.floor << t.floor;

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include <QDateTime>
@@ -22,7 +23,17 @@ namespace engines::postgres {
 
 namespace {
 std::atomic<quint64> roundTripsMade{0};
-void countRoundTrip() { roundTripsMade.fetch_add(1, std::memory_order_relaxed); }
+// KIVO_PG_TRACE set: each round trip's statement texts (never their
+// values, which hold pupils' names) on standard error, for an engineer
+// counting what an action sends.
+const bool traceTrips = !qEnvironmentVariableIsEmpty("KIVO_PG_TRACE");
+void countRoundTrip(const QVector<QByteArray>& sqls) {
+    const quint64 n = roundTripsMade.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!traceTrips) return;
+    std::fprintf(stderr, "[pg %llu]", static_cast<unsigned long long>(n));
+    for (const QByteArray& s : sqls) std::fprintf(stderr, " | %s", s.simplified().left(90).constData());
+    std::fprintf(stderr, "\n");
+}
 }  // namespace
 
 quint64 Connection::roundTrips() { return roundTripsMade.load(std::memory_order_relaxed); }
@@ -448,7 +459,7 @@ void Connection::cancelInBackground() {
 }
 
 void* Connection::exchange(const QByteArray& sql, const QVector<const char*>* values, QString* why) {
-    countRoundTrip();
+    countRoundTrip({sql});
     const qint64 deadline = timeouts_.clientMs > 0 ? nowMs() + timeouts_.clientMs : 0;
     const int sent = values ? PQsendQueryParams(conn_, sql.constData(), int(values->size()), nullptr, values->constData(),
                                                 nullptr, nullptr, 0)
@@ -957,7 +968,7 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
                              const QVector<QVector<bool>>& nulls, int* changed, int countFrom, store::Rows* lastRows,
                              QVector<store::Rows>* everyRows) {
     if (PQenterPipelineMode(conn_) != 1) return false;
-    countRoundTrip();
+    countRoundTrip(sqls);
     const QString first = QString::fromUtf8(sqls.value(0));
     // The same deadline as every other call: past it the statements are
     // cancelled and the connection counts as lost.
