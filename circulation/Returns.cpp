@@ -109,7 +109,7 @@ void ReturnsTab::Edit5KeyPress() {
     if (cancel) Label31->setText(CancelHeading);
 
     QString isbn;
-    showDetails(number, done.nameId, isbn);
+    showDetails(number, done.details, isbn);
     desk_.sounds.play(ui::Sounds::Done);
 
     if (RadioGroup7->itemIndex() == 0)
@@ -147,9 +147,8 @@ void ReturnsTab::clearBookDetails() {
 
 // A box whose record is missing (book, storage location, borrower) stays
 // empty rather than showing the previous entry's values.
-void ReturnsTab::showDetails(const QString& number, const QString& nameId, QString& isbn) {
+void ReturnsTab::showDetails(const QString& number, const core::ReturnDetails& details, QString& isbn) {
     clearBookDetails();
-    const core::ReturnDetails details = circulation_.returnDetails(number.toLongLong(), nameId);
     if (const std::optional<core::Book>& book = details.book) {
         Edit9->setText(book->title);
         Edit16->setText(number);

@@ -111,7 +111,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
     case core::RenewalOutcome::OverdueRefused:
         // The loan stays as it was; its book and borrower are shown so that
         // the librarian can tell the pupil.
-        showDetails(number, done.loan->nameId, isbn);
+        showDetails(number, circulation_.returnDetails(bookId, done.loan->nameId), isbn);
         desk_.modal.info(this, done.result == core::RenewalOutcome::Reserved   ? ReservedText
                                : done.result == core::RenewalOutcome::OverLimit ? OverLimitText
                                                                                 : OverdueRefusedText);
@@ -121,7 +121,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
     }
 
     Label31->setText(RenewHeading);
-    showDetails(number, done.loan->nameId, isbn);
+    showDetails(number, circulation_.returnDetails(bookId, done.loan->nameId), isbn);
     // A late book is said even where confirmations are off.
     if (done.daysOverdue > 0)
         confirmation_->showMessage(lateText(done.daysOverdue) + QLatin1Char('\n') + renewedText(done.loan->dueDate),

@@ -108,7 +108,7 @@ private:
     // The remaining loans of the borrower last shown (both tabs) and their count, emptied.
     void clearBorrowerLoans();
     // What was taken back and from whom.
-    void showDetails(const QString& number, const QString& nameId, QString& isbn);
+    void showDetails(const QString& number, const core::ReturnDetails& details, QString& isbn);
 
     DeskServices& desk_;
     WorkValues& work_;

@@ -190,12 +190,12 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
     LendRefusal& refused = refusal ? *refusal : localRefusal;
     refused = LendRefusal();
 
-    // The borrower: the user box holds the fixed number after a lookup.
-    const std::optional<Borrower> borrower = core::findBorrower(library_.borrowers(), userBox);
-    if (!borrower) return LendResult::NoUser;
-
     const QList<PickedBook> picked = library_.workList().picked();
-    if (picked.isEmpty()) return LendResult::NoList;
+    if (picked.isEmpty()) {
+        // The borrower first, as the librarian reads the answers.
+        if (!core::findBorrower(library_.borrowers(), userBox)) return LendResult::NoUser;
+        return LendResult::NoList;
+    }
 
     const int keyLength = settings_.isbnKeyLength;
     try {
@@ -204,15 +204,24 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
         // holds the lock, so what it checks cannot change before it writes.
         const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
         // Where a look-up costs a round trip, the session's reads travel
-        // together, with its start and the write lock.
+        // together, with its start and the write lock: the borrower (the
+        // user box holds his fixed number after a lookup), every picked
+        // book and the books he holds.
         library_.readAhead([&] {
+            core::findBorrower(library_.borrowers(), userBox);
             for (const PickedBook& p : picked) {
                 library_.books().find(p.bookId);
                 library_.loans().openLoan(p.bookId);
                 library_.holdShelf().ofBook(p.bookId);
             }
-            if (loanLimit >= 0) library_.borrowers().held(borrower->nameId);
+            if (loanLimit >= 0) library_.borrowers().held(userBox);
         });
+        // The borrower: the user box holds the fixed number after a lookup.
+        const std::optional<Borrower> borrower = core::findBorrower(library_.borrowers(), userBox);
+        if (!borrower) {
+            session->rollback();
+            return LendResult::NoUser;
+        }
 
         // What may have changed since the books were picked. A book gone
         // from the catalogue or lent by another desk meanwhile is named and
@@ -266,7 +275,7 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
             // reservation it was kept for.
             if (keptForHim.contains(book.bookId)) library_.holdShelf().remove(book.bookId);
             library_.reservations().removeOwn(book.bookId, key, borrower->nameId);
-            library_.reservations().refreshFlags(book.bookId, keyLength);
+            library_.reservations().refreshFlags(book.bookId, book.isbn, keyLength);
         }
         session->commit();
     } catch (const LibraryError&) {
@@ -345,6 +354,14 @@ RenewalOutcome Circulation::renew(const RenewalRequest& request) {
 
 TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite) {
     TakeBack out;
+    // The loan with the book the tab shows, and the lost mark a book not
+    // on loan is looked at for, together where a look-up costs a round
+    // trip.
+    library_.readAhead([&] {
+        library_.loans().openLoan(bookId);
+        library_.books().find(bookId);
+        library_.stocktaking().isLost(bookId);
+    });
     out.loanSeen = library_.loans().openLoan(bookId);
     if (!out.loanSeen) {
         out.result = TakeBack::NotOnLoan;
@@ -355,29 +372,33 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
         }
         return out;
     }
+    const std::optional<Book> book = library_.books().find(bookId);
     if (beforeWrite) beforeWrite();
 
-    // The writes: one session that acts only on the open row it finds
-    // under the write lock. Another desk may have taken the book back since
-    // the look-up above; then there is nothing left to take back.
+    // The writes: one session that acts only while the loan seen above is
+    // still open under the write lock. Another desk may have taken the
+    // book back since; then there is nothing left to take back.
+    const Loan seen = *out.loanSeen;
     try {
         const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        const std::optional<Loan> open = library_.loans().openLoan(bookId);
-        if (!open) {
+        if (!library_.loans().stillOpen(seen)) {
             out.result = TakeBack::NoLongerOnLoan;
             return out;
         }
-        out.loan = *open;
-        out.nameId = open->nameId;
         if (cancel)
-            library_.loans().cancelLoan(bookId, out.nameId);
+            library_.loans().cancelLoan(bookId, seen.nameId);
         else
-            library_.loans().closeLoan(bookId, out.nameId, clock_.today());
-        session->commit();
-    } catch (const LibraryError&) {
-        out.result = TakeBack::Failed;
+            library_.loans().closeLoan(bookId, seen.nameId, clock_.today());
+        // What the tab shows next travels with the commit: after a return
+        // the borrower's loans and the title's reservations too.
+        session->commitAndReadAhead([&] { readDetails(book, seen.nameId, !cancel); });
+    } catch (const LibraryError& e) {
+        out.result = e.kind() == LibraryError::Changed ? TakeBack::NoLongerOnLoan : TakeBack::Failed;
         return out;
     }
+    out.loan = seen;
+    out.nameId = seen.nameId;
+    out.details = detailsOf(book, seen.nameId);
     out.result = TakeBack::Done;
     return out;
 }
@@ -405,14 +426,38 @@ LoanCheck Circulation::checkLoan(qint64 bookId) {
 }
 
 ReturnDetails Circulation::returnDetails(qint64 bookId, const QString& nameId) {
+    return detailsOf(library_.books().find(bookId), nameId);
+}
+
+namespace {
+
+// A book's storage location code; none when the book has no code.
+std::optional<qint64> storageCodeOf(const std::optional<Book>& book) {
+    if (!book) return std::nullopt;
+    bool isCode = false;
+    const qint64 code = book->storageCode.toLongLong(&isCode);
+    if (!isCode) return std::nullopt;
+    return code;
+}
+
+}  // namespace
+
+void Circulation::readDetails(const std::optional<Book>& book, const QString& nameId, bool loansAndWaiting) {
+    if (const std::optional<qint64> code = storageCodeOf(book)) library_.books().storageName(*code);
+    core::findBorrower(library_.borrowers(), nameId);
+    if (!loansAndWaiting) return;
+    library_.loans().outstanding(nameId);
+    if (book) library_.reservations().waiting(book->bookId, isbnKey(book->isbn, settings_.isbnKeyLength));
+}
+
+ReturnDetails Circulation::detailsOf(std::optional<Book> book, const QString& nameId) {
     ReturnDetails out;
-    out.book = library_.books().find(bookId);
+    out.book = std::move(book);
     if (out.book) {
         out.isbnKey = isbnKey(out.book->isbn, settings_.isbnKeyLength);
         // A book without a storage location has no code to look up.
-        bool isCode = false;
-        const qint64 code = out.book->storageCode.toLongLong(&isCode);
-        if (isCode) out.storage = library_.books().storageName(code).value_or(QString());
+        if (const std::optional<qint64> code = storageCodeOf(out.book))
+            out.storage = library_.books().storageName(*code).value_or(QString());
     }
     out.borrower = core::findBorrower(library_.borrowers(), nameId);
     if (out.borrower) out.userNumber = userNumber(settings_.userScheme, out.borrower->seitoNo, out.borrower->nameId);

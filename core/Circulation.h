@@ -124,6 +124,15 @@ struct LendRefusal {
 // No loan limit: a group lending.
 constexpr int NoLoanLimit = -1;
 
+// What the returns tab shows of a book taken back and its borrower.
+struct ReturnDetails {
+    std::optional<Book> book;          // none when the book is gone
+    QString isbnKey;                   // its ISBN key by the key-length rule
+    QString storage;                   // its storage location's name, "" when none
+    std::optional<Borrower> borrower;  // none when the user is gone
+    QString userNumber;                // the borrower's number by the desk's scheme
+};
+
 struct TakeBack {
     enum Result {
         Done,
@@ -136,6 +145,7 @@ struct TakeBack {
     Loan loan;                     // the loan taken back (Done)
     QString nameId;                      // its borrower (Done)
     bool foundLost = false;              // NotOnLoan: a copy marked 不明, its mark now cleared
+    ReturnDetails details;               // Done: what the returns tab shows of the book and borrower
 };
 
 struct LoanCheck {
@@ -167,14 +177,6 @@ struct BorrowerLookup {
     Borrower borrower;  // Found
 };
 
-// What the returns tab shows of a book taken back and its borrower.
-struct ReturnDetails {
-    std::optional<Book> book;          // none when the book is gone
-    QString isbnKey;                   // its ISBN key by the key-length rule
-    QString storage;                   // its storage location's name, "" when none
-    std::optional<Borrower> borrower;  // none when the user is gone
-    QString userNumber;                // the borrower's number by the desk's scheme
-};
 
 // ---- The operations -----------------------------------------------------
 
@@ -245,6 +247,12 @@ public:
     void storeOptions(const WorkValues& work, const QDate& dueDate, const DeskOptions& desk);
 
 private:
+    // The look-ups of what the returns tab shows after a return or a
+    // renewal (the book's storage location, the borrower, his loans and
+    // the title's reservations), for a commit to carry them.
+    void readDetails(const std::optional<Book>& book, const QString& nameId, bool loansAndWaiting);
+    ReturnDetails detailsOf(std::optional<Book> book, const QString& nameId);
+
     Library& library_;
     const RunSettings& settings_;
     const Clock& clock_;

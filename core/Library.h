@@ -34,6 +34,16 @@ public:
     virtual ~WriteSession() = default;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Commits, and where a look-up costs a round trip the look-ups
+    // `readsAfter` makes (what the window shows next) travel with the
+    // commit and answer their callers once, as Library::readAhead's do.
+    // Only the commit's own failure is thrown: a look-up that fails after
+    // it is left to its caller. An engine whose look-ups cost nothing
+    // commits and the callers read as before.
+    virtual void commitAndReadAhead(const std::function<void()>& readsAfter) {
+        (void)readsAfter;
+        commit();
+    }
 };
 class Statistics;
 class Imports;

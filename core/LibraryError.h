@@ -14,6 +14,9 @@ public:
         Busy,     // another desk held what the write needs past the busy timeout
         Refused,  // the database refused the statement (a constraint, a full disk, a read-only file)
         Other,    // anything else: the file or the server went away, a broken file
+        // What the write session was to act on had changed before it
+        // wrote (another desk came first): nothing was written.
+        Changed,
     };
     LibraryError(Kind kind, const QString& message, int code = 0, const QString& statement = QString())
         : std::runtime_error(message.toStdString()), kind_(kind), message_(message), code_(code),

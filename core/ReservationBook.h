@@ -47,6 +47,9 @@ public:
     // The flags of book n's copy and of every copy of its title by the rule
     // above; nothing when the book is gone.
     virtual void refreshFlags(qint64 bookId, int isbnKeyLength) = 0;
+    // The same for a copy whose ISBN the caller read in the same write
+    // session: nothing is read again.
+    virtual void refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) = 0;
     // The same rule over the whole catalogue.
     virtual void refreshAllFlags(int isbnKeyLength) = 0;
     // The lowest-numbered copy of book n's title (n itself, or a copy with

@@ -39,6 +39,18 @@ void countRoundTrip(const QVector<QByteArray>& sqls) {
 quint64 Connection::roundTrips() { return roundTripsMade.load(std::memory_order_relaxed); }
 
 namespace {
+// A held-back condition: a division by zero where the condition does not
+// hold stops the transaction at that statement (the CASE is evaluated
+// when the statement runs, its EXISTS being no constant).
+const QByteArray ExpectRows = "SELECT 1 / (CASE WHEN EXISTS (";
+const QByteArray ExpectNone = "SELECT 1 / (CASE WHEN NOT EXISTS (";
+const QByteArray ExpectEnd = ") THEN 1 ELSE 0 END)";
+bool isExpectation(const QString& statement) {
+    return statement.startsWith(QLatin1String(ExpectRows)) || statement.startsWith(QLatin1String(ExpectNone));
+}
+}  // namespace
+
+namespace {
 
 // Type OIDs of the server's built-in types (pg_type.h is a server header).
 enum : Oid {
@@ -705,6 +717,13 @@ void Connection::failFromResult(void* result, const QString& statement) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK || state.startsWith("08") || state == "57P01" || state == "57P02" ||
         state == "57P03")
         failLost(statement, msg);
+    // A condition of the session that no longer holds: another desk came
+    // first. The window says so in its own words.
+    if (state == "22012" && isExpectation(statement)) {
+        store::log::write(QStringLiteral("server"), QStringLiteral("a write session's condition no longer held (%1)").arg(statement));
+        throw core::LibraryError(core::LibraryError::Changed, QStringLiteral("condition no longer holds"), packSqlState(state),
+                                 statement);
+    }
     // The server's own words stay below the desk's, for the administrator.
     const QString japanese = japaneseTextOf(state, msg);
     if (!japanese.isEmpty()) msg = japanese + QLatin1Char('\n') + msg;
@@ -886,9 +905,7 @@ void Connection::executeLater(const QString& batch, const store::Params& params)
     }
 }
 
-void Connection::readAhead(const std::function<void()>& reads) {
-    forgetAnswers();
-    if (recording_) return;
+QVector<Connection::Held> Connection::recordReads(const std::function<void()>& reads) {
     ahead_.clear();
     recording_ = true;
     try {
@@ -898,6 +915,21 @@ void Connection::readAhead(const std::function<void()>& reads) {
     recording_ = false;
     QVector<Held> ahead;
     ahead.swap(ahead_);
+    return ahead;
+}
+
+void Connection::keepAnswers(const Columns& sent, int from, const QVector<store::Rows>& rows,
+                             const QVector<bool>& answered) {
+    answersAt_ = nowMs();
+    for (int i = from; i < sent.sqls.size(); ++i)
+        if (answered.value(i, true))
+            answers_.push_back({answerKey(sent.sqls.at(i), sent.values.at(i), sent.nulls.at(i)), rows.at(i)});
+}
+
+void Connection::readAhead(const std::function<void()>& reads) {
+    forgetAnswers();
+    if (recording_) return;
+    const QVector<Held> ahead = recordReads(reads);
     if (ahead.size() < 2 && held_.isEmpty()) return;  // one read alone saves nothing
     if (ahead.isEmpty()) return;
     // Inside a transaction the statements held back go first (BEGIN and
@@ -907,11 +939,14 @@ void Connection::readAhead(const std::function<void()>& reads) {
     all.swap(held_);
     const int first = int(all.size());
     all += ahead;
-    auto [sqls, values, nulls] = columnsOf(all);
+    const Columns sent = columnsOf(all);
+    const auto& [sqls, values, nulls] = sent;
     QVector<store::Rows> rows(all.size());
     if (inside) {
         // A failure inside a session is the session's: it fails here, as
-        // the held-back statements would with any other read.
+        // the held-back statements would with any other read. A session
+        // whose BEGIN has not gone yet may still connect.
+        ensureOpen();
         txSent_ = true;
         if (!runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows)) {
             for (int i = 0; i < first; ++i) run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)), nullptr);
@@ -927,8 +962,19 @@ void Connection::readAhead(const std::function<void()>& reads) {
             return;
         }
     }
-    answersAt_ = nowMs();
-    for (int i = first; i < all.size(); ++i) answers_.push_back({answerKey(sqls.at(i), values.at(i), nulls.at(i)), rows.at(i)});
+    keepAnswers(sent, first, rows, {});
+}
+
+
+bool Connection::expect(const QString& sql, const store::Params& params, bool rows) {
+    if (!txOpen_) return query(sql, params).isEmpty() != rows;
+    const QVector<Statement> statements = splitStatements(sql);
+    if (statements.size() != 1)
+        throw core::LibraryError(core::LibraryError::Other, QStringLiteral("A condition is one query"), 0, sql);
+    const Bound b = bind(statements.first(), params, sql);
+    forgetAnswers();
+    held_.push_back({(rows ? ExpectRows : ExpectNone) + statements.first().sql + ExpectEnd, b.values, b.nulls});
+    return true;
 }
 
 Connection::Columns Connection::columnsOf(const QVector<Held>& statements) {
@@ -966,7 +1012,8 @@ void Connection::runWithHeld(const QVector<Held>& statements, int* changed, stor
 // cannot enter the pipeline mode (the statements then go one by one).
 bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
                              const QVector<QVector<bool>>& nulls, int* changed, int countFrom, store::Rows* lastRows,
-                             QVector<store::Rows>* everyRows) {
+                             QVector<store::Rows>* everyRows, int quietFrom, QVector<bool>* answered) {
+    if (answered) answered->fill(false, sqls.size());
     if (PQenterPipelineMode(conn_) != 1) return false;
     countRoundTrip(sqls);
     const QString first = QString::fromUtf8(sqls.value(0));
@@ -1010,6 +1057,7 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
         while (PGresult* r = next()) {
             const ExecStatusType st = PQresultStatus(r);
             if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (answered) (*answered)[i] = true;
                 if (changed && i >= countFrom) *changed += QByteArray(PQcmdTuples(r)).toInt();
                 if (lastRows && i == sent - 1 && i == sqls.size() - 1 && st == PGRES_TUPLES_OK) *lastRows = rowsOf(r);
                 if (everyRows && i < everyRows->size() && st == PGRES_TUPLES_OK) (*everyRows)[i] = rowsOf(r);
@@ -1017,7 +1065,7 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
                 // session's mark.
                 if (st == PGRES_COMMAND_OK && txOpen_ && *PQcmdTuples(r)) txWrote_ = true;
                 PQclear(r);
-            } else if (st == PGRES_PIPELINE_ABORTED || failure) {
+            } else if (st == PGRES_PIPELINE_ABORTED || failure || (quietFrom >= 0 && i >= quietFrom)) {
                 PQclear(r);
             } else {
                 failure = r;
@@ -1035,7 +1083,7 @@ bool Connection::runPipeline(const QVector<QByteArray>& sqls, const QVector<QVec
     }
     PQexitPipelineMode(conn_);
     if (failure) failFromResult(failure, failed);
-    if (!synced || sent < sqls.size()) {
+    if (!synced || sent < (quietFrom >= 0 ? qMin(quietFrom, int(sqls.size())) : int(sqls.size()))) {
         if (PQstatus(conn_) != CONNECTION_OK) failLost(QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
         throw core::LibraryError(core::LibraryError::Other, QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), 0,
                                  QString::fromUtf8(sqls.at(sent < sqls.size() ? sent : 0)));
@@ -1063,7 +1111,8 @@ void Connection::begin(Isolation isolation) {
     lastFault_.clear();
 }
 
-void Connection::commit() {
+void Connection::commit(const std::function<void()>& readsAfter) {
+    const QVector<Held> after = readsAfter && !recording_ ? recordReads(readsAfter) : QVector<Held>();
     forgetAnswers();
     const bool sent = txSent_;
     const bool wrote = txWrote_ || heldWrites_;
@@ -1074,8 +1123,12 @@ void Connection::commit() {
     txWrote_ = false;
     if (!sent && !wrote) {
         // Nothing but BEGIN (and the write lock) ever waited: nothing to
-        // commit, and no round trip.
+        // commit, and no round trip but the reads'.
         txOpen_ = false;
+        if (!after.isEmpty())
+            readAhead([&] {
+                for (const Held& h : after) ahead_.push_back(h);
+            });
         return;
     }
     // A transaction that never reached the server may still connect.
@@ -1102,18 +1155,23 @@ void Connection::commit() {
     const int pid = PQbackendPID(conn_);
     const QByteArray start = backendStart_;
     QString why;
-    if (!held.isEmpty()) {
-        // The held-back writes, the mark and COMMIT in one round trip.
-        auto [sqls, values, nulls] = columnsOf(held);
-        for (const Statement& s : splitStatements(QString::fromLatin1(sql))) {
-            sqls << s.sql;
-            values << QVector<QByteArray>();
-            nulls << QVector<bool>();
-        }
+    if (!held.isEmpty() || (!after.isEmpty() && !failed)) {
+        // The held-back writes, the mark and COMMIT in one round trip, and
+        // after them the reads of what the window shows next.
+        for (const Statement& s : splitStatements(QString::fromLatin1(sql))) held.push_back({s.sql, {}, {}});
+        const int commitEnd = int(held.size());
+        if (!failed) held += after;
+        const Columns sent = columnsOf(held);
+        const auto& [sqls, values, nulls] = sent;
+        QVector<store::Rows> rows(held.size());
+        QVector<bool> answered;
         try {
-            if (!runPipeline(sqls, values, nulls, nullptr))
-                for (int i = 0; i < sqls.size(); ++i)
+            if (runPipeline(sqls, values, nulls, nullptr, 0, nullptr, &rows, commitEnd, &answered)) {
+                if (!failed) keepAnswers(sent, commitEnd, rows, answered);
+            } else {
+                for (int i = 0; i < commitEnd; ++i)
                     run(sqls.at(i), values.at(i), nulls.at(i), QString::fromUtf8(sqls.at(i)), nullptr);
+            }
         } catch (const core::LibraryError& e) {
             if (e.code() == packSqlState(LostState) && wrote) {
                 // The answer was lost: the mark says whether it was done.
@@ -1263,9 +1321,9 @@ Transaction::~Transaction() {
     if (!done_) c_.rollback();
 }
 
-void Transaction::commit() {
+void Transaction::commit(const std::function<void()>& readsAfter) {
     done_ = true;
-    c_.commit();
+    c_.commit(readsAfter);
 }
 
 void Transaction::rollback() {

@@ -165,12 +165,23 @@ public:
     // Outside a transaction a failure here only leaves the callers to read
     // for themselves; inside one it fails as any read would.
     void readAhead(const std::function<void()>& reads);
+    // A condition the open transaction's writes rely on (the query finds
+    // rows, or none when `rows` is false). Inside a transaction it is held
+    // back and travels with the writes: a condition that no longer holds
+    // stops the transaction there and fails the statement that carried it
+    // (the commit) with LibraryError::Changed, nothing written. Outside a
+    // transaction the query runs at once. Returns whether the condition
+    // holds as far as is known now (true while it travels).
+    bool expect(const QString& sql, const store::Params& params, bool rows);
 
     // BEGIN ... (READ COMMITTED by default: the writes lock their rows with
     // SELECT ... FOR UPDATE; SERIALIZABLE for the writes that retry).
     enum class Isolation { ReadCommitted, RepeatableRead, Serializable };
     void begin(Isolation isolation = Isolation::ReadCommitted);
-    void commit();
+    // readsAfter: the queries it makes travel after COMMIT in the same
+    // round trip and answer their callers as readAhead's do; their own
+    // failure is not the commit's (the callers then read for themselves).
+    void commit(const std::function<void()>& readsAfter = {});
     // Never throws: a transaction on a lost connection is already gone.
     void rollback() noexcept;
     bool inTransaction() const;
@@ -212,9 +223,12 @@ private:
     // The statements of a batch in one round trip (libpq's pipeline mode).
     // Rows changed are counted from statement countFrom on; lastRows gets
     // the last statement's rows.
+    // A failure from statement quietFrom on is not reported: those
+    // statements' answers are left out of *answered.
     bool runPipeline(const QVector<QByteArray>& sqls, const QVector<QVector<QByteArray>>& values,
                      const QVector<QVector<bool>>& nulls, int* changed, int countFrom = 0,
-                     store::Rows* lastRows = nullptr, QVector<store::Rows>* everyRows = nullptr);
+                     store::Rows* lastRows = nullptr, QVector<store::Rows>* everyRows = nullptr,
+                     int quietFrom = -1, QVector<bool>* answered = nullptr);
     // The held-back statements followed by these, in one round trip.
     struct Held {
         QByteArray sql;
@@ -229,6 +243,11 @@ private:
         QVector<QVector<bool>> nulls;
     };
     static Columns columnsOf(const QVector<Held>& statements);
+    // The queries `reads` makes, collected and not run.
+    QVector<Held> recordReads(const std::function<void()>& reads);
+    // Keeps the answers of statements from..end of a pipeline for the
+    // callers that read them next.
+    void keepAnswers(const Columns& sent, int from, const QVector<store::Rows>& rows, const QVector<bool>& answered);
     void runWithHeld(const QVector<Held>& statements, int* changed, store::Rows* lastRows);
 
     ServerAddress address_;
@@ -277,7 +296,7 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    void commit();
+    void commit(const std::function<void()>& readsAfter = {});
     void rollback();
 
 private:

@@ -23,6 +23,9 @@ public:
     }
 
     void readAhead(const std::function<void()>& reads) override { c_.readAhead(reads); }
+    bool expect(const QString& sql, const store::Params& params, bool rows = true) override {
+        return c_.expect(sql, params, rows);
+    }
 
     void snapshot(const std::function<void()>& body) override {
         if (c_.inTransaction()) return body();

@@ -39,6 +39,7 @@ public:
     explicit PgWriteSession(Connection& c) : tx_(std::make_unique<Transaction>(c)) { lockForWrite(c); }
     void commit() override { tx_->commit(); }
     void rollback() override { tx_->rollback(); }
+    void commitAndReadAhead(const std::function<void()>& readsAfter) override { tx_->commit(readsAfter); }
 
 private:
     std::unique_ptr<Transaction> tx_;  // rolls back unless committed

@@ -103,6 +103,17 @@ void LoansSql::closeLoan(qint64 bookId, const QString& nameId, const QDate& day)
                             {QStringLiteral("henkyakubi"), day}});
 }
 
+bool LoansSql::stillOpen(const core::Loan& seen) {
+    // A loan whose borrower is not recorded is known by its book alone.
+    QString sql = QStringLiteral("Select Book_ID From kashibo where kashiFlg=%1 AND Book_ID=:PM1").arg(db_.openFlag());
+    store::Params params{{Key, seen.bookId}};
+    if (!seen.nameId.isEmpty()) {
+        sql += QStringLiteral(" AND NAME_ID=:PM2");
+        params.insert(QStringLiteral("PM2"), seen.nameId);
+    }
+    return db_.expect(sql, params);
+}
+
 void LoansSql::cancelLoan(qint64 bookId, const QString& nameId) {
     db_.executeLater(CancelSql + QStringLiteral("Delete From kashibo Where BOOK_ID=:book_ID and kashiFlg=%1").arg(db_.openFlag()),
                 {{QStringLiteral("book_ID"), bookId}, {QStringLiteral("name_ID"), nameId}});

@@ -45,6 +45,7 @@ public:
     void lend(const core::NewLoan& loan) override;
     void closeLoan(qint64 bookId, const QString& nameId, const QDate& day) override;
     void cancelLoan(qint64 bookId, const QString& nameId) override;
+    bool stillOpen(const core::Loan& seen) override;
 
 private:
     Db& db_;

@@ -122,7 +122,11 @@ void ReservationsSql::cleanUp() { db_.execute(CleanUpSql); }
 void ReservationsSql::refreshFlags(qint64 bookId, int isbnKeyLength) {
     const store::Rows book = db_.query(BookIsbnSql, {{QStringLiteral("id"), bookId}});
     if (book.isEmpty()) return;
-    const QString key = isbnKey(book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
+    refreshFlags(bookId, book.first().text(QStringLiteral("ISBN")), isbnKeyLength);
+}
+
+void ReservationsSql::refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) {
+    const QString key = isbnKey(isbn, isbnKeyLength);
     const qint64 len = isbnKeyLength == 13 ? 13 : 12;
     if (key.isEmpty())
         db_.executeLater(refreshCopySql(db_), {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), len}});

@@ -24,6 +24,7 @@ public:
     void adjust() override;
     void cleanUp() override;
     void refreshFlags(qint64 bookId, int isbnKeyLength) override;
+    void refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
     std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;

@@ -255,6 +255,70 @@ private slots:
         QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
     }
 
+    // The reads of what a window shows next travel after COMMIT in its
+    // round trip; a read that fails there is not the commit's failure.
+    // A condition the writes rely on travels with them and, no longer
+    // holding, stops the commit with nothing written.
+    void commitCarriesReadsAndConditions_data() {
+        QTest::addColumn<bool>("condition");     // what the held-back condition asks for
+        QTest::addColumn<bool>("holds");         // whether it holds on the server
+        QTest::addColumn<bool>("failingRead");   // a read after COMMIT that fails
+        QTest::newRow("none expected and none there") << false << true << false;
+        QTest::newRow("rows expected and there") << true << true << false;
+        QTest::newRow("rows expected, gone") << true << false << false;
+        QTest::newRow("a read after COMMIT fails") << false << true << true;
+        QTest::newRow("none expected, one there") << false << false << false;
+    }
+    void commitCarriesReadsAndConditions() {
+        QFETCH(bool, condition);
+        QFETCH(bool, holds);
+        QFETCH(bool, failingRead);
+        testpg::Database db(*cluster);
+        Connection c(db.address());
+        c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY); INSERT INTO t VALUES (1)"));
+        auto trips = [](const std::function<void()>& f) {
+            const quint64 before = Connection::roundTrips();
+            f();
+            return int(Connection::roundTrips() - before);
+        };
+        const QString some = QStringLiteral("SELECT id FROM t WHERE id = :id");
+        // "rows expected": id 1 is there, id 7 is not; "none expected": id 7
+        // is not there, id 1 is.
+        const qint64 asked = condition == holds ? 1 : 7;
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM t");
+        bool changed = false;
+        const int made = trips([&] {
+            try {
+                engines::postgres::Transaction t(c);
+                QVERIFY(c.expect(some, {{"id", asked}}, condition));
+                c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
+                t.commit([&] {
+                    c.scalar(count);
+                    if (failingRead) c.query(QStringLiteral("SELECT nothing FROM missing"));
+                    c.scalar(QStringLiteral("SELECT MAX(id) FROM t"));
+                });
+            } catch (const core::LibraryError& e) {
+                QCOMPARE(e.kind(), core::LibraryError::Changed);
+                changed = true;
+            }
+        });
+        QCOMPARE(changed, !holds);
+        // BEGIN, the condition, the write, COMMIT and the reads together;
+        // a condition that failed leaves a transaction to roll back.
+        QCOMPARE(made, holds ? 1 : 2);
+        if (holds) {
+            // Answered from the commit's round trip, once; a read after a
+            // failed one was not run and is read again.
+            QCOMPARE(trips([&] { QCOMPARE(c.scalar(count).toLongLong(), 2); }), 0);
+            QCOMPARE(trips([&] { QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 2); }),
+                     failingRead ? 1 : 0);
+        }
+        QCOMPARE(c.scalar(count).toLongLong(), holds ? 2 : 1);
+        // Outside a transaction a condition is a plain read.
+        QCOMPARE(c.expect(some, {{"id", qint64(1)}}, true), true);
+        QCOMPARE(c.expect(some, {{"id", qint64(7)}}, true), false);
+    }
+
     void refusesWhatItCannotRun() {
         testpg::Database db(*cluster);
         Connection c(db.address());
