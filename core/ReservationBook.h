@@ -34,6 +34,13 @@ public:
     virtual QStringList waiting(qint64 bookId, const QString& isbnKey) = 0;
     // The highest reservation number of a copy; 0 when it has none.
     virtual qint64 lastNumber(qint64 bookId) = 0;
+    // Inside a write session: no reservation of the copy is numbered above
+    // `last`, read before the session (Loans::stillOpen says how the
+    // check travels).
+    virtual bool stillLastNumber(qint64 bookId, qint64 last) = 0;
+    // Inside a write session: the copy is still in the catalogue with the
+    // ISBN key read before the session.
+    virtual bool stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) = 0;
     virtual void add(const NewReservation& r, qint64 number, const QDateTime& at) = 0;
     // The user's own reservations of the copy or its title, fulfilled by a loan.
     virtual void removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) = 0;
@@ -47,8 +54,9 @@ public:
     // The flags of book n's copy and of every copy of its title by the rule
     // above; nothing when the book is gone.
     virtual void refreshFlags(qint64 bookId, int isbnKeyLength) = 0;
-    // The same for a copy whose ISBN the caller read in the same write
-    // session: nothing is read again.
+    // The same for a copy whose ISBN (or ISBN key, which is its own key)
+    // the caller read in the same write session, or checked there with
+    // stillKey: nothing is read again.
     virtual void refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) = 0;
     // The same rule over the whole catalogue.
     virtual void refreshAllFlags(int isbnKeyLength) = 0;

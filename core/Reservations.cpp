@@ -1,6 +1,7 @@
 #include "core/Reservations.h"
 
 #include "core/EntryRules.h"
+#include "core/Imports.h"
 #include "core/IsbnKey.h"
 
 namespace core {
@@ -35,17 +36,24 @@ std::optional<Borrower> Reservations::findUser(const QString& number) {
     return findBorrower(library_.borrowers(), number);
 }
 
-bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert) {
+bool Reservations::reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert,
+                           const std::function<void()>& readsAfter) {
     try {
-        const qint64 next = library_.reservations().lastNumber(r.bookId) + 1;
+        const qint64 last = library_.reservations().lastNumber(r.bookId);
         if (beforeInsert) beforeInsert();
         // One session: a desk stopped between the row and the flags, or
         // another desk deleting the title's last reservation meanwhile,
         // would leave a reservation without its flag.
         const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        library_.reservations().add(r, next, now);
-        library_.reservations().refreshFlags(r.bookId, settings_.isbnKeyLength);
-        session->commit();
+        // What was read before the session still holds under the write
+        // lock: no other desk numbered a reservation of the copy meanwhile,
+        // and the copy is there with the key its title's flags follow.
+        const int keyLength = settings_.isbnKeyLength;
+        if (!library_.reservations().stillLastNumber(r.bookId, last)) return false;
+        if (!library_.reservations().stillKey(r.bookId, r.isbnKey, keyLength)) return false;
+        library_.reservations().add(r, last + 1, now);
+        library_.reservations().refreshFlags(r.bookId, r.isbnKey, keyLength);
+        session->commitAndReadAhead(readsAfter);
     } catch (const LibraryError&) {
         return false;
     }
@@ -62,8 +70,20 @@ ReservationList Reservations::byUser(const QString& digits) {
     return ReservationList::of({ReservationQuery::ByUser, 0, digits, 0, {}});
 }
 
-ReservationList Reservations::byBook(qint64 n) {
-    return ReservationList::of({ReservationQuery::ByBook, 0, {}, n, isbnKeyOfBook(n)});
+ReservationList Reservations::byBook(qint64 n) { return byBook(n, isbnKeyOfBook(n)); }
+
+ReservationList Reservations::byBook(qint64 n, const QString& isbnKey) {
+    return ReservationList::of({ReservationQuery::ByBook, 0, {}, n, isbnKey});
+}
+
+void Reservations::readAheadForEntry(const QString& number, qint64 n) {
+    library_.readAhead([&] {
+        findBorrower(library_.borrowers(), number);
+        // A fixed number is the NAME_ID the tab asks about next.
+        if (number.size() == 6) library_.imports().hasLeft(number);
+        library_.books().find(n);
+        library_.reservations().lastNumber(n);
+    });
 }
 
 QString Reservations::isbnKeyOfBook(qint64 n) {
@@ -72,12 +92,14 @@ QString Reservations::isbnKeyOfBook(qint64 n) {
     return isbnKey(book->isbn, settings_.isbnKeyLength);
 }
 
-void Reservations::remove(qint64 bookId, const QString& nameId, const QString&) {
+void Reservations::remove(qint64 bookId, const QString& nameId, const QString&,
+                          const std::function<void()>& readsAfter) {
     const std::unique_ptr<WriteSession> session = library_.beginWrite();
     library_.reservations().remove(bookId, nameId);
-    // The key is the book's own: the list's column may hold the whole ISBN.
+    // The key is the book's own, read under the write lock: the list's
+    // column may hold the whole ISBN, or an old one.
     library_.reservations().refreshFlags(bookId, settings_.isbnKeyLength);
-    session->commit();
+    session->commitAndReadAhead(readsAfter);
 }
 
 void Reservations::adjust() {

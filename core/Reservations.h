@@ -40,18 +40,29 @@ public:
     // copy and every copy of the title, in one write session; false when
     // the database refused (then nothing is written). beforeInsert runs
     // after the number has been read and before the row is written.
-    bool reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert = {});
+    // readsAfter: the look-ups of what the tab shows next, which travel
+    // with the commit where a look-up costs a round trip.
+    bool reserve(const NewReservation& r, const QDateTime& now, const std::function<void()>& beforeInsert = {},
+                 const std::function<void()>& readsAfter = {});
 
     // The lists of the tab "予約状況".
     static ReservationList all();  // in storage order
     ReservationList allByUser();   // ordered by the user number of the desk's scheme
     static ReservationList byUser(const QString& digits);  // 5 digits seito_No, else NAME_ID
     ReservationList byBook(qint64 n);
+    // The same where the book's ISBN key is known already.
+    ReservationList byBook(qint64 n, const QString& isbnKey);
+    // The look-ups of a reservation's entry for user `number` and book n
+    // (the user, whether he left, the book, its reservation numbers) made
+    // together where a look-up costs a round trip (Library::readAhead).
+    void readAheadForEntry(const QString& number, qint64 n);
 
     // Deletes the reservation of one user for one copy (and rows without a
     // book or user); the copy and its title keep their flags only while
     // other reservations name them.
-    void remove(qint64 bookId, const QString& nameId, const QString& isbnKey);
+    // readsAfter: as for reserve.
+    void remove(qint64 bookId, const QString& nameId, const QString& isbnKey,
+                const std::function<void()>& readsAfter = {});
     // 予約簿調整: every reservation takes its user's current numbers and
     // name and its book's stored ISBN, and every book's flag follows the
     // reservations, in one write session.

@@ -271,8 +271,11 @@ void ReservationStatusTab::Button5Click() {
         desk_.modal.ask(this, QStringLiteral("ポインタ行の貸出予約を解消してもいいですか。"), ui::MsgKind::Warning);
     reopenAfter([&] {
         if (yes)
+            // The list, read again next, travels with the commit.
             reservations_.remove(row.integer(QStringLiteral("Book_ID")), row.text(QStringLiteral("Name_ID")),
-                                 row.text(QStringLiteral("ISBN")));
+                                 row.text(QStringLiteral("ISBN")), [&] {
+                                     list_.open(desk_.library->reservations(), sort_, desk_.settings.userScheme);
+                                 });
     });
 }
 

@@ -173,11 +173,9 @@ void ReservationTab::Edit11KeyPress() {
 }
 
 bool ReservationTab::bookInUserBox() {
-    // A registered user's number or card is a user here; anything else the
-    // catalogue knows as a book starts a new reservation.
+    // Not a registered user's number or card: anything the catalogue
+    // knows as a book starts a new reservation.
     const QString entry = Edit8->text();
-    const QString number = entry::userNumberOf(entry);
-    if ((number.size() == 5 || number.size() == 6) && reservations_.findUser(number)) return false;
     const qint64 n = entry::bookNumberOf(entry);
     if (n <= 0 || reservations_.confirmBook(n, work_.embargoDays).result == core::BookForReservation::NoBook)
         return false;
@@ -192,12 +190,19 @@ bool ReservationTab::bookInUserBox() {
 QWidget* ReservationTab::scanBox() const { return window()->focusWidget() == Edit8 ? Edit8 : Edit11; }
 
 void ReservationTab::Edit8KeyPress() {
-    if (bookInUserBox()) return;
-    if (Edit11->text().isEmpty()) return;
-    closeList();
+    const QString number = entry::userNumberOf(Edit8->text());
     bool numeric = false;
     qint64 n = Edit11->text().toLongLong(&numeric);
     if (!numeric) n = 0;
+    // The user, the book and its reservation numbers together, where a
+    // look-up costs a round trip.
+    const bool userNumber = number.size() == 5 || number.size() == 6;
+    if (userNumber && !Edit11->text().isEmpty()) reservations_.readAheadForEntry(number, n);
+    // A registered user's number or card is a user here.
+    const std::optional<core::Borrower> user = userNumber ? reservations_.findUser(number) : std::nullopt;
+    if (!user && bookInUserBox()) return;
+    if (Edit11->text().isEmpty()) return;
+    closeList();
     const std::optional<QString> key = reservations_.prepare(n);
     if (!key) {
         desk_.modal.info(this, QStringLiteral("図書番号を確認してください。"));
@@ -205,13 +210,11 @@ void ReservationTab::Edit8KeyPress() {
         return;
     }
 
-    const QString number = entry::userNumberOf(Edit8->text());
     Edit8->clear();
-    if (number.size() != 5 && number.size() != 6) {
+    if (!userNumber) {
         reopenList();
         return;
     }
-    const std::optional<core::Borrower> user = reservations_.findUser(number);
     if (!user) {
         desk_.modal.info(this, QStringLiteral("該当する生徒はいません。"));
         reopenList();
@@ -228,8 +231,11 @@ void ReservationTab::Edit8KeyPress() {
     Edit8->setText(user->nameId);
 
     // A failure has its own message: the librarian repeats the entry.
+    // The book's reservations, shown next, travel with the commit.
+    const ReservationList byBook = reservations_.byBook(n, *key);
+    auto listAfter = [&] { byBook.open(desk_.library->reservations(), sort_, desk_.settings.userScheme); };
     if (reservations_.reserve({n, *key, Edit8->text(), Edit13->text(), Edit10->text()}, desk_.clock.now(),
-                              beforeInsert)) {
+                              beforeInsert, listAfter)) {
         desk_.modal.success(this, QStringLiteral("予約が完了しました。"));
         // The book stays: the next pupil's card reserves it too; a book
         // label starts a new reservation.
@@ -238,5 +244,5 @@ void ReservationTab::Edit8KeyPress() {
     } else {
         desk_.modal.info(this, QStringLiteral("正常に予約が出来ませんでした。"));
     }
-    openList(reservations_.byBook(n));
+    openList(byBook);
 }

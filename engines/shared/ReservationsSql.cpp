@@ -96,6 +96,17 @@ qint64 ReservationsSql::lastNumber(qint64 bookId) {
     return taken.isEmpty() ? qint64(0) : taken.last().integer(QStringLiteral("yoyaku_No"));
 }
 
+bool ReservationsSql::stillLastNumber(qint64 bookId, qint64 last) {
+    return db_.expect(QStringLiteral("SELECT yoyaku_No FROM yoyaku WHERE Book_ID=:PM1 AND yoyaku_No>:last"),
+                      {{Key, bookId}, {QStringLiteral("last"), last}}, false);
+}
+
+bool ReservationsSql::stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
+    return db_.expect(QStringLiteral("SELECT Book_ID FROM Book WHERE Book_ID=:PM1 AND %1(%2,'')=:key")
+                          .arg(db_.ifNull(), keyOfBook(db_, QString())),
+                      {{Key, bookId}, {QStringLiteral("key"), isbnKey}, {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+}
+
 void ReservationsSql::add(const core::NewReservation& r, qint64 number, const QDateTime& at) {
     db_.executeLater(InsertReservationSql, {{QStringLiteral("No"), number},
                                        {QStringLiteral("Book"), r.bookId},

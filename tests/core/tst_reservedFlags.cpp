@@ -36,8 +36,10 @@ struct Library {
         r.nameId = nameId;
         r.seitoNo = nameId == QLatin1String("000001") ? QStringLiteral("10001") : QStringLiteral("10002");
         r.name = QStringLiteral("利用者");
-        return res.reserve(r, QDateTime(QDate(2025, 6, 10), QTime(10, 0)));
+        return res.reserve(r, QDateTime(QDate(2025, 6, 10), QTime(10, 0)), meanwhile);
     }
+    // What another desk does between this desk's reads and its session.
+    std::function<void()> meanwhile;
     void lend(qint64 book, const QString& nameId) {
         circ.emptyWorkList();
         circ.pick(book, QStringLiteral("ぐりとぐら"));
@@ -61,6 +63,8 @@ private slots:
     void lendingKeepsTheTitleFlaggedWhileReserved();
     void deletionClearsOnlyWhenNothingIsLeft();
     void writesAreWholeOrAbsent();
+    void anotherDeskBetweenReadAndWrite_data();
+    void anotherDeskBetweenReadAndWrite();
 };
 
 void tst_reservedFlags::lendingKeepsTheTitleFlaggedWhileReserved() {
@@ -107,6 +111,50 @@ void tst_reservedFlags::writesAreWholeOrAbsent() {
     QVERIFY(!l.core.inTransaction());
     QCOMPARE(l.reservations(), 1);
     QCOMPARE(l.flags(), QStringLiteral("1110"));
+}
+
+// What the entry read before its write session (the copy's last number,
+// its ISBN key) is checked again under the write lock: another desk that
+// changed it meanwhile makes this entry fail with nothing written, and the
+// librarian's repeat goes through with what is there now.
+void tst_reservedFlags::anotherDeskBetweenReadAndWrite_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("flagsAfterRepeat");
+    QTest::newRow("a reservation of the copy numbered") << QStringLiteral(
+        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, yoyakuDTime, ISBN_ID)"
+        " VALUES (11, 1, '000002', '10002', 'B', '2025-06-10 09:59:59', '9784834000825')")
+                                                        << QStringLiteral("1110");
+    QTest::newRow("the copy's ISBN changed") << QStringLiteral("UPDATE Book SET ISBN='9784769020196' WHERE BOOK_ID=11")
+                                             << QStringLiteral("1001");
+    QTest::newRow("the copy deleted") << QStringLiteral("DELETE FROM Book WHERE BOOK_ID=11") << QString();
+}
+
+void tst_reservedFlags::anotherDeskBetweenReadAndWrite() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, flagsAfterRepeat);
+    Library l;
+    const int before = l.reservations();
+    const QString key = l.res.prepare(11).value_or(QString());
+    core::NewReservation r{11, key, QStringLiteral("000001"), QStringLiteral("10001"), QStringLiteral("利用者")};
+    bool ran = false;
+    auto other = [&] {
+        ran = true;
+        l.core.execute(meanwhile);
+    };
+    QVERIFY(!l.res.reserve(r, QDateTime(QDate(2025, 6, 10), QTime(10, 0)), other));
+    QVERIFY(ran);
+    QVERIFY(!l.core.inTransaction());
+    const int theirs = meanwhile.startsWith(QLatin1String("INSERT")) ? 1 : 0;
+    QCOMPARE(l.reservations(), before + theirs);
+    QCOMPARE(l.core.scalar(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Name_ID='000001'")).toInt(), 0);
+    if (flagsAfterRepeat.isEmpty()) {
+        QVERIFY(!l.res.prepare(11));  // the tab refuses the number now
+        return;
+    }
+    // The repeat reads again: the next number, the copy's new key.
+    QVERIFY(l.reserve(11, "000001"));
+    QCOMPARE(l.core.scalar(QStringLiteral("SELECT yoyaku_No FROM yoyaku WHERE Name_ID='000001'")).toInt(), theirs + 1);
+    QCOMPARE(l.flags(), flagsAfterRepeat);
 }
 
 QTEST_MAIN(tst_reservedFlags)

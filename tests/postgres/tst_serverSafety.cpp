@@ -244,7 +244,7 @@ void tst_serverSafety::roundTripsPerAction() {
         QCOMPARE(out.result, core::RenewalOutcome::Renewed);
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM enchou")), 1);
     } else {
-        core::NewReservation r{44, QStringLiteral("978476902019"), QStringLiteral("004567"), QStringLiteral("12345"),
+        core::NewReservation r{44, QStringLiteral("9784769020196"), QStringLiteral("004567"), QStringLiteral("12345"),
                                QStringLiteral("佐藤花子")};
         const bool reserved = d.reservations.reserve(r, QDateTime(Lent, QTime(9, 0)));
         counted();
@@ -317,7 +317,7 @@ void tst_serverSafety::commitAnswerLost() {
         reportedDone = d.circulation.renew(r).result == core::RenewalOutcome::Renewed;
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM enchou")), done ? 1 : 0);
     } else {
-        core::NewReservation r{44, QStringLiteral("978476902019"), QStringLiteral("004567"), QStringLiteral("12345"),
+        core::NewReservation r{44, QStringLiteral("9784769020196"), QStringLiteral("004567"), QStringLiteral("12345"),
                                QStringLiteral("佐藤花子")};
         reportedDone = d.reservations.reserve(r, QDateTime(Lent, QTime(9, 0)));
         QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM yoyaku WHERE Book_ID=44")), done ? 1 : 0);
@@ -678,7 +678,7 @@ void tst_serverSafety::deskRoleCanOnlyCirculate() {
         d.circulation.pick(43, QStringLiteral("ぐりとぐら"));
         QCOMPARE(d.circulation.lend(QStringLiteral("004567"), Lent, Due), core::LendResult::Lent);
         QCOMPARE(d.circulation.takeBack(43, true).result, core::TakeBack::Done);
-        core::NewReservation n{44, QStringLiteral("978476902019"), QStringLiteral("004567"), QStringLiteral("12345"),
+        core::NewReservation n{44, QStringLiteral("9784769020196"), QStringLiteral("004567"), QStringLiteral("12345"),
                                QStringLiteral("佐藤花子")};
         QVERIFY(d.reservations.reserve(n, QDateTime(Lent, QTime(9, 0))));
         d.reservations.remove(44, QStringLiteral("004567"), QString());
