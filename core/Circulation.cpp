@@ -354,52 +354,62 @@ RenewalOutcome Circulation::renew(const RenewalRequest& request) {
 
 TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<void()>& beforeWrite) {
     TakeBack out;
-    // The loan with the book the tab shows, and the lost mark a book not
-    // on loan is looked at for, together where a look-up costs a round
-    // trip.
-    library_.readAhead([&] {
-        library_.loans().openLoan(bookId);
-        library_.books().find(bookId);
-        library_.stocktaking().isLost(bookId);
-    });
-    out.loanSeen = library_.loans().openLoan(bookId);
-    if (!out.loanSeen) {
-        out.result = TakeBack::NotOnLoan;
-        // A copy a stocktaking marked lost is in the librarian's hand: found.
-        if (library_.stocktaking().isLost(bookId)) {
-            library_.stocktaking().clearLost(bookId);
-            out.foundLost = true;
-        }
-        return out;
-    }
-    const std::optional<Book> book = library_.books().find(bookId);
-    if (beforeWrite) beforeWrite();
-
-    // The writes: one session that acts only while the loan seen above is
-    // still open under the write lock. Another desk may have taken the
-    // book back since; then there is nothing left to take back.
-    const Loan seen = *out.loanSeen;
-    try {
-        const std::unique_ptr<WriteSession> session = library_.beginWrite();
-        if (!library_.loans().stillOpen(seen)) {
-            out.result = TakeBack::NoLongerOnLoan;
+    // A loan that changed between the look-up and the write (another desk
+    // renewed it or took it back) is looked up once more: the librarian
+    // sees what was taken back.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The loan with the book the tab shows, and the lost mark a book
+        // not on loan is looked at for, together where a look-up costs a
+        // round trip.
+        library_.readAhead([&] {
+            library_.loans().openLoan(bookId);
+            library_.books().find(bookId);
+            library_.stocktaking().isLost(bookId);
+        });
+        const std::optional<Loan> seen = library_.loans().openLoan(bookId);
+        if (!seen) {
+            // Another desk took it back since this desk saw it.
+            if (attempt > 0) {
+                out.result = TakeBack::NoLongerOnLoan;
+                return out;
+            }
+            out.result = TakeBack::NotOnLoan;
+            // A copy a stocktaking marked lost is in the librarian's hand: found.
+            if (library_.stocktaking().isLost(bookId)) {
+                library_.stocktaking().clearLost(bookId);
+                out.foundLost = true;
+            }
             return out;
         }
-        if (cancel)
-            library_.loans().cancelLoan(bookId, seen.nameId);
-        else
-            library_.loans().closeLoan(bookId, seen.nameId, clock_.today());
-        // What the tab shows next travels with the commit: after a return
-        // the borrower's loans and the title's reservations too.
-        session->commitAndReadAhead([&] { readDetails(book, seen.nameId, !cancel); });
-    } catch (const LibraryError& e) {
-        out.result = e.kind() == LibraryError::Changed ? TakeBack::NoLongerOnLoan : TakeBack::Failed;
+        if (attempt == 0) out.loanSeen = seen;
+        const std::optional<Book> book = library_.books().find(bookId);
+        if (beforeWrite && attempt == 0) beforeWrite();
+
+        // The writes: one session that acts only while the loan seen above
+        // is still open, as seen, under the write lock.
+        try {
+            const std::unique_ptr<WriteSession> session = library_.beginWrite();
+            if (!library_.loans().stillOpen(*seen)) continue;
+            if (cancel)
+                library_.loans().cancelLoan(bookId, seen->nameId);
+            else
+                library_.loans().closeLoan(bookId, seen->nameId, clock_.today());
+            // What the tab shows next travels with the commit: after a
+            // return the borrower's loans and the title's reservations too.
+            session->commitAndReadAhead([&] { readDetails(book, seen->nameId, !cancel); });
+        } catch (const LibraryError& e) {
+            if (e.kind() == LibraryError::Changed) continue;
+            out.result = TakeBack::Failed;
+            return out;
+        }
+        out.loan = *seen;
+        out.nameId = seen->nameId;
+        out.details = detailsOf(book, seen->nameId);
+        out.result = TakeBack::Done;
         return out;
     }
-    out.loan = seen;
-    out.nameId = seen.nameId;
-    out.details = detailsOf(book, seen.nameId);
-    out.result = TakeBack::Done;
+    // Changed twice over: the librarian scans again.
+    out.result = TakeBack::Failed;
     return out;
 }
 

@@ -24,7 +24,7 @@ public:
     // A lending cancellation: the same two changes, and the open row deleted.
     virtual void cancelLoan(qint64 bookId, const QString& nameId) = 0;
     // Inside a write session: the book is still out to the borrower of
-    // `seen` (read before the session). Where a look-up costs a round trip
+    // `seen` (read before the session), due on the same day. Where a look-up costs a round trip
     // the check travels with the writes instead, true is returned, and the
     // commit fails with LibraryError::Changed when it no longer holds.
     virtual bool stillOpen(const Loan& seen) = 0;

@@ -119,6 +119,9 @@ public:
     // The loan's new due date and the record of the renewal with the due
     // date it replaced.
     virtual void record(const RenewalLoan& loan, const QDate& newDue, const QDate& today) = 0;
+    // Inside a write session: the loan read before it is still open with
+    // as many renewals (Loans::stillOpen says how the check travels).
+    virtual bool stillAsRead(const RenewalLoan& loan) = 0;
 
     // 延長回数, shared by every desk of the library.
     virtual int limit() = 0;

@@ -41,6 +41,9 @@ public:
     // Inside a write session: the copy is still in the catalogue with the
     // ISBN key read before the session.
     virtual bool stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) = 0;
+    // Inside a write session: nobody but `nameId` reserved the copy or its
+    // title (a non-empty key) since it was read before the session.
+    virtual bool stillNoneWaitingBut(qint64 bookId, const QString& isbnKey, const QString& nameId) = 0;
     virtual void add(const NewReservation& r, qint64 number, const QDateTime& at) = 0;
     // The user's own reservations of the copy or its title, fulfilled by a loan.
     virtual void removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) = 0;

@@ -104,9 +104,17 @@ void LoansSql::closeLoan(qint64 bookId, const QString& nameId, const QDate& day)
 }
 
 bool LoansSql::stillOpen(const core::Loan& seen) {
+    // The same due date: a renewal meanwhile changes what the desk shows.
     // A loan whose borrower is not recorded is known by its book alone.
+    // (The server keeps the day as a date, never as an empty text.)
     QString sql = QStringLiteral("Select Book_ID From kashibo where kashiFlg=%1 AND Book_ID=:PM1").arg(db_.openFlag());
     store::Params params{{Key, seen.bookId}};
+    if (!seen.dueText.isEmpty()) {
+        sql += QStringLiteral(" AND henkyakuyotei=:due");
+        params.insert(QStringLiteral("due"), seen.dueText);
+    } else {
+        sql += db_.onServer() ? QStringLiteral(" AND henkyakuyotei IS NULL") : QStringLiteral(" AND IFNULL(henkyakuyotei,'')=''");
+    }
     if (!seen.nameId.isEmpty()) {
         sql += QStringLiteral(" AND NAME_ID=:PM2");
         params.insert(QStringLiteral("PM2"), seen.nameId);

@@ -82,8 +82,10 @@ inline const QString RegN1Sql = QStringLiteral("SELECT N1 FROM Reg WHERE ID=:ID"
 constexpr qint64 OverdueRenewalRow = 21;
 
 // ---- renewals (enchou)
+// With the renewals recorded for it, in the same statement.
 inline const QString RenewalOpenLoanSql = QStringLiteral(
-    "SELECT AutoID, BOOK_ID, NAME_ID, kashidashibi, henkyakuyotei FROM kashibo"
+    "SELECT AutoID, BOOK_ID, NAME_ID, kashidashibi, henkyakuyotei,"
+    " (SELECT COUNT(*) FROM enchou WHERE enchou.AutoID=kashibo.AutoID) AS renewals FROM kashibo"
     " WHERE kashiFlg='1' AND BOOK_ID=:book ORDER BY AutoID LIMIT 1");
 inline const QString RenewalBookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:book");
 inline const QString RenewalsSql = QStringLiteral("SELECT COUNT(*) FROM enchou WHERE AutoID=:id");

@@ -12,8 +12,13 @@ std::optional<core::RenewalLoan> RenewalsSql::openLoan(qint64 bookId) {
     const store::Rows open = db_.query(RenewalOpenLoanSql, {{QStringLiteral("book"), bookId}});
     if (open.isEmpty()) return std::nullopt;
     core::RenewalLoan loan = renewalLoanOf(open.first());
-    loan.renewals = int(db_.scalar(sql::RenewalsSql, {{QStringLiteral("id"), loan.autoId}}).toLongLong());
+    loan.renewals = int(open.first().integer(QStringLiteral("renewals")));
     return loan;
+}
+
+bool RenewalsSql::stillAsRead(const core::RenewalLoan& loan) {
+    return db_.expect(QStringLiteral("SELECT AutoID FROM kashibo WHERE AutoID=:id AND kashiFlg='1' AND (%1)=:n").arg(sql::RenewalsSql),
+                      {{QStringLiteral("id"), loan.autoId}, {QStringLiteral("n"), qint64(loan.renewals)}});
 }
 
 void RenewalsSql::record(const core::RenewalLoan& loan, const QDate& newDue, const QDate& today) {

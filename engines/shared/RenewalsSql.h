@@ -18,6 +18,7 @@ public:
 
     std::optional<core::RenewalLoan> openLoan(qint64 bookId) override;
     void record(const core::RenewalLoan& loan, const QDate& newDue, const QDate& today) override;
+    bool stillAsRead(const core::RenewalLoan& loan) override;
     int limit() override;
     void setLimit(int times) override;
 

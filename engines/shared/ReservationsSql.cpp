@@ -107,6 +107,13 @@ bool ReservationsSql::stillKey(qint64 bookId, const QString& isbnKey, int isbnKe
                       {{Key, bookId}, {QStringLiteral("key"), isbnKey}, {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
 }
 
+bool ReservationsSql::stillNoneWaitingBut(qint64 bookId, const QString& isbnKey, const QString& nameId) {
+    return db_.expect(QStringLiteral("Select Book_ID From yoyaku where (Book_ID=:PM1 or (ISBN_ID=:PM2 AND ISBN_ID<>'' AND"
+                                     " ISBN_ID is NOT NULL)) AND %1(Name_ID,'')<>:PM3")
+                          .arg(db_.ifNull()),
+                      {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}, {QStringLiteral("PM3"), nameId}}, false);
+}
+
 void ReservationsSql::add(const core::NewReservation& r, qint64 number, const QDateTime& at) {
     db_.executeLater(InsertReservationSql, {{QStringLiteral("No"), number},
                                        {QStringLiteral("Book"), r.bookId},

@@ -20,6 +20,7 @@ public:
     qint64 lastNumber(qint64 bookId) override;
     bool stillLastNumber(qint64 bookId, qint64 last) override;
     bool stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
+    bool stillNoneWaitingBut(qint64 bookId, const QString& isbnKey, const QString& nameId) override;
     void add(const core::NewReservation& r, qint64 number, const QDateTime& at) override;
     void removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) override;
     void remove(qint64 bookId, const QString& nameId) override;
