@@ -137,7 +137,9 @@ void ReservationTab::closeList() { DBGrid5->clear(); }
 void ReservationTab::Edit11KeyPress() {
     const qint64 n = entry::bookNumberOf(Edit11->text());
     Edit11->clear();
-    openList(reservations_.byBook(n));
+    const ReservationList list = reservations_.byBook(n);
+    reservations_.readBookScan(n, list);
+    openList(list);
 
     const core::BookForReservation book = reservations_.confirmBook(n, work_.embargoDays);
     switch (book.result) {

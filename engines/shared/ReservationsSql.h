@@ -17,6 +17,7 @@ public:
     explicit ReservationsSql(Db& db) : db_(db) {}
 
     QStringList waiting(qint64 bookId, const QString& isbnKey) override;
+    QStringList waitingFor(qint64 bookId, int isbnKeyLength) override;
     qint64 lastNumber(qint64 bookId) override;
     void add(const core::NewReservation& r, qint64 number, const QDateTime& at) override;
     void removeOwn(qint64 bookId, const QString& isbnKey, const QString& nameId) override;
@@ -26,6 +27,7 @@ public:
     void refreshFlags(qint64 bookId, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
     std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
+    std::optional<qint64> copyOnShelfOf(qint64 bookId, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;
     void storeMemo(qint64 bookId, qint64 number, const QString& memo) override;
     core::Rows waitingList(qint64 bookId, const QString& isbnKey) override;
