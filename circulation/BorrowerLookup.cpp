@@ -72,7 +72,7 @@ void LendingTab::Edit3KeyPress() {
         work_.loanCount = r.held;
         Edit7->setText(QString::number(work_.loanCount));
         Edit4->setFocus();
-        const int overdue = showOutstandingLoans(Edit3->text());
+        const int overdue = showOutstandingLoans(user);
         if (!mayBorrowWithOverdue(overdue)) {
             // Not lent: the overdue books stay listed in red for the
             // librarian to tell the pupil; the next card starts afresh.

@@ -323,12 +323,11 @@ void LendingTab::clearLoans() {
     DBGrid3->clear();
 }
 
-int LendingTab::showOutstandingLoans(const QString& nameId) {
+int LendingTab::showOutstandingLoans(const core::BorrowerLookup& user) {
     closeOutstandingLoans();
-    const core::Rows rows = circulation_.outstandingLoans(nameId);
-    showLoans(rows);
-    const int overdue = LabelOverdue->showFor(nameId);
-    emit loansShown(rows);
+    showLoans(user.loans);
+    const int overdue = LabelOverdue->showCount(user.overdue);
+    emit loansShown(user.loans);
     return overdue;
 }
 

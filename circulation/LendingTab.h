@@ -124,8 +124,9 @@ protected:
 private:
     // Runs a handler inside the guard (the one place a handler is guarded).
     void guarded(const std::function<void()>& handler);
-    // Returns the borrower's books past their due date.
-    int showOutstandingLoans(const QString& nameId);
+    // Shows the borrower's loans as the user scan read them; returns his
+    // books past their due date.
+    int showOutstandingLoans(const core::BorrowerLookup& user);
     // BorrowerLookup.cpp: the rule of the borrower's group (limit, period)
     // shown and applied, or the desk's own again; and whether the borrower
     // may borrow with books overdue (延滞中の利用者への貸出).

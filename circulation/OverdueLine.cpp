@@ -1,8 +1,6 @@
 #include "circulation/OverdueLine.h"
 
-#include <exception>
 
-#include "core/Log.h"
 #include "ui/Controls.h"
 #include "ui/DeskServices.h"
 
@@ -18,16 +16,8 @@ OverdueLine::OverdueLine(DeskServices& desk, QWidget* parent) : QLabel(parent), 
     hide();
 }
 
-int OverdueLine::showFor(const QString& nameId) {
+int OverdueLine::showCount(int n) {
     clearLine();
-    int n = 0;
-    try {
-        n = desk_.library->overdue().overdueCount(nameId, desk_.clock.today());
-    } catch (const std::exception& e) {
-        core::log::write(QStringLiteral("DB"),
-                          QStringLiteral("延滞冊数を数えられませんでした: ") + QString::fromLocal8Bit(e.what()));
-        return 0;
-    }
     if (n <= 0) return 0;
     setText(QStringLiteral("返却期限を過ぎた本が %1 冊あります。").arg(n));
     show();

@@ -17,6 +17,9 @@ public:
     virtual std::optional<Borrower> bySeitoNo(const QString& seitoNo) = 0;
     // By the fixed number NAME_ID.
     virtual std::optional<Borrower> byNameId(const QString& nameId) = 0;
+    // The borrower of book n's open loan (the loan check); none when the
+    // book is not out or its borrower is gone.
+    virtual std::optional<Borrower> ofOpenLoan(qint64 bookId) = 0;
     // The name search: Name_ID, seito_No, Name, Tel of the users whose name
     // contains the text, by NAME_ID.
     virtual Rows searchNames(const QString& text) = 0;

@@ -105,22 +105,36 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
     BorrowerLookup out;
     // What a user scan shows (the borrower, whether he left, his loans and
     // how many are overdue) is read together where a look-up costs a
-    // round trip: the loans and the count as the lending tab asks for them.
+    // round trip. Every read is keyed by what was scanned, so none waits
+    // for another: by an operational number the reads find the user's
+    // NAME_ID themselves.
     const QDate today = clock_.today();
-    auto readTogether = [&](const QString& nameId, bool borrower) {
-        library_.readAhead([&] {
-            if (borrower) library_.borrowers().byNameId(nameId);
-            library_.imports().hasLeft(nameId);
-            library_.loans().outstanding(nameId);
-            library_.overdue().overdueCount(nameId, today);
-        });
-    };
     std::optional<Borrower> found;
+    std::function<bool()> hasLeft;
+    std::function<Rows()> loans;
+    std::function<int()> overdue;
     if (digits.size() == 5) {
-        found = library_.borrowers().bySeitoNumber(digits.toLongLong());
-        if (found) readTogether(found->nameId, false);
+        const qint64 number = digits.toLongLong();
+        hasLeft = [&] { return library_.imports().hasLeftBySeitoNumber(number); };
+        loans = [&] { return library_.loans().outstandingBySeitoNumber(number); };
+        overdue = [&] { return library_.overdue().overdueCountBySeitoNumber(number, today); };
+        library_.readAhead([&] {
+            library_.borrowers().bySeitoNumber(number);
+            hasLeft();
+            loans();
+            overdue();
+        });
+        found = library_.borrowers().bySeitoNumber(number);
     } else if (digits.size() == 6) {
-        readTogether(digits, true);
+        hasLeft = [&] { return library_.imports().hasLeft(digits); };
+        loans = [&] { return library_.loans().outstanding(digits); };
+        overdue = [&] { return library_.overdue().overdueCount(digits, today); };
+        library_.readAhead([&] {
+            library_.borrowers().byNameId(digits);
+            hasLeft();
+            loans();
+            overdue();
+        });
         found = library_.borrowers().byNameId(digits);
     } else if (digits.size() >= 7 && digits.size() <= 12) {
         // A book's label (seven digits) or a longer book code: no user
@@ -130,9 +144,25 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
     } else {
         return out;
     }
-    out.result = found ? BorrowerLookup::Found : BorrowerLookup::NoSuchUser;
-    if (found) out.borrower = *found;
-    if (found && library_.imports().hasLeft(found->nameId)) out.result = BorrowerLookup::Left;
+    if (!found) {
+        out.result = BorrowerLookup::NoSuchUser;
+        return out;
+    }
+    out.borrower = *found;
+    if (hasLeft()) {
+        out.result = BorrowerLookup::Left;
+        return out;
+    }
+    out.result = BorrowerLookup::Found;
+    out.loans = loans();
+    // A count that fails does not stop the lending: the loans are shown
+    // without the line.
+    try {
+        out.overdue = overdue();
+    } catch (const std::exception& e) {
+        log::write(QStringLiteral("DB"), QStringLiteral("延滞冊数を数えられませんでした: ") + QString::fromLocal8Bit(e.what()));
+        out.overdue = 0;
+    }
     return out;
 }
 
@@ -162,10 +192,13 @@ std::optional<Book> Circulation::findBook(const QString& number) {
     if (!ok) throw LibraryError(LibraryError::Other, QStringLiteral("near \"%1\": syntax error").arg(number));
     // The book and its lost mark, which the lending check reads first,
     // together where a look-up costs a round trip.
+    // The title's reservations find the copy's ISBN key themselves, so
+    // they travel with it.
     library_.readAhead([&] {
         library_.books().find(n);
         library_.stocktaking().isLost(n);
         library_.holdShelf().ofBook(n);
+        library_.reservations().waitingFor(n, settings_.isbnKeyLength);
     });
     return library_.books().find(n);
 }
@@ -175,8 +208,10 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
     in.today = clock_.today();
     in.alreadyPicked = [this](qint64 id) { return isPicked(id); };
     in.lost = [this](qint64 id) { return library_.stocktaking().isLost(id); };
-    in.firstReserver = [this](qint64 id, const QString& key) -> std::optional<QString> {
-        const QStringList waiting = library_.reservations().waiting(id, key);
+    // The key the checks computed is the copy's own by the key length,
+    // which the look-up finds itself.
+    in.firstReserver = [this](qint64 id, const QString&) -> std::optional<QString> {
+        const QStringList waiting = library_.reservations().waitingFor(id, settings_.isbnKeyLength);
         if (waiting.isEmpty()) return std::nullopt;
         return waiting.first();
     };
@@ -415,6 +450,13 @@ TakeBack Circulation::takeBack(qint64 bookId, bool cancel, const std::function<v
 
 LoanCheck Circulation::checkLoan(qint64 bookId) {
     LoanCheck out;
+    // The loan, the book and the borrower, each read by the book's number,
+    // together where a look-up costs a round trip.
+    library_.readAhead([&] {
+        library_.loans().openLoan(bookId);
+        library_.books().find(bookId);
+        library_.borrowers().ofOpenLoan(bookId);
+    });
     const std::optional<Loan> loan = library_.loans().openLoan(bookId);
     if (!loan) {
         const std::optional<Book> book = library_.books().find(bookId);
@@ -426,8 +468,8 @@ LoanCheck Circulation::checkLoan(qint64 bookId) {
         }
         return out;
     }
-    const std::optional<Book> book = library_.books().find(loan->bookId);
-    const std::optional<Borrower> who = library_.borrowers().byNameId(loan->nameId);
+    const std::optional<Book> book = library_.books().find(bookId);
+    const std::optional<Borrower> who = library_.borrowers().ofOpenLoan(bookId);
     out.result = LoanCheck::OnLoan;
     out.title = book ? book->title : QString();
     out.name = who ? who->name : QString();

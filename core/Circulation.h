@@ -175,6 +175,11 @@ struct BorrowerLookup {
     };
     Result result = NoNumber;
     Borrower borrower;  // Found
+    // Found: what the lending tab shows with him, read with him: his
+    // outstanding loans (Circulation::outstandingLoans) and how many of them
+    // were due before today (0 when they could not be counted).
+    Rows loans;
+    int overdue = 0;
 };
 
 

@@ -100,6 +100,8 @@ public:
     virtual QVector<Leaver> leaversHolding() = 0;
     // True when the user left (卒業・転出).
     virtual bool hasLeft(const QString& nameId) = 0;
+    // The same for the user Borrowers::bySeitoNumber finds.
+    virtual bool hasLeftBySeitoNumber(qint64 number) = 0;
 
     virtual QVector<CardUser> cards(const CardChoice& choice) = 0;
     virtual QVector<BookLabel> labels(const LabelChoice& choice) = 0;

@@ -16,6 +16,8 @@ public:
     // The outstanding loans of one user for the loans grid (book_ID,
     // syomei2, henkyakuyotei), earliest due date first.
     virtual Rows outstanding(const QString& nameId) = 0;
+    // The same for the user bySeitoNumber finds (a user scan's 5 digits).
+    virtual Rows outstandingBySeitoNumber(qint64 number) = 0;
     // The ledger row, the book's flag and the user's count.
     virtual void lend(const NewLoan& loan) = 0;
     // A return: the open row is closed on the day and kept for the daily

@@ -75,6 +75,8 @@ public:
 
     // The counter: how many of the borrower's open loans were due before today.
     virtual int overdueCount(const QString& nameId, const QDate& today) = 0;
+    // The same for the user Borrowers::bySeitoNumber finds.
+    virtual int overdueCountBySeitoNumber(qint64 number, const QDate& today) = 0;
 };
 
 inline int pupilCount(const QVector<OverdueRow>& rows) {

@@ -23,6 +23,9 @@ struct ReservationQuery {
     QString digits;      // ByUser
     qint64 bookId = 0;   // ByBook
     QString isbnKey;     // ByBook
+    // ByBook: when set (12 or 13), the ISBN key is the book's own by this
+    // key length, found with the list, and isbnKey is not used.
+    int ownKeyLength = 0;
 };
 
 class ReservationBook {
@@ -32,6 +35,9 @@ public:
     // NAME_ID of each reservation of the copy or of any copy with the same
     // non-empty ISBN key, oldest first.
     virtual QStringList waiting(qint64 bookId, const QString& isbnKey) = 0;
+    // The same with the key of the copy itself by the key length (the
+    // lending check of a scanned copy): no key when the book is gone.
+    virtual QStringList waitingFor(qint64 bookId, int isbnKeyLength) = 0;
     // The highest reservation number of a copy; 0 when it has none.
     virtual qint64 lastNumber(qint64 bookId) = 0;
     // Inside a write session: no reservation of the copy is numbered above
@@ -67,6 +73,8 @@ public:
     // the same non-empty ISBN key) that stands on the shelf: not lent,
     // neither barred nor discarded; none when every copy is out.
     virtual std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) = 0;
+    // The same with the key of book n itself by the key length.
+    virtual std::optional<qint64> copyOnShelfOf(qint64 bookId, int isbnKeyLength) = 0;
 
     // The reservation list of both tabs and of its print: every reservation
     // with the current data of its user, its book and its open loan.

@@ -70,10 +70,21 @@ ReservationList Reservations::byUser(const QString& digits) {
     return ReservationList::of({ReservationQuery::ByUser, 0, digits, 0, {}});
 }
 
-ReservationList Reservations::byBook(qint64 n) { return byBook(n, isbnKeyOfBook(n)); }
+ReservationList Reservations::byBook(qint64 n) {
+    // The key is the book's own, found with the list.
+    ReservationQuery q{ReservationQuery::ByBook, 0, {}, n, {}};
+    q.ownKeyLength = settings_.isbnKeyLength == 13 ? 13 : 12;
+    return ReservationList::of(q);
+}
 
-ReservationList Reservations::byBook(qint64 n, const QString& isbnKey) {
-    return ReservationList::of({ReservationQuery::ByBook, 0, {}, n, isbnKey});
+void Reservations::readBookScan(qint64 n, const ReservationList& list) {
+    // Each read is keyed by the book's number alone, so none waits for
+    // another.
+    library_.readAhead([&] {
+        library_.reservations().list(list.query);
+        library_.books().find(n);
+        library_.reservations().copyOnShelfOf(n, settings_.isbnKeyLength);
+    });
 }
 
 void Reservations::readAheadForEntry(const QString& number, qint64 n) {
@@ -123,7 +134,7 @@ bool Reservations::cleanUp() {
 }
 
 std::optional<qint64> Reservations::copyOnShelf(qint64 n) {
-    return library_.reservations().copyOnShelf(n, isbnKeyOfBook(n), settings_.isbnKeyLength);
+    return library_.reservations().copyOnShelfOf(n, settings_.isbnKeyLength);
 }
 
 Rows Reservations::waitingList(qint64 PM1, const QString& PM2) { return library_.reservations().waitingList(PM1, PM2); }

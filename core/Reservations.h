@@ -50,12 +50,14 @@ public:
     ReservationList allByUser();   // ordered by the user number of the desk's scheme
     static ReservationList byUser(const QString& digits);  // 5 digits seito_No, else NAME_ID
     ReservationList byBook(qint64 n);
-    // The same where the book's ISBN key is known already.
-    ReservationList byBook(qint64 n, const QString& isbnKey);
     // The look-ups of a reservation's entry for user `number` and book n
     // (the user, whether he left, the book, its reservation numbers) made
     // together where a look-up costs a round trip (Library::readAhead).
     void readAheadForEntry(const QString& number, qint64 n);
+    // A book scanned into the tab "予約": its list (byBook), the book
+    // (confirmBook) and a copy on the shelf (copyOnShelf) read together
+    // where a look-up costs a round trip; each is then answered once.
+    void readBookScan(qint64 n, const ReservationList& list);
 
     // Deletes the reservation of one user for one copy (and rows without a
     // book or user); the copy and its title keep their flags only while

@@ -156,32 +156,30 @@ Stocktaking::Start Stocktaking::start(const QDate& day, const StocktakingScope& 
     return library_.stocktaking().start(day, scopeText(scope)) ? Start::Started : Start::AlreadyOpen;
 }
 
-namespace {
-
-SeenKind kindOf(const StocktakingScope& scope, const StocktakingBook& b) {
+SeenKind seenKind(const StocktakingScope& scope, const StocktakingBook& b) {
     if (b.discarded) return SeenKind::Discarded;
     if (!inScope(scope, b.storageCode, b.hasNdc, b.ndc)) return SeenKind::Outside;
     return SeenKind::InScope;
 }
-
-}  // namespace
 
 StocktakingScan Stocktaking::scan(const StocktakingRecord& open, const QString& text) {
     StocktakingScan out;
     const qint64 number = entry::bookNumberOf(text);
     if (number == 0) return out;
     out.code = QString::number(number);
-    StocktakingRecords& records = library_.stocktaking();
-    out.book = records.book(number);
+    // The look-up and the write in one step: a desk far from its server
+    // waits for one round trip per label.
+    const ScannedLabel scanned = library_.stocktaking().scan(open.id, open.scope, number,
+                                                             clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    out.book = scanned.book;
+    const bool fresh = scanned.fresh;
     if (!out.book) {
         out.result = StocktakingScan::Unknown;
-        out.repeated = !records.recordUnknown(open.id, out.code);
+        out.repeated = !fresh;
         return out;
     }
-    const SeenKind kind = kindOf(open.scope, *out.book);
+    const SeenKind kind = seenKind(open.scope, *out.book);
     out.wasLost = out.book->lost;
-    const bool fresh = records.recordSeen(open.id, {number, kind}, out.book->lost,
-                                          clock_.now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     switch (kind) {
     case SeenKind::InScope: out.result = fresh ? StocktakingScan::Checked : StocktakingScan::Again; break;
     case SeenKind::Outside: out.result = StocktakingScan::Outside; break;
@@ -229,7 +227,7 @@ StocktakingLoad Stocktaking::load(const StocktakingRecord& open, const QByteArra
             taken.insert(n);
             continue;
         }
-        const SeenKind kind = kindOf(open.scope, *it);
+        const SeenKind kind = seenKind(open.scope, *it);
         if (kind == SeenKind::InScope) ++inScopeReadings;
         if (kind == SeenKind::Outside) ++out.outside;
         if (kind == SeenKind::Discarded) ++out.discarded;

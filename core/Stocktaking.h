@@ -36,6 +36,9 @@ QString ndcRangesText(const QList<NdcRange>& ranges);
 // and its NDC class within a chosen range (when any are chosen; a book
 // without NDC is in none).
 bool inScope(const StocktakingScope& scope, const QString& storageCode, bool hasNdc, double ndc);
+// How a book scanned into a stocktaking of that scope is seen: a discarded
+// copy, else in or outside the scope.
+SeenKind seenKind(const StocktakingScope& scope, const StocktakingBook& b);
 
 // ---- A scanner's file -----------------------------------------------------
 

@@ -79,6 +79,14 @@ struct SeenBook {
     SeenKind kind = SeenKind::InScope;
 };
 
+// A label scanned into a stocktaking: the book as it was before the scan
+// (none when the catalogue does not know the number), and whether this was
+// its first reading there.
+struct ScannedLabel {
+    std::optional<StocktakingBook> book;
+    bool fresh = false;
+};
+
 class StocktakingRecords {
 public:
     virtual ~StocktakingRecords() = default;
@@ -105,6 +113,11 @@ public:
     virtual bool recordSeen(qint64 stocktakingId, const SeenBook& seen, bool wasLost, const QString& at) = 0;
     // Many in one write (a scanner's file); the number newly recorded.
     virtual int recordSeenMany(qint64 stocktakingId, const QList<SeenBook>& seen, const QString& at) = 0;
+    // One scanned label read and recorded in one step: a known book as seen
+    // (its kind by core::seenKind for the scope), a copy marked lost found
+    // (the mark goes in the same write), an unknown number as an unknown
+    // label (its code the number's digits).
+    virtual ScannedLabel scan(qint64 stocktakingId, const StocktakingScope& scope, qint64 bookId, const QString& at) = 0;
     // An unknown label; false when it was read before.
     virtual bool recordUnknown(qint64 stocktakingId, const QString& code) = 0;
     virtual int recordUnknownMany(qint64 stocktakingId, const QStringList& codes) = 0;

@@ -137,7 +137,9 @@ void ReservationTab::closeList() { DBGrid5->clear(); }
 void ReservationTab::Edit11KeyPress() {
     const qint64 n = entry::bookNumberOf(Edit11->text());
     Edit11->clear();
-    openList(reservations_.byBook(n));
+    const ReservationList list = reservations_.byBook(n);
+    reservations_.readBookScan(n, list);
+    openList(list);
 
     const core::BookForReservation book = reservations_.confirmBook(n, work_.embargoDays);
     switch (book.result) {
@@ -232,7 +234,7 @@ void ReservationTab::Edit8KeyPress() {
 
     // A failure has its own message: the librarian repeats the entry.
     // The book's reservations, shown next, travel with the commit.
-    const ReservationList byBook = reservations_.byBook(n, *key);
+    const ReservationList byBook = reservations_.byBook(n);
     auto listAfter = [&] { byBook.open(desk_.library->reservations(), sort_, desk_.settings.userScheme); };
     if (reservations_.reserve({n, *key, Edit8->text(), Edit13->text(), Edit10->text()}, desk_.clock.now(),
                               beforeInsert, listAfter)) {

@@ -13,6 +13,16 @@ namespace {
 
 const QString Key = QStringLiteral("PM1");
 
+// The loans grid of the user whose NAME_ID `who` gives in SQL.
+QString outstandingSql(const Db& db, const QString& who) {
+    return QStringLiteral(
+               "Select Book.book_ID,book.syomei2,henkyakuyotei From kashibo"
+               "    Left Join Book On  kashibo.Book_ID=book.book_ID"
+               "    where  kashibo.kashiFlg=%1 and kashibo.NAME_ID= %3"
+               "    ORDER BY henkyakuyotei ASC%2")
+        .arg(db.openFlag(), db.nullsFirst(), who);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- users
@@ -27,6 +37,11 @@ std::optional<core::Borrower> BorrowersSql::bySeitoNo(const QString& seitoNo) {
 
 std::optional<core::Borrower> BorrowersSql::byNameId(const QString& nameId) {
     return borrowerOf(db_.query(ByNameIdSql, {{Key, nameId}}));
+}
+
+std::optional<core::Borrower> BorrowersSql::ofOpenLoan(qint64 bookId) {
+    return borrowerOf(db_.query(QStringLiteral("SELECT * FROM name WHERE name_ID=%1").arg(nameIdOfOpenLoan(Key, db_.openFlag())),
+                                {{Key, bookId}}));
 }
 
 core::Rows BorrowersSql::searchNames(const QString& text) {
@@ -69,13 +84,11 @@ std::optional<core::Loan> LoansSql::openLoan(qint64 bookId) {
 }
 
 core::Rows LoansSql::outstanding(const QString& nameId) {
-    const QString sql = QStringLiteral(
-                            "Select Book.book_ID,book.syomei2,henkyakuyotei From kashibo"
-                            "    Left Join Book On  kashibo.Book_ID=book.book_ID"
-                            "    where  kashibo.kashiFlg=%1 and kashibo.NAME_ID= :PM1"
-                            "    ORDER BY henkyakuyotei ASC%2")
-                            .arg(db_.openFlag(), db_.nullsFirst());
-    return toCore(db_.query(sql, {{Key, nameId}}));
+    return toCore(db_.query(outstandingSql(db_, QStringLiteral(":PM1")), {{Key, nameId}}));
+}
+
+core::Rows LoansSql::outstandingBySeitoNumber(qint64 number) {
+    return toCore(db_.query(outstandingSql(db_, nameIdOfSeitoNo(Key)), {{Key, number}}));
 }
 
 void LoansSql::lend(const core::NewLoan& loan) {

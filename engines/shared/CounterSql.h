@@ -20,6 +20,7 @@ public:
     std::optional<core::Borrower> bySeitoNumber(qint64 number) override;
     std::optional<core::Borrower> bySeitoNo(const QString& seitoNo) override;
     std::optional<core::Borrower> byNameId(const QString& nameId) override;
+    std::optional<core::Borrower> ofOpenLoan(qint64 bookId) override;
     core::Rows searchNames(const QString& text) override;
     int held(const QString& nameId) override;
 
@@ -42,6 +43,7 @@ public:
     explicit LoansSql(Db& db) : db_(db) {}
     std::optional<core::Loan> openLoan(qint64 bookId) override;
     core::Rows outstanding(const QString& nameId) override;
+    core::Rows outstandingBySeitoNumber(qint64 number) override;
     void lend(const core::NewLoan& loan) override;
     void closeLoan(qint64 bookId, const QString& nameId, const QDate& day) override;
     void cancelLoan(qint64 bookId, const QString& nameId) override;

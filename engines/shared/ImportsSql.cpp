@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engines/shared/Db.h"
+#include "engines/shared/LibrarySql.h"
 
 namespace engines {
 
@@ -236,8 +237,19 @@ QVector<core::Leaver> ImportsSql::leaversHolding() {
     return out;
 }
 
+namespace {
+// who: the user's NAME_ID as SQL.
+QString hasLeftSql(const QString& who) {
+    return QStringLiteral("SELECT COUNT(*) FROM Meibo WHERE NAME_ID = %1 AND taisyoF = 1").arg(who);
+}
+}  // namespace
+
 bool ImportsSql::hasLeft(const QString& nameId) {
-    return db_.scalar(S("SELECT COUNT(*) FROM Meibo WHERE NAME_ID = :id AND taisyoF = 1"), {{QStringLiteral("id"), nameId}})
+    return db_.scalar(hasLeftSql(QStringLiteral(":id")), {{QStringLiteral("id"), nameId}}).toLongLong() > 0;
+}
+
+bool ImportsSql::hasLeftBySeitoNumber(qint64 number) {
+    return db_.scalar(hasLeftSql(engines::sql::nameIdOfSeitoNo(QStringLiteral("id"))), {{QStringLiteral("id"), number}})
                .toLongLong() > 0;
 }
 

@@ -23,6 +23,7 @@ public:
                             const std::function<void(int, int)>& progress = {}) override;
     QVector<core::Leaver> leaversHolding() override;
     bool hasLeft(const QString& nameId) override;
+    bool hasLeftBySeitoNumber(qint64 number) override;
     QVector<core::CardUser> cards(const core::CardChoice& choice) override;
     QVector<core::BookLabel> labels(const core::LabelChoice& choice) override;
 

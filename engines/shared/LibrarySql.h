@@ -29,6 +29,16 @@ inline const QString OverdueOpenLoansSql = QStringLiteral(
 
 inline const QString BySeitoNoSql = QStringLiteral("SELECT * FROM name WHERE seito_No=:PM1");
 inline const QString ByNameIdSql = QStringLiteral("SELECT * FROM name WHERE name_ID=:PM1");
+// The NAME_ID of the user an operational number names (:param), the one
+// bySeitoNumber finds: the reads of a scan by that number find the user
+// themselves, so they travel with the user's own read.
+inline QString nameIdOfSeitoNo(const QString& param) {
+    return QStringLiteral("(SELECT NAME_ID FROM name WHERE seito_No=:%1 LIMIT 1)").arg(param);
+}
+// The NAME_ID of the open loan of book :param.
+inline QString nameIdOfOpenLoan(const QString& param, const QString& openFlag) {
+    return QStringLiteral("(SELECT NAME_ID FROM kashibo WHERE kashiFlg=%2 AND Book_ID=:%1 LIMIT 1)").arg(param, openFlag);
+}
 inline const QString BookSql = QStringLiteral("SELECT * FROM Book WHERE book_ID=:PM1");
 inline const QString StorageSql = QStringLiteral("SELECT * FROM hkn WHERE hkn_ID=:PM1");
 
@@ -64,13 +74,18 @@ inline const QString AdjustSql = QStringLiteral(
 inline const QString CleanUpSql = QStringLiteral(
     "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
     "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
-// A copy of a title that could be lent now (ReservationBook::copyOnShelf).
-inline const QString CopyOnShelfSql = QStringLiteral(
-    "SELECT BOOK_ID FROM Book"
-    " WHERE (BOOK_ID=:id OR (CAST(:key AS TEXT)<>'' AND"
-    "   (CASE WHEN length(ISBN)=13 THEN substr(ISBN,1,CAST(:len AS integer)) ELSE ISBN END)=CAST(:key AS TEXT)))"
-    " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
-    " ORDER BY BOOK_ID LIMIT 1");
+// A copy of a title that could be lent now (ReservationBook::copyOnShelf);
+// key: the title's ISBN key as SQL (the bound :key, or a subquery that
+// finds the key of copy :id).
+inline QString copyOnShelfSql(const QString& key) {
+    return QStringLiteral(
+               "SELECT BOOK_ID FROM Book"
+               " WHERE (BOOK_ID=:id OR (%1<>'' AND"
+               "   (CASE WHEN length(ISBN)=13 THEN substr(ISBN,1,CAST(:len AS integer)) ELSE ISBN END)=%1))"
+               " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
+               " ORDER BY BOOK_ID LIMIT 1")
+        .arg(key);
+}
 inline const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3");
 
@@ -102,8 +117,12 @@ inline const QString ClassesSql = QStringLiteral("SELECT SYOZOKU_ID, SYOZOKU FRO
 inline const QString RemindedOnSql =
     QStringLiteral("SELECT COUNT(*) FROM tokusoku WHERE AutoID=:AutoID AND tokusokubi=:day");
 inline const QString RecordReminderSql = QStringLiteral("INSERT INTO tokusoku (AutoID, tokusokubi) VALUES (:AutoID, :day)");
-inline const QString OverdueCountSql = QStringLiteral(
-    "SELECT COUNT(*) FROM kashibo"
-    " WHERE NAME_ID = :NAME_ID AND kashiFlg='1' AND henkyakuyotei < :today");
+// who: the user's NAME_ID as SQL (":NAME_ID", or a subquery that finds it).
+inline QString overdueCountSql(const QString& who) {
+    return QStringLiteral(
+               "SELECT COUNT(*) FROM kashibo"
+               " WHERE NAME_ID = %1 AND kashiFlg='1' AND henkyakuyotei < :today")
+        .arg(who);
+}
 
 }  // namespace engines::sql

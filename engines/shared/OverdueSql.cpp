@@ -61,7 +61,14 @@ void OverdueSql::recordReminders(const QVector<qint64>& loanIds, const QDate& da
 }
 
 int OverdueSql::overdueCount(const QString& nameId, const QDate& today) {
-    return int(db_.scalar(OverdueCountSql, {{QStringLiteral("NAME_ID"), nameId}, {QStringLiteral("today"), today}}).toLongLong());
+    return int(db_.scalar(overdueCountSql(QStringLiteral(":NAME_ID")), {{QStringLiteral("NAME_ID"), nameId}, {QStringLiteral("today"), today}})
+                   .toLongLong());
+}
+
+int OverdueSql::overdueCountBySeitoNumber(qint64 number, const QDate& today) {
+    return int(db_.scalar(overdueCountSql(nameIdOfSeitoNo(QStringLiteral("seito"))),
+                          {{QStringLiteral("seito"), number}, {QStringLiteral("today"), today}})
+                   .toLongLong());
 }
 
 }  // namespace engines::shared

@@ -22,6 +22,7 @@ public:
     // transaction of its own: every reminder of the slips or none.
     void recordReminders(const QVector<qint64>& loanIds, const QDate& day) override;
     int overdueCount(const QString& nameId, const QDate& today) override;
+    int overdueCountBySeitoNumber(qint64 number, const QDate& today) override;
 
 private:
     Db& db_;

@@ -14,22 +14,36 @@ namespace {
 
 const QString Key = QStringLiteral("PM1");
 
-// The reservations of a copy or of any copy with the same non-empty ISBN
-// key, oldest first (one without a time first, as the file orders it).
-QString waitingSql(const Db& db) {
-    return QStringLiteral("Select yoyakuDTime, Book_ID,Name_ID From yoyaku"
-                          " where Book_ID=:PM1 or (ISBN_ID=:PM2 AND (ISBN_ID<>'' AND ISBN_ID is NOT NULL) )"
-                          " Order By YoyakuDTime") +
-           db.nullsFirst();
-}
-
-// ---- the reserved flags ----
-
 // The ISBN key of a book row in SQL, as isbnKey() computes it.
 QString keyOfBook(const Db& db, const QString& prefix) {
     const QString len = db.onServer() ? QStringLiteral("CAST(:len AS integer)") : QStringLiteral(":len");
     return QStringLiteral("(CASE WHEN length(%1ISBN)=13 THEN substr(%1ISBN,1,%2) ELSE %1ISBN END)").arg(prefix, len);
 }
+
+// The key of the book :PM1 itself by the key length :len, for the reads of
+// a scanned copy that would otherwise wait for the book to be read first:
+// NULL when the book is gone or has no ISBN, which matches no reservation's
+// key, as the empty key the desk passes then.
+QString keyOfBookPM1(const Db& db) {
+    return QStringLiteral("(SELECT %1 FROM Book kb WHERE kb.Book_ID=:PM1)").arg(keyOfBook(db, QStringLiteral("kb.")));
+}
+
+// The length :len bound for keyOfBook.
+qint64 keyLength(int isbnKeyLength) { return isbnKeyLength == 13 ? 13 : 12; }
+
+// The reservations of a copy or of any copy with the same non-empty ISBN
+// key (`key`: :PM2, or keyOfBookPM1), oldest first (one without a time
+// first, as the file orders it).
+QString waitingSql(const Db& db, const QString& key) {
+    return QStringLiteral("Select yoyakuDTime, Book_ID,Name_ID From yoyaku"
+                          " where Book_ID=:PM1 or (ISBN_ID=%1 AND (ISBN_ID<>'' AND ISBN_ID is NOT NULL) )"
+                          " Order By YoyakuDTime")
+               .arg(key) +
+           db.nullsFirst();
+}
+
+// ---- the reserved flags ----
+
 
 // A copy is reserved while a reservation names it or its non-empty key.
 QString reservedOf(const Db& db, const QString& book) {
@@ -67,8 +81,9 @@ QString listOf(const Db& db) {
                "Join name    ON yoyaku.name_ID=name.name_ID ")
         .arg(db.openFlag());
 }
-const QString ByBookWhere =
-    QStringLiteral(" where yoyaku.Book_ID = :PM1 or (yoyaku.ISBN_ID <> '' and yoyaku.ISBN_ID=:PM2) ");
+QString byBookWhere(const QString& key) {
+    return QStringLiteral(" where yoyaku.Book_ID = :PM1 or (yoyaku.ISBN_ID <> '' and yoyaku.ISBN_ID=%1) ").arg(key);
+}
 
 // The waiting list of the reservation notice.
 QString noticeSql(const Db& db) {
@@ -86,7 +101,15 @@ QString noticeSql(const Db& db) {
 
 QStringList ReservationsSql::waiting(qint64 bookId, const QString& isbnKey) {
     QStringList out;
-    for (const store::Row& r : db_.query(waitingSql(db_), {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}}))
+    for (const store::Row& r : db_.query(waitingSql(db_, QStringLiteral(":PM2")), {{Key, bookId}, {QStringLiteral("PM2"), isbnKey}}))
+        out << r.text(QStringLiteral("Name_ID"));
+    return out;
+}
+
+QStringList ReservationsSql::waitingFor(qint64 bookId, int isbnKeyLength) {
+    QStringList out;
+    for (const store::Row& r :
+         db_.query(waitingSql(db_, keyOfBookPM1(db_)), {{Key, bookId}, {QStringLiteral("len"), keyLength(isbnKeyLength)}}))
         out << r.text(QStringLiteral("Name_ID"));
     return out;
 }
@@ -159,9 +182,18 @@ void ReservationsSql::refreshAllFlags(int isbnKeyLength) {
 }
 
 std::optional<qint64> ReservationsSql::copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
-    const store::Rows r = db_.query(CopyOnShelfSql, {{QStringLiteral("id"), bookId},
-                                                     {QStringLiteral("key"), isbnKey},
-                                                     {QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
+    const store::Rows r = db_.query(copyOnShelfSql(QStringLiteral("CAST(:key AS TEXT)")),
+                                    {{QStringLiteral("id"), bookId},
+                                     {QStringLiteral("key"), isbnKey},
+                                     {QStringLiteral("len"), keyLength(isbnKeyLength)}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.first().integer(0);
+}
+
+std::optional<qint64> ReservationsSql::copyOnShelfOf(qint64 bookId, int isbnKeyLength) {
+    const QString key = QStringLiteral("(SELECT %1 FROM Book kb WHERE kb.BOOK_ID=:id)").arg(keyOfBook(db_, QStringLiteral("kb.")));
+    const store::Rows r =
+        db_.query(copyOnShelfSql(key), {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), keyLength(isbnKeyLength)}});
     if (r.isEmpty()) return std::nullopt;
     return r.first().integer(0);
 }
@@ -171,13 +203,19 @@ QString ReservationsSql::listSql(const Db& db, const core::ReservationQuery& q) 
     return reservationListSql(
         q, {listOf(db), QStringLiteral(" Order By %1%2 , %3").arg(db.inByteOrder(QStringLiteral("name.Seito_No")), db.nullsFirst(), byTime),
             QStringLiteral(" Order By %1%2 , %3").arg(db.inByteOrder(QStringLiteral("name.name_ID")), db.nullsFirst(), byTime),
-            ByBookWhere, QStringLiteral(" Order By ") + byTime});
+            byBookWhere(q.ownKeyLength ? keyOfBookPM1(db) : QStringLiteral(":PM2")), QStringLiteral(" Order By ") + byTime});
 }
 
 core::Rows ReservationsSql::list(const core::ReservationQuery& q) {
     store::Params params;
     if (q.kind == core::ReservationQuery::ByUser) params = {{Key, q.digits}};
-    if (q.kind == core::ReservationQuery::ByBook) params = {{Key, q.bookId}, {QStringLiteral("PM2"), q.isbnKey}};
+    if (q.kind == core::ReservationQuery::ByBook) {
+        params = {{Key, q.bookId}};
+        if (q.ownKeyLength)
+            params.insert(QStringLiteral("len"), keyLength(q.ownKeyLength));
+        else
+            params.insert(QStringLiteral("PM2"), q.isbnKey);
+    }
     return toCore(db_.query(listSql(db_, q), params));
 }
 

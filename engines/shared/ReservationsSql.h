@@ -17,6 +17,7 @@ public:
     explicit ReservationsSql(Db& db) : db_(db) {}
 
     QStringList waiting(qint64 bookId, const QString& isbnKey) override;
+    QStringList waitingFor(qint64 bookId, int isbnKeyLength) override;
     qint64 lastNumber(qint64 bookId) override;
     bool stillLastNumber(qint64 bookId, qint64 last) override;
     bool stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
@@ -30,6 +31,7 @@ public:
     void refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
     std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
+    std::optional<qint64> copyOnShelfOf(qint64 bookId, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;
     void storeMemo(qint64 bookId, qint64 number, const QString& memo) override;
     core::Rows waitingList(qint64 bookId, const QString& isbnKey) override;

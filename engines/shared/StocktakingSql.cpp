@@ -160,6 +160,53 @@ bool StocktakingSql::recordSeen(qint64 stocktakingId, const core::SeenBook& seen
     return fresh;
 }
 
+core::ScannedLabel StocktakingSql::scan(qint64 stocktakingId, const core::StocktakingScope& scope, qint64 bookId,
+                                        const QString& at) {
+    core::ScannedLabel out;
+    if (!db_.onServer()) {
+        // The file's look-up and its small write, as they always were.
+        out.book = book(bookId);
+        if (!out.book) {
+            out.fresh = recordUnknown(stocktakingId, QString::number(bookId));
+            return out;
+        }
+        out.fresh = recordSeen(stocktakingId, {bookId, core::seenKind(scope, *out.book)}, out.book->lost, at);
+        return out;
+    }
+    // On the server one statement reads the book and writes what its
+    // reading means, atomically and in one round trip: the book as it was
+    // (every part of the statement sees the same snapshot, so its lost mark
+    // is the one before the scan), the seen row with its kind by the scope's
+    // condition (the one the figures count by, as seenKind decides it), the
+    // lost mark removed, or the number kept as an unknown label.
+    store::Params params{{QStringLiteral("t"), stocktakingId},
+                         {QStringLiteral("book"), bookId},
+                         {QStringLiteral("at"), at},
+                         {QStringLiteral("code"), QString::number(bookId)}};
+    const QString inScope = scopeCondition(scope, params);
+    const store::Rows rows = db_.query(
+        QStringLiteral(
+            "WITH sb AS (%1 WHERE b.BOOK_ID = :book), "
+            "seen AS (INSERT INTO TenkenSeen (tenken_ID, BOOK_ID, kind, seenAt) "
+            "SELECT CAST(:t AS bigint), b.BOOK_ID, CASE WHEN COALESCE(b.haikiF,0) <> 0 THEN %3 WHEN %2 THEN %4 ELSE %5 END, "
+            "CAST(:at AS varchar) FROM sb b ON CONFLICT DO NOTHING RETURNING 1), "
+            "found AS (DELETE FROM FumeiBook WHERE BOOK_ID IN (SELECT BOOK_ID FROM sb WHERE lost > 0) RETURNING 1), "
+            "unknown AS (INSERT INTO TenkenUnknown (tenken_ID, code) SELECT CAST(:t AS bigint), CAST(:code AS varchar) "
+            "WHERE NOT EXISTS (SELECT 1 FROM sb) ON CONFLICT DO NOTHING RETURNING 1) "
+            "SELECT sb.*, (SELECT COUNT(*) FROM seen) + (SELECT COUNT(*) FROM unknown) AS fresh "
+            "FROM (SELECT 1 AS one) o LEFT JOIN sb ON true")
+            .arg(BookColumns, inScope)
+            .arg(int(core::SeenKind::Discarded))
+            .arg(int(core::SeenKind::InScope))
+            .arg(int(core::SeenKind::Outside)),
+        params);
+    if (rows.isEmpty()) return out;
+    const store::Row& r = rows.first();
+    if (!r.isNull(QStringLiteral("BOOK_ID"))) out.book = bookOf(r);
+    out.fresh = r.integer(QStringLiteral("fresh")) > 0;
+    return out;
+}
+
 int StocktakingSql::recordSeenMany(qint64 stocktakingId, const QList<core::SeenBook>& seen, const QString& at) {
     int added = 0;
     for (int from = 0; from < seen.size(); from += RowsPerInsert) {

@@ -19,6 +19,8 @@ public:
     std::optional<core::StocktakingBook> book(qint64 bookId) override;
     QList<core::StocktakingBook> books(const QList<qint64>& bookIds) override;
     bool recordSeen(qint64 stocktakingId, const core::SeenBook& seen, bool wasLost, const QString& at) override;
+    core::ScannedLabel scan(qint64 stocktakingId, const core::StocktakingScope& scope, qint64 bookId,
+                            const QString& at) override;
     int recordSeenMany(qint64 stocktakingId, const QList<core::SeenBook>& seen, const QString& at) override;
     bool recordUnknown(qint64 stocktakingId, const QString& code) override;
     int recordUnknownMany(qint64 stocktakingId, const QStringList& codes) override;
