@@ -81,8 +81,7 @@ void ReturnsTab::renewBook(const QString& number, qint64 bookId) {
     // group when the library has groups.
     request.calendar = &work_.rules.calendar();
     if (!work_.rules.groups().isEmpty())
-        request.termsFor = [this](const QString& nameId) -> std::optional<core::RenewalTerms> {
-            const std::optional<core::Borrower> who = desk_.library->borrowers().byNameId(nameId);
+        request.termsFor = [this](const std::optional<core::Borrower>& who) -> std::optional<core::RenewalTerms> {
             const core::LoanRule rule = work_.rules.ruleFor(who ? who->classCode : std::nullopt);
             if (rule.group.isEmpty()) return std::nullopt;
             return core::RenewalTerms{rule.loanPeriod, rule.renewals};

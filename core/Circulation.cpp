@@ -324,32 +324,38 @@ LendResult Circulation::lend(const QString& userBox, const QDate& lendingDate, c
 
 RenewalOutcome Circulation::renew(const RenewalRequest& request) {
     RenewalOutcome out;
-    const std::optional<RenewalLoan> seen = library_.renewals().openLoan(request.bookId);
-    if (!seen) {
-        out.result = RenewalOutcome::NotOnLoan;
-        return out;
-    }
-    out.loan = seen;
-    if (request.beforeWrite) request.beforeWrite();
-    try {
-        // What is checked below cannot change before the write; another
-        // desk's return waits for this one or fails busy.
-        const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
-        std::optional<RenewalLoan> open = library_.renewals().openLoan(request.bookId);
-        if (!open) {
-            out.result = RenewalOutcome::NoLongerOnLoan;
+    const int keyLength = settings_.isbnKeyLength;
+    // A loan that changed between the look-up and the write (another desk
+    // renewed it, took it back, or someone reserved the title) is judged
+    // once more on what is there now.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The loan, its book, the title's reservations, the library's
+        // limit and the borrower whose group may set the rule, together
+        // where a look-up costs a round trip.
+        library_.readAhead([&] {
+            library_.renewals().openLoan(request.bookId);
+            library_.books().find(request.bookId);
+            library_.reservations().waitingFor(request.bookId, keyLength);
+            library_.renewals().limit();
+            if (request.termsFor) library_.borrowers().ofOpenLoan(request.bookId);
+        });
+        const std::optional<RenewalLoan> seen = library_.renewals().openLoan(request.bookId);
+        if (!seen) {
+            out.result = attempt == 0 ? RenewalOutcome::NotOnLoan : RenewalOutcome::NoLongerOnLoan;
             out.loan.reset();
             return out;
         }
-        RenewalLoan loan = *open;
+        out.loan = seen;
+        if (request.beforeWrite && attempt == 0) request.beforeWrite();
+        const RenewalLoan& loan = *seen;
+        const std::optional<Book> book = library_.books().find(request.bookId);
+        const QString key = book ? isbnKey(book->isbn, keyLength) : QString();
         RenewalFacts facts;
         facts.onLoan = true;
         facts.borrower = loan.nameId;
         // The reservations of the copy and of its title, by the rule of the
         // reserved flags and the lending checks.
-        const std::optional<Book> book = library_.books().find(request.bookId);
-        facts.reservers = library_.reservations().waiting(
-            request.bookId, book ? isbnKey(book->isbn, settings_.isbnKeyLength) : QString());
+        facts.reservers = library_.reservations().waitingFor(request.bookId, keyLength);
         facts.renewals = loan.renewals;
         facts.limit = library_.renewals().limit();
         // A late loan: said when renewed, refused where the library says so.
@@ -359,31 +365,55 @@ RenewalOutcome Circulation::renew(const RenewalRequest& request) {
         // The rule of the borrower's group, when he has one.
         int loanPeriod = request.loanPeriod;
         if (request.termsFor) {
-            if (const std::optional<RenewalTerms> terms = request.termsFor(loan.nameId)) {
+            if (const std::optional<RenewalTerms> terms = request.termsFor(library_.borrowers().ofOpenLoan(request.bookId))) {
                 loanPeriod = terms->loanPeriod;
                 facts.limit = terms->limit;
             }
         }
         out.result = judgeRenewal(facts);
+        // A refusal writes nothing and takes no lock; the tab shows the
+        // book and the borrower, read together.
         if (out.result != RenewalOutcome::Renewed) {
-            // Let the other desks go on before the librarian reads this.
-            session->rollback();
-            out.loan = loan;
+            library_.readAhead([&] {
+                library_.books().find(request.bookId);
+                readDetails(book, loan.nameId, false);
+            });
             return out;
         }
         const QDate due = request.calendar ? renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate,
                                                             *request.calendar)
                                            : renewedDueDate(request.today, loanPeriod, request.fixedDueDate, loan.dueDate);
-        library_.renewals().record(loan, due, request.today);
-        session->commit();
+        try {
+            // What was judged still holds under the write lock: the loan
+            // as read, nobody else waiting for the copy or its title.
+            const std::unique_ptr<WriteSession> session = library_.beginWrite(Library::WriteStart::Probed);
+            if (!library_.renewals().stillAsRead(loan) ||
+                !library_.reservations().stillKey(request.bookId, key, keyLength) ||
+                !library_.reservations().stillNoneWaitingBut(request.bookId, key, loan.nameId))
+                continue;
+            library_.renewals().record(loan, due, request.today);
+            // What the tab shows next travels with the commit: the book,
+            // the borrower and his loans with the new due date.
+            session->commitAndReadAhead([&] {
+                library_.books().find(request.bookId);
+                readDetails(book, loan.nameId, false);
+                library_.loans().outstanding(loan.nameId);
+            });
+        } catch (const LibraryError& e) {
+            if (e.kind() == LibraryError::Changed) continue;
+            log::write(QStringLiteral("DB"), QStringLiteral("延長 %1: %2").arg(request.bookId).arg(e.message()));
+            out.result = RenewalOutcome::Failed;
+            return out;
+        }
         out.previousDueDate = loan.dueDate;
-        loan.dueDate = due;
-        loan.renewals += 1;
-        out.loan = loan;
-    } catch (const LibraryError& e) {
-        log::write(QStringLiteral("DB"), QStringLiteral("延長 %1: %2").arg(request.bookId).arg(e.message()));
-        out.result = RenewalOutcome::Failed;
+        RenewalLoan renewed = loan;
+        renewed.dueDate = due;
+        renewed.renewals += 1;
+        out.loan = renewed;
+        return out;
     }
+    // Changed twice over: the librarian scans again.
+    out.result = RenewalOutcome::Failed;
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/Calendar.h"
+#include "core/Records.h"
 
 namespace core {
 
@@ -99,9 +100,9 @@ struct RenewalRequest {
     // The library's calendar: a computed due date moves to the next open
     // day. None: the period's end as it falls.
     const ClosedDays* calendar = nullptr;
-    // The rule of the loan's borrower (NAME_ID), asked once the loan is
-    // found under the write lock; none: loanPeriod and the library's limit.
-    std::function<std::optional<RenewalTerms>(const QString& nameId)> termsFor;
+    // The rule of the loan's borrower (none when he is gone), asked once
+    // the loan is found; none: loanPeriod and the library's limit.
+    std::function<std::optional<RenewalTerms>(const std::optional<Borrower>& who)> termsFor;
     // Runs after the first look-up and before the write transaction begins;
     // tests let another desk act there.
     std::function<void()> beforeWrite;

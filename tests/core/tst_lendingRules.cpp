@@ -225,9 +225,9 @@ void tst_lendingRules::renewalUnderTheGroupsRule() {
     request.loanPeriod = 14;
     request.calendar = &rules.calendar();
     QStringList asked;
-    request.termsFor = [&](const QString& nameId) -> std::optional<core::RenewalTerms> {
-        asked << nameId;
-        const core::LoanRule rule = rules.ruleFor(t.coreA.library->borrowers().byNameId(nameId)->classCode);
+    request.termsFor = [&](const std::optional<core::Borrower>& who) -> std::optional<core::RenewalTerms> {
+        asked << (who ? who->nameId : QString());
+        const core::LoanRule rule = rules.ruleFor(who ? who->classCode : std::nullopt);
         return core::RenewalTerms{rule.loanPeriod, rule.renewals};
     };
 
