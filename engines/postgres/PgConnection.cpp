@@ -721,8 +721,9 @@ void Connection::failFromResult(void* result, const QString& statement) {
     // first. The window says so in its own words.
     if (state == "22012" && isExpectation(statement)) {
         store::log::write(QStringLiteral("server"), QStringLiteral("a write session's condition no longer held (%1)").arg(statement));
-        throw core::LibraryError(core::LibraryError::Changed, QStringLiteral("condition no longer holds"), packSqlState(state),
-                                 statement);
+        throw core::LibraryError(core::LibraryError::Changed,
+                                 QStringLiteral("他の端末が先に書き込んだので、何も書き込みませんでした。もう一度実行してください。"),
+                                 packSqlState(state), statement);
     }
     // The server's own words stay below the desk's, for the administrator.
     const QString japanese = japaneseTextOf(state, msg);
