@@ -14,6 +14,13 @@ using engines::postgres::Connection;
 using engines::postgres::Timeouts;
 using core::LibraryError;
 
+// The round trips f makes, from the connection's own count.
+static int tripsOf(const std::function<void()>& f) {
+    const quint64 before = Connection::roundTrips();
+    f();
+    return int(Connection::roundTrips() - before);
+}
+
 class TestPgConnection : public QObject {
     Q_OBJECT
     std::unique_ptr<testpg::Cluster> cluster;
@@ -102,16 +109,11 @@ private slots:
         testpg::Database db(*cluster);
         Connection c(db.address());
         c.open();
-        auto trips = [](const std::function<void()>& f) {
-            const quint64 before = Connection::roundTrips();
-            f();
-            return int(Connection::roundTrips() - before);
-        };
-        QCOMPARE(trips([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
+        QCOMPARE(tripsOf([&] { c.query(QStringLiteral("SELECT 1")); }), 1);
         // The statements of a batch travel together; BEGIN travels with
         // the transaction's first statement.
-        QCOMPARE(trips([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 1);
-        QCOMPARE(trips([&] {
+        QCOMPARE(tripsOf([&] { c.execute(QStringLiteral("SELECT 1; SELECT 2; SELECT 3")); }), 1);
+        QCOMPARE(tripsOf([&] {
                      engines::postgres::Transaction t(c);
                      c.scalar(QStringLiteral("SELECT 1"));
                      t.commit();
@@ -154,12 +156,7 @@ private slots:
         testpg::Database db(*cluster);
         Connection c(db.address());
         c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY)"));
-        auto trips = [](const std::function<void()>& f) {
-            const quint64 before = Connection::roundTrips();
-            f();
-            return int(Connection::roundTrips() - before);
-        };
-        QCOMPARE(trips([&] {
+        QCOMPARE(tripsOf([&] {
                      engines::postgres::Transaction t(c);
                      c.executeLater(QStringLiteral("INSERT INTO t VALUES (:a)"), {{"a", qint64(1)}});
                      c.executeLater(QStringLiteral("INSERT INTO t VALUES (2)"));
@@ -170,7 +167,7 @@ private slots:
                  2);
         QCOMPARE(c.scalar(QStringLiteral("SELECT SUM(id) FROM t")).toLongLong(), 6);
         // A transaction that only waited costs nothing.
-        QCOMPARE(trips([&] {
+        QCOMPARE(tripsOf([&] {
                      engines::postgres::Transaction t(c);
                      t.commit();
                  }),
@@ -201,7 +198,7 @@ private slots:
         }
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toLongLong(), 3);
         // Rolled back before anything was sent: nothing written, no trip.
-        QCOMPARE(trips([&] {
+        QCOMPARE(tripsOf([&] {
                      engines::postgres::Transaction t(c);
                      c.executeLater(QStringLiteral("INSERT INTO t VALUES (9)"));
                      t.rollback();
@@ -216,11 +213,6 @@ private slots:
         testpg::Database db(*cluster);
         Connection c(db.address());
         c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY); INSERT INTO t VALUES (1)"));
-        auto trips = [](const std::function<void()>& f) {
-            const quint64 before = Connection::roundTrips();
-            f();
-            return int(Connection::roundTrips() - before);
-        };
         const QString count = QStringLiteral("SELECT COUNT(*) FROM t WHERE id >= :a");
         auto ahead = [&] {
             c.readAhead([&] {
@@ -229,14 +221,14 @@ private slots:
                 c.scalar(QStringLiteral("SELECT MAX(id) FROM t"));
             });
         };
-        QCOMPARE(trips(ahead), 1);
-        QCOMPARE(trips([&] {
+        QCOMPARE(tripsOf(ahead), 1);
+        QCOMPARE(tripsOf([&] {
                      QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1);
                      QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 1);
                  }),
                  0);
         // Once: the same read again goes to the server.
-        QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1); }), 1);
+        QCOMPARE(tripsOf([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 1); }), 1);
         // Other values are another read.
         ahead();
         QCOMPARE(c.scalar(count, {{"a", qint64(5)}}).toLongLong(), 0);
@@ -248,8 +240,8 @@ private slots:
         {
             engines::postgres::Transaction t(c);
             c.executeLater(QStringLiteral("INSERT INTO t VALUES (3)"));
-            QCOMPARE(trips(ahead), 1);
-            QCOMPARE(trips([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 3); }), 0);
+            QCOMPARE(tripsOf(ahead), 1);
+            QCOMPARE(tripsOf([&] { QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 3); }), 0);
             t.rollback();
         }
         QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
@@ -276,18 +268,13 @@ private slots:
         testpg::Database db(*cluster);
         Connection c(db.address());
         c.execute(QStringLiteral("CREATE TABLE t (id bigint PRIMARY KEY); INSERT INTO t VALUES (1)"));
-        auto trips = [](const std::function<void()>& f) {
-            const quint64 before = Connection::roundTrips();
-            f();
-            return int(Connection::roundTrips() - before);
-        };
         const QString some = QStringLiteral("SELECT id FROM t WHERE id = :id");
         // "rows expected": id 1 is there, id 7 is not; "none expected": id 7
         // is not there, id 1 is.
         const qint64 asked = condition == holds ? 1 : 7;
         const QString count = QStringLiteral("SELECT COUNT(*) FROM t");
         bool changed = false;
-        const int made = trips([&] {
+        const int made = tripsOf([&] {
             try {
                 engines::postgres::Transaction t(c);
                 QVERIFY(c.expect(some, {{"id", asked}}, condition));
@@ -309,8 +296,8 @@ private slots:
         if (holds) {
             // Answered from the commit's round trip, once; a read after a
             // failed one was not run and is read again.
-            QCOMPARE(trips([&] { QCOMPARE(c.scalar(count).toLongLong(), 2); }), 0);
-            QCOMPARE(trips([&] { QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 2); }),
+            QCOMPARE(tripsOf([&] { QCOMPARE(c.scalar(count).toLongLong(), 2); }), 0);
+            QCOMPARE(tripsOf([&] { QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toLongLong(), 2); }),
                      failingRead ? 1 : 0);
         }
         QCOMPARE(c.scalar(count).toLongLong(), holds ? 2 : 1);
