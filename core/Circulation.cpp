@@ -190,10 +190,9 @@ std::optional<Book> Circulation::findBook(const QString& number) {
     bool ok = false;
     const qint64 n = number.toLongLong(&ok);
     if (!ok) throw LibraryError(LibraryError::Other, QStringLiteral("near \"%1\": syntax error").arg(number));
-    // The book and its lost mark, which the lending check reads first,
-    // together where a look-up costs a round trip.
-    // The title's reservations find the copy's ISBN key themselves, so
-    // they travel with it.
+    // What the lending check reads (the book, its lost mark, its hold and
+    // the title's reservations) together where a look-up costs a round
+    // trip: the reservations find the copy's ISBN key themselves.
     library_.readAhead([&] {
         library_.books().find(n);
         library_.stocktaking().isLost(n);

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include "core/Borrowers.h"
+#include "core/Imports.h"
+#include "core/IsbnKey.h"
 #include "core/Overdue.h"
 #include "engines/RowsFromStore.h"
 #include "support/Engines.h"
@@ -47,6 +49,11 @@ private slots:
     void waiting();
     void oneReminderPerLoanAndDay();
     void copyOnShelf();
+    void titleByTheCopysOwnKey_data();
+    void titleByTheCopysOwnKey();
+    void userByWhatWasScanned_data();
+    void userByWhatWasScanned();
+    void borrowerOfOpenLoan();
     void userNumber_data();
     void userNumber();
 };
@@ -176,6 +183,146 @@ void tst_libraryGroups::copyOnShelf() {
     QCOMPARE(r.copyOnShelf(200, QString(), 13).value_or(0), qint64(200));
     f.core.execute("UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=200");
     QVERIFY(!r.copyOnShelf(200, QString(), 13));
+}
+
+// The reads of a scanned copy that find its ISBN key themselves: the same
+// reservations, copy on the shelf and list as with the key the desk
+// computes from the book (isbnKey), for either key length and for ISBNs
+// that are not 13 characters, empty, missing, or a book that is gone.
+void tst_libraryGroups::titleByTheCopysOwnKey_data() {
+    QTest::addColumn<qint64>("book");
+    QTest::addColumn<int>("keyLength");
+    QTest::addColumn<QStringList>("waiting");  // oldest first
+    using L = QStringList;
+    QTest::newRow("13 characters, key 12: the 12-character title") << qint64(125) << 12 << L{"010102", "000123"};
+    QTest::newRow("13 characters, key 13: the 13-character title") << qint64(125) << 13 << L{"020202"};
+    QTest::newRow("the copy itself and its 13-character title") << qint64(123) << 13 << L{"010102", "000123", "020202"};
+    QTest::newRow("12 characters: the whole ISBN, key 12") << qint64(124) << 12 << L{"010102", "000123"};
+    QTest::newRow("12 characters: the whole ISBN, key 13") << qint64(124) << 13 << L{"010102", "000123"};
+    QTest::newRow("10 characters: the whole ISBN") << qint64(126) << 12 << L{"030303"};
+    QTest::newRow("no ISBN (NULL)") << qint64(127) << 12 << L{};
+    QTest::newRow("empty ISBN matches no empty key") << qint64(200) << 13 << L{};
+    QTest::newRow("a book that is gone, reserved by number") << qint64(300) << 12 << L{"000123"};
+    QTest::newRow("a number nobody has") << qint64(999) << 12 << L{};
+}
+
+void tst_libraryGroups::titleByTheCopysOwnKey() {
+    QFETCH(qint64, book);
+    QFETCH(int, keyLength);
+    QFETCH(QStringList, waiting);
+    Finders f;
+    f.core.execute(QString::fromUtf8(
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN, kashidashiF) VALUES (125, '坊っちゃん', '9784003101018', 1);"
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (126, 'こころ', '4003101014');"
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (127, '草枕', NULL);"
+        "INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (128, 'こころ', '4003101014');"
+        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime) VALUES (129, 1, '020202', '9784003101018', '2025-06-04 09:00:00');"
+        "INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, ISBN_ID, yoyakuDTime) VALUES (128, 1, '030303', '4003101014', '2025-06-05 09:00:00');"));
+    f.t.desk->settings.isbnKeyLength = keyLength;
+    core::ReservationBook& r = f.lib.reservations();
+    const std::optional<core::Book> b = f.lib.books().find(book);
+    const QString key = b ? isbnKey(b->isbn, keyLength) : QString();
+
+    QCOMPARE(r.waitingFor(book, keyLength), waiting);
+    QCOMPARE(r.waitingFor(book, keyLength), r.waiting(book, key));
+    QCOMPARE(r.copyOnShelfOf(book, keyLength), r.copyOnShelf(book, key, keyLength));
+
+    core::ReservationQuery given{core::ReservationQuery::ByBook, 0, {}, book, key};
+    core::ReservationQuery own = given;
+    own.isbnKey.clear();
+    own.ownKeyLength = keyLength;
+    auto names = [&](const core::ReservationQuery& q) {
+        QStringList out;
+        const core::Rows rows = r.list(q);
+        for (int i = 0; i < rows.size(); ++i) out << rows.at(i).text(QStringLiteral("name_ID")) + QLatin1Char('/') + rows.at(i).text(QStringLiteral("yoyaku_No"));
+        return out;
+    };
+    QCOMPARE(names(own).size(), waiting.size());
+    QCOMPARE(names(own), names(given));
+    // The lists of the tabs use the book's own key.
+    QCOMPARE(names(f.core.reservations.byBook(book).query), names(given));
+    // The lending check of the copy asks the same.
+    core::BookCheckInput in;
+    in.hasUser = true;
+    in.nameId = QStringLiteral("999999");
+    in.loanLimit = 5;
+    in.book = b;
+    if (b && !b->onLoan) {
+        f.core.circulation.createWorkList();
+        const core::BookCheck check = f.core.circulation.checkBook(in);
+        QCOMPARE(check.verdict, waiting.isEmpty() ? core::Verdict::MayPick : core::Verdict::NeedsNotice);
+    }
+}
+
+// The reads of a user scan by an operational number find the user
+// themselves: they answer as the same reads by his NAME_ID.
+void tst_libraryGroups::userByWhatWasScanned_data() {
+    QTest::addColumn<QString>("seitoNo");
+    QTest::addColumn<QString>("nameId");  // empty: nobody has the number
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<int>("loans");
+    QTest::addColumn<int>("overdue");
+    QTest::newRow("two loans, one overdue") << "10102" << "000123" << false << 2 << 1;
+    QTest::newRow("a pupil who left") << "20304" << "010102" << true << 1 << 0;
+    QTest::newRow("a number nobody has") << "55555" << "" << false << 0 << 0;
+}
+
+void tst_libraryGroups::userByWhatWasScanned() {
+    QFETCH(QString, seitoNo);
+    QFETCH(QString, nameId);
+    QFETCH(bool, left);
+    QFETCH(int, loans);
+    QFETCH(int, overdue);
+    Finders f;
+    f.core.execute(QString::fromUtf8(
+        "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg, kashidashibi, henkyakuyotei) VALUES (124, '000123', '1', '2025-06-01', '2025-06-20');"
+        "INSERT INTO kashibo (BOOK_ID, NAME_ID, kashiFlg, kashidashibi, henkyakuyotei) VALUES (200, '010102', '1', '2025-06-01', '2025-06-20');"
+        "INSERT INTO Meibo (NAME_ID, taisyoF, taisyobi) VALUES ('010102', 1, '2025-03-31');"));
+    const QDate today(2025, 6, 10);
+    const qint64 number = seitoNo.toLongLong();
+    QCOMPARE(f.lib.imports().hasLeftBySeitoNumber(number), left);
+    QCOMPARE(f.lib.loans().outstandingBySeitoNumber(number).size(), loans);
+    QCOMPARE(f.lib.overdue().overdueCountBySeitoNumber(number, today), overdue);
+    if (!nameId.isEmpty()) {
+        QCOMPARE(f.lib.borrowers().bySeitoNumber(number)->nameId, nameId);
+        QCOMPARE(f.lib.imports().hasLeftBySeitoNumber(number), f.lib.imports().hasLeft(nameId));
+        const core::Rows byNumber = f.lib.loans().outstandingBySeitoNumber(number);
+        const core::Rows byName = f.lib.loans().outstanding(nameId);
+        QCOMPARE(byNumber.size(), byName.size());
+        for (int i = 0; i < byName.size(); ++i) QCOMPARE(byNumber.at(i).integer(0), byName.at(i).integer(0));
+        QCOMPARE(f.lib.overdue().overdueCountBySeitoNumber(number, today), f.lib.overdue().overdueCount(nameId, today));
+    }
+    // What the lending tab gets for the scan, by either number.
+    f.t.desk->clock.set(today);
+    for (const QString& scanned : {seitoNo, nameId}) {
+        if (nameId.isEmpty()) break;
+        const core::BorrowerLookup user = f.core.circulation.findBorrower(scanned);
+        QCOMPARE(user.result, left ? core::BorrowerLookup::Left : core::BorrowerLookup::Found);
+        QCOMPARE(user.borrower.nameId, nameId);
+        QCOMPARE(user.loans.size(), left ? 0 : loans);
+        QCOMPARE(user.overdue, left ? 0 : overdue);
+    }
+    if (nameId.isEmpty()) QCOMPARE(f.core.circulation.findBorrower(seitoNo).result, core::BorrowerLookup::NoSuchUser);
+}
+
+// The loan check's borrower, found by the book's number.
+void tst_libraryGroups::borrowerOfOpenLoan() {
+    Finders f;
+    QCOMPARE(f.lib.borrowers().ofOpenLoan(123).value_or(core::Borrower()).name, QString::fromUtf8("山田太郎"));
+    QVERIFY(!f.lib.borrowers().ofOpenLoan(200));  // returned
+    QVERIFY(!f.lib.borrowers().ofOpenLoan(124));  // never lent
+    QVERIFY(!f.lib.borrowers().ofOpenLoan(999));  // no such book
+    const core::LoanCheck out = f.core.circulation.checkLoan(123);
+    QCOMPARE(out.result, core::LoanCheck::OnLoan);
+    QCOMPARE(out.name, QString::fromUtf8("山田太郎"));
+    QCOMPARE(out.title, QString::fromUtf8("坊っちゃん"));
+    QCOMPARE(f.core.circulation.checkLoan(200).result, core::LoanCheck::NotOnLoan);
+    QCOMPARE(f.core.circulation.checkLoan(999).result, core::LoanCheck::NotRegistered);
+    // A borrower gone from the register: the loan is still shown.
+    f.core.execute("DELETE FROM Name WHERE NAME_ID='000123'");
+    QVERIFY(!f.lib.borrowers().ofOpenLoan(123));
+    QCOMPARE(f.core.circulation.checkLoan(123).result, core::LoanCheck::OnLoan);
+    QCOMPARE(f.core.circulation.checkLoan(123).name, QString());
 }
 
 void tst_libraryGroups::userNumber_data() {

@@ -27,6 +27,7 @@
 #include "core/Overdue.h"
 #include "core/Renewal.h"
 #include "core/Reservations.h"
+#include "core/Stocktaking.h"
 #include "store/Log.h"
 
 namespace pg = engines::postgres;
@@ -162,22 +163,30 @@ private slots:
 void tst_serverSafety::roundTripsPerAction_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("most");
+    // Every scan at the counter: its reads keyed by what was scanned, so
+    // that they travel together (the reads of a 5-digit number find the
+    // borrower's NAME_ID, the title's reservations the copy's ISBN key, the
+    // loan check the borrower of the loan, by themselves).
     QTest::newRow("user scan, fixed number") << QStringLiteral("user scan") << 1;
-    // The number names the borrower first; the rest needs his NAME_ID.
-    QTest::newRow("user scan, 5-digit number") << QStringLiteral("user scan 5") << 2;
-    // The book with its lost mark, then its title's reservations, which
-    // need its ISBN.
-    QTest::newRow("book scan, picked") << QStringLiteral("book scan") << 2;
+    QTest::newRow("user scan, 5-digit number") << QStringLiteral("user scan 5") << 1;
+    QTest::newRow("book scan, picked") << QStringLiteral("book scan") << 1;
     QTest::newRow("book scan, refused (on loan)") << QStringLiteral("book scan, on loan") << 1;
-    // The borrower; the session: BEGIN, the write lock and its reads
-    // together, the writes with the commit and its mark; between them one
-    // read of each book's catalogue entry for its reserved flags.
-    QTest::newRow("lending commit, one book") << QStringLiteral("lending") << 4;
-    // The loan as seen outside the write lock, then the session's two.
-    QTest::newRow("return") << QStringLiteral("return") << 3;
-    QTest::newRow("cancellation") << QStringLiteral("cancellation") << 3;
-    QTest::newRow("renewal") << QStringLiteral("renewal") << 8;
-    QTest::newRow("reservation") << QStringLiteral("reservation") << 3;
+    QTest::newRow("loan check, on loan") << QStringLiteral("loan check") << 1;
+    QTest::newRow("loan check, not on loan") << QStringLiteral("loan check, not on loan") << 1;
+    QTest::newRow("reservation tab, book scan") << QStringLiteral("reservation book scan") << 1;
+    // A label read and recorded in one statement.
+    QTest::newRow("stocktaking scan, new") << QStringLiteral("stocktaking") << 1;
+    QTest::newRow("stocktaking scan, seen already") << QStringLiteral("stocktaking, again") << 1;
+    QTest::newRow("stocktaking scan, unknown label") << QStringLiteral("stocktaking, unknown") << 1;
+    // Every write at the counter: what it decides on read before the
+    // session (or, for the lending, with its BEGIN and the write lock),
+    // then the conditions, the writes, the commit and its mark, and the
+    // reads of what the window shows next, together.
+    QTest::newRow("lending commit, one book") << QStringLiteral("lending") << 2;
+    QTest::newRow("return") << QStringLiteral("return") << 2;
+    QTest::newRow("cancellation") << QStringLiteral("cancellation") << 2;
+    QTest::newRow("renewal") << QStringLiteral("renewal") << 2;
+    QTest::newRow("reservation") << QStringLiteral("reservation") << 2;
 }
 
 void tst_serverSafety::roundTripsPerAction() {
@@ -195,6 +204,15 @@ void tst_serverSafety::roundTripsPerAction() {
     // The loan a return, cancellation or renewal needs, made plainly.
     d.circulation.pick(42, QStringLiteral("はらぺこあおむし"));
     QCOMPARE(d.circulation.lend(QStringLiteral("000123"), Lent, Due), core::LendResult::Lent);
+    // A stocktaking open, one book seen in it already.
+    core::Stocktaking stocktaking(d.library, t.desk->clock);
+    std::optional<core::StocktakingRecord> open;
+    if (operation.startsWith(QLatin1String("stocktaking"))) {
+        QCOMPARE(stocktaking.start(Lent, {}), core::Stocktaking::Start::Started);
+        open = stocktaking.openOne();
+        QVERIFY(open);
+        QCOMPARE(stocktaking.scan(*open, QStringLiteral("0000043")).result, core::StocktakingScan::Checked);
+    }
     d.library.connection().open();
     // Only the desk's own round trips: the checks below run after the count.
     int trips = -1;
@@ -204,12 +222,11 @@ void tst_serverSafety::roundTripsPerAction() {
         // What the lending tab asks for at a user scan.
         const bool fixed = operation == QLatin1String("user scan");
         const core::BorrowerLookup user = d.circulation.findBorrower(fixed ? QStringLiteral("000123") : QStringLiteral("12345"));
-        const int loans = user.result == core::BorrowerLookup::Found ? d.circulation.outstandingLoans(user.borrower.nameId).size() : -1;
-        const int overdue = d.library.overdue().overdueCount(user.borrower.nameId, Lent);
         counted();
         QCOMPARE(user.result, core::BorrowerLookup::Found);
-        QCOMPARE(loans, fixed ? 1 : 0);
-        QCOMPARE(overdue, 0);
+        QCOMPARE(user.borrower.nameId, fixed ? QStringLiteral("000123") : QStringLiteral("004567"));
+        QCOMPARE(user.loans.size(), fixed ? 1 : 0);
+        QCOMPARE(user.overdue, 0);
     } else if (operation.startsWith(QLatin1String("book scan"))) {
         const bool onLoan = operation.endsWith(QLatin1String("on loan"));
         core::BookCheckInput in;
@@ -221,6 +238,37 @@ void tst_serverSafety::roundTripsPerAction() {
         counted();
         QCOMPARE(verdict.verdict, onLoan ? core::Verdict::Refused : core::Verdict::MayPick);
         QCOMPARE(verdict.refusal, onLoan ? core::Refusal::OnLoan : core::Refusal::None);
+    } else if (operation.startsWith(QLatin1String("loan check"))) {
+        const bool out = operation == QLatin1String("loan check");
+        const core::LoanCheck check = d.circulation.checkLoan(out ? 42 : 43);
+        counted();
+        QCOMPARE(check.result, out ? core::LoanCheck::OnLoan : core::LoanCheck::NotOnLoan);
+        QCOMPARE(check.title, out ? QStringLiteral("はらぺこあおむし") : QStringLiteral("ぐりとぐら"));
+        QCOMPARE(check.name, out ? QStringLiteral("山田太郎") : QString());
+    } else if (operation == QLatin1String("reservation book scan")) {
+        // What the tab "予約" asks for when a book is scanned into it.
+        const core::ReservationList list = d.reservations.byBook(44);
+        d.reservations.readBookScan(44, list);
+        const core::Rows rows = list.open(d.library.reservations(), core::ListSort(), 4);
+        const core::BookForReservation book = d.reservations.confirmBook(44, 0);
+        const std::optional<qint64> shelf = d.reservations.copyOnShelf(44);
+        counted();
+        QCOMPARE(rows.size(), 0);
+        QCOMPARE(book.result, core::BookForReservation::Ok);
+        QCOMPARE(book.title, QStringLiteral("スイミー"));
+        QCOMPARE(shelf.value_or(0), qint64(44));
+    } else if (operation.startsWith(QLatin1String("stocktaking"))) {
+        const bool again = operation.endsWith(QLatin1String("again"));
+        const bool unknown = operation.endsWith(QLatin1String("unknown"));
+        const core::StocktakingScan scan =
+            stocktaking.scan(*open, unknown ? QStringLiteral("0000099") : again ? QStringLiteral("0000043") : QStringLiteral("0000044"));
+        counted();
+        QCOMPARE(scan.result, unknown ? core::StocktakingScan::Unknown
+                              : again ? core::StocktakingScan::Again
+                                      : core::StocktakingScan::Checked);
+        QCOMPARE(scan.repeated, again);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), again || unknown ? 1 : 2);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM TenkenUnknown")), unknown ? 1 : 0);
     } else if (operation == QLatin1String("lending")) {
         d.circulation.emptyWorkList();
         d.circulation.pick(43, QStringLiteral("ぐりとぐら"));

@@ -188,38 +188,63 @@ void tst_stocktaking::oneOpenAtATime() {
 }
 
 void tst_stocktaking::eachScanOnce_data() {
+    QTest::addColumn<QString>("scope");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("lost");  // marked lost before the scan
     QTest::addColumn<core::StocktakingScan::Result>("first");
     QTest::addColumn<core::StocktakingScan::Result>("second");
+    QTest::addColumn<int>("kind");  // as recorded; -1: no book recorded
 
     using R = core::StocktakingScan;
-    QTest::newRow("a book in scope") << "0000001" << R::Checked << R::Again;
-    QTest::newRow("its 13-digit label") << "1920000000012" << R::Checked << R::Again;
-    QTest::newRow("a book on loan found on the shelf") << "3" << R::Checked << R::Again;
-    QTest::newRow("outside the scope") << "15" << R::Outside << R::Outside;
-    QTest::newRow("no location") << "20" << R::Outside << R::Outside;
-    QTest::newRow("discarded") << "19" << R::Discarded << R::Discarded;
-    QTest::newRow("not in the catalogue") << "9999" << R::Unknown << R::Unknown;
-    QTest::newRow("no number") << "ABC" << R::BadCode << R::BadCode;
+    const QString room = QStringLiteral("HKN:1");
+    QTest::newRow("a book in scope") << room << "0000001" << false << R::Checked << R::Again << 0;
+    QTest::newRow("its 13-digit label") << room << "1920000000012" << false << R::Checked << R::Again << 0;
+    QTest::newRow("a book on loan found on the shelf") << room << "3" << false << R::Checked << R::Again << 0;
+    QTest::newRow("outside the scope") << room << "15" << false << R::Outside << R::Outside << 1;
+    QTest::newRow("no location") << room << "20" << false << R::Outside << R::Outside << 1;
+    QTest::newRow("discarded") << room << "19" << false << R::Discarded << R::Discarded << 2;
+    QTest::newRow("not in the catalogue") << room << "9999" << false << R::Unknown << R::Unknown << -1;
+    QTest::newRow("no number") << room << "ABC" << false << R::BadCode << R::BadCode << -1;
+    QTest::newRow("a lost copy found") << room << "2" << true << R::Checked << R::Again << 0;
+    QTest::newRow("a lost copy outside the scope found") << room << "16" << true << R::Outside << R::Outside << 1;
+    QTest::newRow("in the class range") << "NDC:400-499" << "8" << false << R::Checked << R::Again << 0;
+    QTest::newRow("outside the class range") << "NDC:400-499" << "1" << false << R::Outside << R::Outside << 1;
+    QTest::newRow("location and class") << "HKN:2;NDC:200-299" << "16" << false << R::Checked << R::Again << 0;
+    QTest::newRow("the whole library, no location") << "" << "20" << false << R::Checked << R::Again << 0;
+    QTest::newRow("the whole library, discarded") << "" << "19" << false << R::Discarded << R::Discarded << 2;
 }
 
 void tst_stocktaking::eachScanOnce() {
+    QFETCH(QString, scope);
     QFETCH(QString, label);
+    QFETCH(bool, lost);
     QFETCH(core::StocktakingScan::Result, first);
     QFETCH(core::StocktakingScan::Result, second);
+    QFETCH(int, kind);
     Library lib;
-    lib.deskA.start(QDate(2025, 6, 10), roomOnly());
+    lib.deskA.start(QDate(2025, 6, 10), core::scopeOf(scope));
+    const qint64 number = label.size() == 13 ? 1 : label.toLongLong();
+    if (lost) lib.coreA.execute(QStringLiteral("INSERT INTO FumeiBook (BOOK_ID, markedDay) VALUES (%1, '2025-03-20')").arg(number));
     const core::StocktakingScan one = lib.deskA.scan(lib.open(), label);
     QCOMPARE(one.result, first);
     QCOMPARE(one.repeated, false);
+    QCOMPARE(one.wasLost, lost);
+    // Found: the mark went with the scan.
+    QCOMPARE(lib.coreB.library->stocktaking().isLost(number), false);
     const core::StocktakingScan two = lib.deskB.scan(lib.open(), label);
     QCOMPARE(two.result, second);
     QCOMPARE(two.repeated, first != core::StocktakingScan::BadCode);
+    QCOMPARE(two.wasLost, false);
     if (first == core::StocktakingScan::Checked) {
         QVERIFY(one.book);
         QCOMPARE(one.book->title, QStringLiteral("本%1").arg(one.code));
-        QCOMPARE(one.book->storage, QStringLiteral("図書室"));
+        QCOMPARE(one.book->storage, number <= 14 ? QStringLiteral("図書室") : number == 20 ? QString() : QString::fromUtf8("書庫１"));
     }
+    // What was recorded: the book once with how it was seen, or the
+    // unknown label once.
+    QCOMPARE(lib.number(QStringLiteral("SELECT COUNT(*) FROM TenkenSeen")), kind < 0 ? 0 : 1);
+    if (kind >= 0) QCOMPARE(lib.number(QStringLiteral("SELECT kind FROM TenkenSeen WHERE BOOK_ID = %1").arg(number)), kind);
+    QCOMPARE(lib.number(QStringLiteral("SELECT COUNT(*) FROM TenkenUnknown")), first == core::StocktakingScan::Unknown ? 1 : 0);
 }
 
 void tst_stocktaking::twoDesksScanAtOnce() {
