@@ -97,12 +97,6 @@ void Reservations::readAheadForEntry(const QString& number, qint64 n) {
     });
 }
 
-QString Reservations::isbnKeyOfBook(qint64 n) {
-    const std::optional<Book> book = library_.books().find(n);
-    if (!book) return QString();
-    return isbnKey(book->isbn, settings_.isbnKeyLength);
-}
-
 void Reservations::remove(qint64 bookId, const QString& nameId, const QString&,
                           const std::function<void()>& readsAfter) {
     const std::unique_ptr<WriteSession> session = library_.beginWrite();

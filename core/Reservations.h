@@ -80,10 +80,6 @@ public:
     // A copy of book n's title on the shelf (ReservationBook::copyOnShelf).
     std::optional<qint64> copyOnShelf(qint64 n);
 
-    // The ISBN key of book n by the key-length rule; empty when there is no
-    // such book or it has no ISBN.
-    QString isbnKeyOfBook(qint64 n);
-
 private:
     Library& library_;
     const RunSettings& settings_;

@@ -835,6 +835,9 @@ store::Rows Connection::query(const QString& sql, const store::Params& params) {
         ahead_.push_back({statements.first().sql, b.values, b.nulls});
         return store::Rows();
     }
+    // A query that may write (a statement with data-modifying parts that
+    // answers rows) leaves nothing read ahead to answer later reads.
+    if (!statements.first().sql.trimmed().left(6).toUpper().startsWith("SELECT")) forgetAnswers();
     if (!answers_.isEmpty()) {
         const QByteArray key = answerKey(statements.first().sql, b.values, b.nulls);
         const bool fresh = nowMs() - answersAt_ < 1000;

@@ -232,10 +232,14 @@ private slots:
         // Other values are another read.
         ahead();
         QCOMPARE(c.scalar(count, {{"a", qint64(5)}}).toLongLong(), 0);
-        // A write forgets what was read ahead.
+        // A write forgets what was read ahead, a query that writes too.
         ahead();
         c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
         QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 2);
+        ahead();
+        QCOMPARE(c.query(QStringLiteral("WITH n AS (INSERT INTO t VALUES (7) RETURNING id) SELECT id FROM n")).size(), 1);
+        QCOMPARE(c.scalar(count, {{"a", qint64(0)}}).toLongLong(), 3);
+        c.execute(QStringLiteral("DELETE FROM t WHERE id = 7"));
         // Inside a transaction the reads go with BEGIN and see its writes.
         {
             engines::postgres::Transaction t(c);
