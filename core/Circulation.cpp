@@ -109,33 +109,21 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
     // for another: by an operational number the reads find the user's
     // NAME_ID themselves.
     const QDate today = clock_.today();
-    std::optional<Borrower> found;
+    std::function<std::optional<Borrower>()> borrower;
     std::function<bool()> hasLeft;
     std::function<Rows()> loans;
     std::function<int()> overdue;
+    const qint64 number = digits.toLongLong();
     if (digits.size() == 5) {
-        const qint64 number = digits.toLongLong();
+        borrower = [&] { return library_.borrowers().bySeitoNumber(number); };
         hasLeft = [&] { return library_.imports().hasLeftBySeitoNumber(number); };
         loans = [&] { return library_.loans().outstandingBySeitoNumber(number); };
         overdue = [&] { return library_.overdue().overdueCountBySeitoNumber(number, today); };
-        library_.readAhead([&] {
-            library_.borrowers().bySeitoNumber(number);
-            hasLeft();
-            loans();
-            overdue();
-        });
-        found = library_.borrowers().bySeitoNumber(number);
     } else if (digits.size() == 6) {
+        borrower = [&] { return library_.borrowers().byNameId(digits); };
         hasLeft = [&] { return library_.imports().hasLeft(digits); };
         loans = [&] { return library_.loans().outstanding(digits); };
         overdue = [&] { return library_.overdue().overdueCount(digits, today); };
-        library_.readAhead([&] {
-            library_.borrowers().byNameId(digits);
-            hasLeft();
-            loans();
-            overdue();
-        });
-        found = library_.borrowers().byNameId(digits);
     } else if (digits.size() >= 7 && digits.size() <= 12) {
         // A book's label (seven digits) or a longer book code: no user
         // number has that many digits, and a card's 13 are cut before.
@@ -144,6 +132,13 @@ BorrowerLookup Circulation::findBorrower(const QString& digits) {
     } else {
         return out;
     }
+    library_.readAhead([&] {
+        borrower();
+        hasLeft();
+        loans();
+        overdue();
+    });
+    const std::optional<Borrower> found = borrower();
     if (!found) {
         out.result = BorrowerLookup::NoSuchUser;
         return out;
