@@ -70,10 +70,9 @@ public:
     // The same rule over the whole catalogue.
     virtual void refreshAllFlags(int isbnKeyLength) = 0;
     // The lowest-numbered copy of book n's title (n itself, or a copy with
-    // the same non-empty ISBN key) that stands on the shelf: not lent,
-    // neither barred nor discarded; none when every copy is out.
-    virtual std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) = 0;
-    // The same with the key of book n itself by the key length.
+    // the same non-empty ISBN key, the key of book n by the key length)
+    // that stands on the shelf: not lent, neither barred nor discarded;
+    // none when every copy is out.
     virtual std::optional<qint64> copyOnShelfOf(qint64 bookId, int isbnKeyLength) = 0;
 
     // The reservation list of both tabs and of its print: every reservation

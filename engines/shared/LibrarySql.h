@@ -74,18 +74,6 @@ inline const QString AdjustSql = QStringLiteral(
 inline const QString CleanUpSql = QStringLiteral(
     "DELETE FROM kashibo  WHERE kashibo.Book_ID not IN (Select Book_ID From Book);"
     "DELETE FROM yoyaku  WHERE yoyaku.Book_ID not In (Select Book_ID From Book)");
-// A copy of a title that could be lent now (ReservationBook::copyOnShelf);
-// key: the title's ISBN key as SQL (the bound :key, or a subquery that
-// finds the key of copy :id).
-inline QString copyOnShelfSql(const QString& key) {
-    return QStringLiteral(
-               "SELECT BOOK_ID FROM Book"
-               " WHERE (BOOK_ID=:id OR (%1<>'' AND"
-               "   (CASE WHEN length(ISBN)=13 THEN substr(ISBN,1,CAST(:len AS integer)) ELSE ISBN END)=%1))"
-               " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
-               " ORDER BY BOOK_ID LIMIT 1")
-        .arg(key);
-}
 inline const QString BookIsbnSql = QStringLiteral("SELECT ISBN FROM Book WHERE Book_ID=:id");
 inline const QString MemoSql = QStringLiteral("Update Yoyaku Set Memo = :PM1 Where Book_ID = :PM2 and Yoyaku_No = :PM3");
 

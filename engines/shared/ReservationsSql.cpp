@@ -181,19 +181,20 @@ void ReservationsSql::refreshAllFlags(int isbnKeyLength) {
     db_.executeLater(refreshAllSql(db_), {{QStringLiteral("len"), qint64(isbnKeyLength == 13 ? 13 : 12)}});
 }
 
-std::optional<qint64> ReservationsSql::copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) {
-    const store::Rows r = db_.query(copyOnShelfSql(QStringLiteral("CAST(:key AS TEXT)")),
-                                    {{QStringLiteral("id"), bookId},
-                                     {QStringLiteral("key"), isbnKey},
-                                     {QStringLiteral("len"), keyLength(isbnKeyLength)}});
-    if (r.isEmpty()) return std::nullopt;
-    return r.first().integer(0);
-}
-
 std::optional<qint64> ReservationsSql::copyOnShelfOf(qint64 bookId, int isbnKeyLength) {
+    // The copies of the title by the range of ISBNs that begin with its
+    // key, on the ISBN index (as the reserved flags find them), and the
+    // key itself compared after.
     const QString key = QStringLiteral("(SELECT %1 FROM Book kb WHERE kb.BOOK_ID=:id)").arg(keyOfBook(db_, QStringLiteral("kb.")));
-    const store::Rows r =
-        db_.query(copyOnShelfSql(key), {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), keyLength(isbnKeyLength)}});
+    const QString isbn = db_.onServer() ? QStringLiteral("(%1)").arg(db_.inByteOrder(QStringLiteral("ISBN"))) : QStringLiteral("ISBN");
+    const QString last = db_.onServer() ? QStringLiteral("chr(1114111)") : QStringLiteral("char(1114111)");
+    const QString sql = QStringLiteral(
+                            "SELECT BOOK_ID FROM Book"
+                            " WHERE (BOOK_ID=:id OR (%1<>'' AND %2>=%1 AND %2<%1||%3 AND %4=%1))"
+                            " AND COALESCE(kashidashiF,0)=0 AND COALESCE(kintaiF,0)=0 AND COALESCE(haikiF,0)=0"
+                            " ORDER BY BOOK_ID LIMIT 1")
+                            .arg(key, isbn, last, keyOfBook(db_, QString()));
+    const store::Rows r = db_.query(sql, {{QStringLiteral("id"), bookId}, {QStringLiteral("len"), keyLength(isbnKeyLength)}});
     if (r.isEmpty()) return std::nullopt;
     return r.first().integer(0);
 }

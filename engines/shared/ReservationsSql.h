@@ -30,7 +30,6 @@ public:
     void refreshFlags(qint64 bookId, int isbnKeyLength) override;
     void refreshFlags(qint64 bookId, const QString& isbn, int isbnKeyLength) override;
     void refreshAllFlags(int isbnKeyLength) override;
-    std::optional<qint64> copyOnShelf(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;
     std::optional<qint64> copyOnShelfOf(qint64 bookId, int isbnKeyLength) override;
     core::Rows list(const core::ReservationQuery& query) override;
     void storeMemo(qint64 bookId, qint64 number, const QString& memo) override;

@@ -172,17 +172,20 @@ void tst_libraryGroups::copyOnShelf() {
         "(301, '吾輩は猫である', '9784101010014', 1, 0, 0), (302, '吾輩は猫である', '9784101010014', 0, 1, 0),"
         "(303, '吾輩は猫である', '9784101010014', 0, 0, 1), (304, '吾輩は猫である', '9784101010014', 1, 0, 0);"));
     core::ReservationBook& r = f.lib.reservations();
-    const QString key = QStringLiteral("9784101010014");
     // Every copy out, barred or discarded: none on the shelf.
-    QVERIFY(!r.copyOnShelf(301, key, 13));
+    QVERIFY(!r.copyOnShelfOf(301, 13));
     f.core.execute("UPDATE Book SET kashidashiF=0 WHERE BOOK_ID=304");
-    QCOMPARE(r.copyOnShelf(301, key, 13).value_or(0), qint64(304));
-    // 12-character keys find the same copies.
-    QCOMPARE(r.copyOnShelf(301, key.left(12), 12).value_or(0), qint64(304));
+    QCOMPARE(r.copyOnShelfOf(301, 13).value_or(0), qint64(304));
+    // 12-character keys find the same copies, and one whose 13th
+    // character differs.
+    QCOMPARE(r.copyOnShelfOf(301, 12).value_or(0), qint64(304));
+    f.core.execute(QString::fromUtf8("INSERT INTO Book (BOOK_ID, syomei2, ISBN) VALUES (299, '吾輩は猫である', '9784101010015')"));
+    QCOMPARE(r.copyOnShelfOf(301, 12).value_or(0), qint64(299));
+    QCOMPARE(r.copyOnShelfOf(301, 13).value_or(0), qint64(304));
     // The copy itself counts; a book without a key has no other copies.
-    QCOMPARE(r.copyOnShelf(200, QString(), 13).value_or(0), qint64(200));
+    QCOMPARE(r.copyOnShelfOf(200, 13).value_or(0), qint64(200));
     f.core.execute("UPDATE Book SET kashidashiF=1 WHERE BOOK_ID=200");
-    QVERIFY(!r.copyOnShelf(200, QString(), 13));
+    QVERIFY(!r.copyOnShelfOf(200, 13));
 }
 
 // The reads of a scanned copy that find its ISBN key themselves: the same
@@ -225,7 +228,22 @@ void tst_libraryGroups::titleByTheCopysOwnKey() {
 
     QCOMPARE(r.waitingFor(book, keyLength), waiting);
     QCOMPARE(r.waitingFor(book, keyLength), r.waiting(book, key));
-    QCOMPARE(r.copyOnShelfOf(book, keyLength), r.copyOnShelf(book, key, keyLength));
+    // The copy on the shelf, worked out here from every row of the
+    // catalogue: the lowest number of the copy itself or of a copy with
+    // the same non-empty key, neither lent, barred nor discarded.
+    std::optional<qint64> onShelf;
+    for (const store::Row& row : f.core.query(QStringLiteral(
+             "SELECT BOOK_ID, ISBN, kashidashiF, kintaiF, haikiF FROM Book ORDER BY BOOK_ID"))) {
+        const qint64 id = row.integer(QStringLiteral("BOOK_ID"));
+        const bool sameTitle = id == book || (!key.isEmpty() && isbnKey(row.text(QStringLiteral("ISBN")), keyLength) == key);
+        const bool free = row.integer(QStringLiteral("kashidashiF")) == 0 && row.integer(QStringLiteral("kintaiF")) == 0 &&
+                          row.integer(QStringLiteral("haikiF")) == 0;
+        if (sameTitle && free) {
+            onShelf = id;
+            break;
+        }
+    }
+    QCOMPARE(r.copyOnShelfOf(book, keyLength), onShelf);
 
     core::ReservationQuery given{core::ReservationQuery::ByBook, 0, {}, book, key};
     core::ReservationQuery own = given;
