@@ -202,10 +202,9 @@ BookCheck Circulation::checkBook(BookCheckInput in) {
     in.today = clock_.today();
     in.alreadyPicked = [this](qint64 id) { return isPicked(id); };
     in.lost = [this](qint64 id) { return library_.stocktaking().isLost(id); };
-    // The key the checks computed is the copy's own by the key length,
-    // which the look-up finds itself.
-    in.firstReserver = [this](qint64 id, const QString&) -> std::optional<QString> {
-        const QStringList waiting = library_.reservations().waitingFor(id, settings_.isbnKeyLength);
+    // The key the checks computed is the copy's own by the key length.
+    in.firstReserver = [this](qint64 id, const QString& key) -> std::optional<QString> {
+        const QStringList waiting = library_.reservations().waitingFor(id, settings_.isbnKeyLength, key);
         if (waiting.isEmpty()) return std::nullopt;
         return waiting.first();
     };
@@ -349,7 +348,7 @@ RenewalOutcome Circulation::renew(const RenewalRequest& request) {
         facts.borrower = loan.nameId;
         // The reservations of the copy and of its title, by the rule of the
         // reserved flags and the lending checks.
-        facts.reservers = library_.reservations().waitingFor(request.bookId, keyLength);
+        facts.reservers = library_.reservations().waitingFor(request.bookId, keyLength, key);
         facts.renewals = loan.renewals;
         facts.limit = library_.renewals().limit();
         // A late loan: said when renewed, refused where the library says so.

@@ -37,7 +37,11 @@ public:
     virtual QStringList waiting(qint64 bookId, const QString& isbnKey) = 0;
     // The same with the key of the copy itself by the key length (the
     // lending check of a scanned copy): no key when the book is gone.
-    virtual QStringList waitingFor(qint64 bookId, int isbnKeyLength) = 0;
+    // ownKey: that key where the caller has it already, or empty. Where a
+    // look-up costs a round trip the key is always found with the
+    // look-up, so that a look-up read ahead before the book is known is
+    // the same look-up; the file uses a key it is given.
+    virtual QStringList waitingFor(qint64 bookId, int isbnKeyLength, const QString& ownKey = QString()) = 0;
     // The highest reservation number of a copy; 0 when it has none.
     virtual qint64 lastNumber(qint64 bookId) = 0;
     // Inside a write session: no reservation of the copy is numbered above

@@ -106,7 +106,8 @@ QStringList ReservationsSql::waiting(qint64 bookId, const QString& isbnKey) {
     return out;
 }
 
-QStringList ReservationsSql::waitingFor(qint64 bookId, int isbnKeyLength) {
+QStringList ReservationsSql::waitingFor(qint64 bookId, int isbnKeyLength, const QString& ownKey) {
+    if (!db_.onServer() && !ownKey.isEmpty()) return waiting(bookId, ownKey);
     QStringList out;
     for (const store::Row& r :
          db_.query(waitingSql(db_, keyOfBookPM1(db_)), {{Key, bookId}, {QStringLiteral("len"), keyLength(isbnKeyLength)}}))

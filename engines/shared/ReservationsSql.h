@@ -17,7 +17,7 @@ public:
     explicit ReservationsSql(Db& db) : db_(db) {}
 
     QStringList waiting(qint64 bookId, const QString& isbnKey) override;
-    QStringList waitingFor(qint64 bookId, int isbnKeyLength) override;
+    QStringList waitingFor(qint64 bookId, int isbnKeyLength, const QString& ownKey = QString()) override;
     qint64 lastNumber(qint64 bookId) override;
     bool stillLastNumber(qint64 bookId, qint64 last) override;
     bool stillKey(qint64 bookId, const QString& isbnKey, int isbnKeyLength) override;

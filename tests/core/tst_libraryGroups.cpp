@@ -228,6 +228,7 @@ void tst_libraryGroups::titleByTheCopysOwnKey() {
 
     QCOMPARE(r.waitingFor(book, keyLength), waiting);
     QCOMPARE(r.waitingFor(book, keyLength), r.waiting(book, key));
+    QCOMPARE(r.waitingFor(book, keyLength, key), waiting);
     // The copy on the shelf, worked out here from every row of the
     // catalogue: the lowest number of the copy itself or of a copy with
     // the same non-empty key, neither lent, barred nor discarded.
