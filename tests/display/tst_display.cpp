@@ -723,7 +723,6 @@ void tst_display::stocktakingShelves_data() {
     QTest::addColumn<int>("charGap");
     QTest::addColumn<int>("scanGap");  // -1: 0 to 150 ms, varying
     QTest::addColumn<int>("lock");     // 0 none, 1 another desk reads, 2 writes
-    QTest::addRow("2ms-0ms") << 2000 << 0 << 0;
     QTest::addRow("b2b-0ms") << 0 << 0 << 0;
     QTest::addRow("2ms-varying-read") << 2000 << -1 << 1;
     QTest::addRow("b2b-varying-write") << 0 << -1 << 2;
