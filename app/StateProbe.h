@@ -4,7 +4,8 @@
 // the figures and the list of the stocktaking window, whether the reader's
 // input path is idle, how many refusal sounds were played, and where a
 // named control is on the screen so that the test can click it with the
-// pointer. Only answers; it changes nothing. Started only by the command-line option --probe.
+// pointer. Only answers; it changes nothing. Started only by the
+// command-line option --probe.
 #pragma once
 
 #include <QObject>

@@ -159,9 +159,10 @@ DisplayDesk::DisplayDesk(const Options& options) : reader_(XServer::instance().d
     sqlite3_close(hm);
     if (options.fixedDueDaysAgo > 0)
         exec(QStringLiteral("UPDATE Reg SET N2=1, D2=date('now','localtime','-%1 days') WHERE ID=2").arg(options.fixedDueDaysAgo));
-    if (options.stocktaking)
+    if (options.stocktaking && options.stocktakingStarted)
         exec(QStringLiteral("INSERT INTO Tenken (tenkenbi, scope, openF) VALUES (date('now','localtime'), '', 1)"));
     stocktaking_ = options.stocktaking;
+    stocktakingStarted_ = options.stocktakingStarted;
     if (options.warnOverdue)
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS KashiSettei (koumoku TEXT PRIMARY KEY, atai INTEGER);"
                             "INSERT OR REPLACE INTO KashiSettei (koumoku, atai) VALUES ('entai_kashidashi', 1);"));
@@ -218,8 +219,9 @@ bool DisplayDesk::start() {
         const QPoint open = where(QStringLiteral("BtnTenken"));
         if (open.isNull()) return false;
         reader_.click(open.x(), open.y());
-        if (!waitFor([](const QJsonObject& s) { return s.value(QStringLiteral("focus")) == QLatin1String("Edit1") && s.value(QStringLiteral("active")) == QLatin1String("Tenken") &&
-                                                       s.value(QStringLiteral("stocktaking")).toObject().value(QStringLiteral("open")).toBool(); },
+        const bool started = stocktakingStarted_;
+        if (!waitFor([started](const QJsonObject& s) { return s.value(QStringLiteral("focus")) == QLatin1String("Edit1") && s.value(QStringLiteral("active")) == QLatin1String("Tenken") &&
+                                                              s.value(QStringLiteral("stocktaking")).toObject().value(QStringLiteral("open")).toBool() == started; },
                      20000)) {
             error_ = QStringLiteral("the stocktaking window is not ready: ") + QString::fromUtf8(QJsonDocument(state()).toJson());
             return false;

@@ -72,8 +72,10 @@ public:
         // The library's fixed due date, this many days before today (0: none).
         int fixedDueDaysAgo = 0;
         // "蔵書点検" is opened from the main window instead of the counter,
-        // with a stocktaking of the whole library started today.
+        // with a stocktaking of the whole library started today unless the
+        // librarian is to start it there.
         bool stocktaking = false;
+        bool stocktakingStarted = true;
     };
     explicit DisplayDesk(const Options& options);
     ~DisplayDesk();
@@ -151,4 +153,5 @@ private:
     QString error_;
     QString deskLog_;
     bool stocktaking_ = false;
+    bool stocktakingStarted_ = true;
 };

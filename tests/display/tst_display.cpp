@@ -723,10 +723,12 @@ void tst_display::stocktakingShelves_data() {
     QTest::addColumn<int>("charGap");
     QTest::addColumn<int>("scanGap");  // -1: 0 to 150 ms, varying
     QTest::addColumn<int>("lock");     // 0 none, 1 another desk reads, 2 writes
-    QTest::addRow("b2b-0ms") << 0 << 0 << 0;
-    QTest::addRow("2ms-varying-read") << 2000 << -1 << 1;
-    QTest::addRow("b2b-varying-write") << 0 << -1 << 2;
-    QTest::addRow("8ms-50ms-write") << 8000 << 50 << 2;
+    QTest::addColumn<bool>("byButton");  // started with 点検開始, the first shelf read while it asks
+    QTest::addRow("b2b-0ms") << 0 << 0 << 0 << false;
+    QTest::addRow("2ms-varying-read") << 2000 << -1 << 1 << false;
+    QTest::addRow("b2b-varying-write") << 0 << -1 << 2 << false;
+    QTest::addRow("8ms-50ms-write") << 8000 << 50 << 2 << false;
+    QTest::addRow("2ms-0ms-started-by-button") << 2000 << 0 << 0 << true;
 }
 
 // A pupil scans three shelves of twelve labels: new books, a book on loan
@@ -735,13 +737,17 @@ void tst_display::stocktakingShelves_data() {
 // them twice). Every book is recorded once, each unknown label refused
 // with the refusal sound and nothing else lost; the labels are numbers
 // whose parts are books too ("0000123": "00001" and "23"), so a label
-// split in two would record books nobody scanned.
+// split in two would record books nobody scanned. Started with 点検開始,
+// the first shelf is read while the question "…の蔵書点検を始めますか？"
+// is open, waits, and is recorded once the librarian has answered はい.
 void tst_display::stocktakingShelves() {
     QFETCH(int, charGap);
     QFETCH(int, scanGap);
     QFETCH(int, lock);
+    QFETCH(bool, byButton);
     DisplayDesk::Options o;
     o.stocktaking = true;
+    o.stocktakingStarted = !byButton;
     DisplayDesk d(o);
     QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
     Reader& r = d.reader();
@@ -767,9 +773,19 @@ void tst_display::stocktakingShelves() {
     // new book, newest first.
     const QList<QPair<QString, qint64>> aside{{NotRegisteredText, unknown1}, {AgainText, s[24]}, {NotRegisteredText, unknown2},
                                               {DiscardedCopyText, discarded}, {AgainText, s[3]}, {NotRegisteredText, unknown1}};
-    const QJsonObject before = d.state().value(QStringLiteral("stocktaking")).toObject();
-    QVERIFY(figure(before, "target") > 0);
+    // The whole library but its discarded copies; those on loan are not
+    // expected on the shelves.
+    const int target = int(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE COALESCE(haikiF,0)=0")));
+    const int lent = int(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE COALESCE(haikiF,0)=0 AND COALESCE(kashidashiF,0)<>0")));
+    if (byButton) {
+        QVERIFY(d.click(QStringLiteral("BtnStart")));
+        QVERIFY2(d.waitFor([](const QJsonObject& st) {
+            return st.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")).toString().contains(
+                QStringLiteral("の蔵書点検を始めますか？"));
+        }, 10000), qPrintable(QStringLiteral("the question did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    }
 
+    Faults f;
     int i = 0;
     for (int shelf = 0; shelf < shelves.size(); ++shelf) {
         if (lock != 0 && shelf > 0) d.hold(lock == 2, shelf == 1 ? 300 : 500);
@@ -779,12 +795,19 @@ void tst_display::stocktakingShelves() {
             if (gap > 0) Reader::pause(gap);
             ++i;
         }
+        if (byButton && shelf == 0) {
+            // Nothing is recorded behind the question; the librarian answers はい.
+            Reader::pause(300);
+            f.same(d.state().value(QStringLiteral("scansWaiting")).toInt(), int(shelves.at(0).size()),
+                   QStringLiteral("labels waiting behind the question"));
+            f.same(books(d.seenBooks()), QString(), QStringLiteral("books seen before the start"));
+            QVERIFY(d.click(QStringLiteral("Yes")));
+        }
         // The pupil walks to the next shelf.
         Reader::pause(150);
     }
     QVERIFY(d.settle());
 
-    Faults f;
     QList<qint64> seen = s;
     seen << onLoan << discarded;
     std::sort(seen.begin(), seen.end());
@@ -795,11 +818,11 @@ void tst_display::stocktakingShelves() {
     // One sound for every scan: the refusal for the three unknown labels.
     f.same(st.value(QStringLiteral("refusalSounds")).toInt(), 3, QStringLiteral("refusal sounds"));
     f.same(st.value(QStringLiteral("doneSounds")).toInt(), i - 3, QStringLiteral("other sounds"));
-    f.same(figure(now, "target"), figure(before, "target"), QStringLiteral("対象冊数"));
-    f.same(figure(now, "checked"), figure(before, "checked") + 30, QStringLiteral("点検済み"));
-    f.same(figure(now, "onLoan"), figure(before, "onLoan") - 1, QStringLiteral("貸出中"));
-    f.same(figure(now, "missing"), figure(before, "missing") - 29, QStringLiteral("不明"));
-    f.same(figure(now, "outside"), figure(before, "outside") + 3, QStringLiteral("点検外の読み取り"));
+    f.same(figure(now, "target"), target, QStringLiteral("対象冊数"));
+    f.same(figure(now, "checked"), 30, QStringLiteral("点検済み"));
+    f.same(figure(now, "onLoan"), lent - 1, QStringLiteral("貸出中"));
+    f.same(figure(now, "missing"), target - 30 - (lent - 1), QStringLiteral("不明"));
+    f.same(figure(now, "outside"), 3, QStringLiteral("点検外の読み取り"));
     const QJsonArray list = now.value(QStringLiteral("aside")).toArray();
     f.same(int(list.size()), int(aside.size()), QStringLiteral("scans listed aside"));
     for (int k = 0; k < qMin(int(list.size()), int(aside.size())); ++k) {
