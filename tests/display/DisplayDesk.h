@@ -6,7 +6,7 @@
 // desktop. DisplayDesk makes
 // a fresh demo library in a temporary folder (tools/make_demo), starts the
 // built program there with --probe, answers the access code, opens
-// "貸出・返却" with the pointer, and then types through the server with
+// "貸出・返却" (or "蔵書点検") with the pointer, and then types through the server with
 // XTEST as a keyboard-mode reader does: each character a key press and a
 // key release, Shift pressed around a capital, the Enter in the same burst.
 // Another desk reading or writing the library is another process holding

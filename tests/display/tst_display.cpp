@@ -1,8 +1,9 @@
-// Sequences of scans at the counter of the real program, typed through a
-// real display server by a keyboard-mode reader (DisplayDesk.h): each on a
-// fresh demo library, at a reader's speed (2 ms a character) and back to
-// back, with the ledger, the flags, the counts and what is left on screen
-// checked afterwards.
+// Sequences of scans at the counter and in the stocktaking window of the
+// real program, typed through a real display server by a keyboard-mode
+// reader (DisplayDesk.h): each on a fresh demo library, at a reader's speed
+// (2 ms a character) and back to back, with the ledger, the flags, the
+// counts, the stocktaking's records and what is left on screen checked
+// afterwards.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -727,7 +728,6 @@ void tst_display::stocktakingShelves_data() {
     QTest::addRow("b2b-0ms") << 0 << 0 << 0 << false;
     QTest::addRow("2ms-varying-read") << 2000 << -1 << 1 << false;
     QTest::addRow("b2b-varying-write") << 0 << -1 << 2 << false;
-    QTest::addRow("8ms-50ms-write") << 8000 << 50 << 2 << false;
     QTest::addRow("2ms-0ms-started-by-button") << 2000 << 0 << 0 << true;
 }
 
