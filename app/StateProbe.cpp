@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "app/Desk.h"
 #include "circulation/U_Fgyoumu1.h"
 #include "circulation/U_kakunin.h"
+#include "stocktaking/U_Tenken.h"
+#include "ui/DateBox.h"
 #include "ui/MessageStrip.h"
 #include "ui/Modal.h"
 
@@ -98,6 +101,26 @@ QByteArray StateProbe::state() const {
             o[QStringLiteral("strip")] = c->Strip->text();
             o[QStringLiteral("stripRefusal")] = c->Strip->refusing();
         }
+        // The header's dates as the commit reads them.
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        o[QStringLiteral("dates")] = QJsonObject{{QStringLiteral("lending"), c->DateEdit1->date().toString(format)},
+                                                 {QStringLiteral("due"), c->DateEdit2->date().toString(format)}};
+    }
+    // The stocktaking window: its scan box, what the last scan was, the
+    // figures it shows and the list of the scans set aside, newest first.
+    if (TTenken* t = desk_.tenken.get(); t && t->isVisible()) {
+        QJsonArray aside;
+        for (int i = 0; i < t->ListAside->count(); ++i) aside.append(t->ListAside->item(i)->text());
+        o[QStringLiteral("stocktaking")] = QJsonObject{{QStringLiteral("open"), t->current().has_value()},
+                                                       {QStringLiteral("box"), t->Edit1->text()},
+                                                       {QStringLiteral("book"), t->LabelBook->text()},
+                                                       {QStringLiteral("message"), t->LabelMessage->text()},
+                                                       {QStringLiteral("target"), t->LabelTarget->text().toInt()},
+                                                       {QStringLiteral("checked"), t->LabelChecked->text().toInt()},
+                                                       {QStringLiteral("onLoan"), t->LabelOnLoan->text().toInt()},
+                                                       {QStringLiteral("missing"), t->LabelMissing->text().toInt()},
+                                                       {QStringLiteral("outside"), t->LabelOutside->text().toInt()},
+                                                       {QStringLiteral("aside"), aside}};
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

@@ -2,7 +2,8 @@
 // reader types into whatever has the focus, so a date box must never hold
 // it by accident: it is reached by a mouse click only, and focus that comes
 // to it any other way (Tab, a window or message box closing, the window
-// activated again) is handed on through strayFocus. A date is typed whole
+// activated again) is handed on through strayFocus; while a click leaves
+// the focus here, a scan still goes to the scan box (ui::ScanInput). A date is typed whole
 // ("2027/01/08", "2027-1-8", "20270108", or "1/8" in the year shown) and
 // taken on Enter or when the box is left, so the year typed is kept;
 // the calendar and the arrow keys work as usual.

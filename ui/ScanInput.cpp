@@ -132,7 +132,8 @@ bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         // A character held back is no shortcut of the window it went to.
-        if (isScanCharacter(key, inBurst(key)) && !(held_.isEmpty() && passesStraight())) {
+        if (isScanCharacter(key, inBurst(key)) &&
+            !(held_.isEmpty() && passesStraight() && !awayFromScanBox(static_cast<QWidget*>(watched)))) {
             key->accept();
             return true;
         }
@@ -158,9 +159,10 @@ bool ScanInput::handleKey(QWidget* widget, QKeyEvent* key) {
         if (!held_.isEmpty() && at - lastAt_ > BurstGapMs) releaseHeld();
         // Nothing waits and nothing is open over the desk: the key goes to
         // its box at once, as typed.
-        // (A box of a window that has just closed is no box to type into:
-        // the key waits to be placed.)
-        if (held_.isEmpty() && passesStraight() && !inClosedFreeWindow(widget)) return false;
+        // (A box of a window that has just closed is no box to type into,
+        // and neither is a date box, a button or a grid of a window with a
+        // scan box: the key waits to be placed.)
+        if (held_.isEmpty() && passesStraight() && !inClosedFreeWindow(widget) && !awayFromScanBox(widget)) return false;
         held_.append({key->key(), key->text(), QPointer<QWidget>(widget)});
         lastAt_ = at;
         holdSince_.restart();
@@ -331,6 +333,12 @@ bool ScanInput::blockedUnder(const QObject* watched) const {
     for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (w == free->window) return false;
     return true;
+}
+
+bool ScanInput::awayFromScanBox(const QWidget* widget) const {
+    if (!widget || isEntryBox(widget)) return false;
+    const auto home = homeOf(widget->window());
+    return home && home() != nullptr;
 }
 
 bool ScanInput::inClosedFreeWindow(const QWidget* widget) const {

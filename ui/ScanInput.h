@@ -134,6 +134,11 @@ private:
     // The widget is in the notice or question that closed last, no longer
     // on screen: the window system may still send it a key or two.
     bool inClosedFreeWindow(const QWidget* widget) const;
+    // The widget has the focus but is no entry box (a date box the
+    // librarian clicked, a button, a grid) of a window whose scans have a
+    // scan box: a scan typed there goes to that box, whole, and only a
+    // person's typing goes where it was typed.
+    bool awayFromScanBox(const QWidget* widget) const;
     QPointer<QWidget> closedFree_;
     QWidget* deskWindow(const QWidget* receiver) const;
     QWidget* targetBox(const Scan& scan) const;

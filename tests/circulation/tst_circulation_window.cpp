@@ -14,6 +14,7 @@
 
 #include "support/Find.h"
 #include "CirculationFixture.h"
+#include "circulation/ScanReader.h"
 #include "ui/Controls.h"
 #include "ui/DateBox.h"
 #include "circulation/U_kakunin.h"
@@ -286,9 +287,11 @@ void typeDate(ui::DateBox* box, const QString& text, int section = 0) {
     const int chars[] = {1, 6, 9};
     const QPoint at(fm.horizontalAdvance(shown.left(chars[section])) + 3, editor->height() / 2);
     QTest::mouseClick(editor, Qt::LeftButton, {}, at);
-    // The keys go where the keyboard's go: to the focused widget.
-    QTest::keyClicks(QApplication::focusWidget(), text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The keys go where the keyboard's go: to the focused widget, at a
+    // person's pace (keys as close as a reader's would be a scan, which goes
+    // to the scan box).
+    QTest::keyClicks(QApplication::focusWidget(), text, Qt::NoModifier, 50);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier, 50);
 }
 
 }  // namespace
@@ -412,6 +415,18 @@ void tst_circulation_window::dateBoxesTakeNoScan() {
     CirculationFixture::scan(static_cast<QLineEdit*>(focus), QStringLiteral("12345"));
     QCOMPARE(child(f.lending(), "Edit6")->text(), QStringLiteral("佐藤花子"));
     QCOMPARE(w.lendingDate(), QDate(2025, 6, 10));
+    QCOMPARE(f.messages(), QStringList());
+
+    // The librarian clicked the due date and left the focus there: the
+    // reader's next label goes to the book box, whole, not into the date.
+    QTest::mouseClick(w.DateEdit2->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(20, 5));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.DateEdit2));
+    const QDate due = w.dueDate();
+    ScanReader reader(&w);
+    reader.read({QStringLiteral("0000045")}, 0, 3);
+    QTRY_VERIFY(reader.finished() && f.t.desk->scans.idle());
+    QCOMPARE(f.lending().workListCount(), 1);
+    QCOMPARE(w.dueDate(), due);
     QCOMPARE(f.messages(), QStringList());
 }
 

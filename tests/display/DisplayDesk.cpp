@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QThread>
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -104,6 +105,16 @@ void Reader::scan(const QString& text) {
     XSync(dpy_, False);
 }
 
+void Reader::type(const QString& text, int gapMs) {
+    for (const QChar c : text) {
+        const char ch = c.toLatin1();
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        stroke(upper ? XK_a + (ch - 'A') : (unsigned long)(unsigned char)ch, upper, true);
+        XSync(dpy_, False);
+        pause(gapMs);
+    }
+}
+
 void Reader::key(unsigned long keysym) {
     stroke(keysym, false, true);
     XSync(dpy_, False);
@@ -146,6 +157,12 @@ DisplayDesk::DisplayDesk(const Options& options) : reader_(XServer::instance().d
                                .toUtf8();
     sqlite3_exec(hm, sql.constData(), nullptr, nullptr, nullptr);
     sqlite3_close(hm);
+    if (options.fixedDueDaysAgo > 0)
+        exec(QStringLiteral("UPDATE Reg SET N2=1, D2=date('now','localtime','-%1 days') WHERE ID=2").arg(options.fixedDueDaysAgo));
+    if (options.stocktaking && options.stocktakingStarted)
+        exec(QStringLiteral("INSERT INTO Tenken (tenkenbi, scope, openF) VALUES (date('now','localtime'), '', 1)"));
+    stocktaking_ = options.stocktaking;
+    stocktakingStarted_ = options.stocktakingStarted;
     if (options.warnOverdue)
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS KashiSettei (koumoku TEXT PRIMARY KEY, atai INTEGER);"
                             "INSERT OR REPLACE INTO KashiSettei (koumoku, atai) VALUES ('entai_kashidashi', 1);"));
@@ -198,6 +215,20 @@ bool DisplayDesk::start() {
         return false;
     }
     Reader::pause(300);
+    if (stocktaking_) {
+        const QPoint open = where(QStringLiteral("BtnTenken"));
+        if (open.isNull()) return false;
+        reader_.click(open.x(), open.y());
+        const bool started = stocktakingStarted_;
+        if (!waitFor([started](const QJsonObject& s) { return s.value(QStringLiteral("focus")) == QLatin1String("Edit1") && s.value(QStringLiteral("active")) == QLatin1String("Tenken") &&
+                                                              s.value(QStringLiteral("stocktaking")).toObject().value(QStringLiteral("open")).toBool() == started; },
+                     20000)) {
+            error_ = QStringLiteral("the stocktaking window is not ready: ") + QString::fromUtf8(QJsonDocument(state()).toJson());
+            return false;
+        }
+        Reader::pause(300);
+        return true;
+    }
     const QPoint run = where(QStringLiteral("Button2"));
     if (run.isNull()) return false;
     reader_.click(run.x(), run.y());
@@ -428,4 +459,47 @@ void DisplayDesk::addOverdueLoan(qint64 id, const QString& nameId, int days) con
              .arg(nameId.toInt())
              .arg(-days)
              .arg(-days - 14));
+}
+
+void DisplayDesk::addHold(qint64 bookId, const QString& nameId) const {
+    exec(QStringLiteral("INSERT INTO yoyaku (Book_ID, yoyaku_No, Name_ID, Seito_No, Name, yoyakubi, ISBN_ID, yoyakuDTime, Memo) "
+                        "SELECT b.BOOK_ID, 1, n.NAME_ID, n.seito_No, n.NAME, date('now','localtime','-3 days'), '', "
+                        "datetime('now','localtime','-3 days'), '' FROM Book b, Name n WHERE b.BOOK_ID=%1 AND n.NAME_ID='%2';"
+                        "INSERT INTO torioki (BOOK_ID, yoyakuBook_ID, yoyaku_No, NAME_ID, toriokibi, kigen) "
+                        "SELECT %1, %1, 1, NAME_ID, date('now','localtime','-1 day'), date('now','localtime','+6 days') "
+                        "FROM Name WHERE NAME_ID='%2';"
+                        "UPDATE Book SET yoyakuF=1 WHERE BOOK_ID=%1;")
+             .arg(bookId)
+             .arg(nameId.toInt()));
+}
+
+QString DisplayDesk::holderOf(qint64 bookId) const {
+    return column(QStringLiteral("SELECT NAME_ID FROM torioki WHERE BOOK_ID=%1").arg(bookId)).value(0);
+}
+
+QString DisplayDesk::nameOf(const QString& nameId) const {
+    return column(QStringLiteral("SELECT NAME FROM Name WHERE NAME_ID='%1'").arg(nameId.toInt())).value(0);
+}
+
+QStringList DisplayDesk::column(const QString& sql) const {
+    QStringList out;
+    for (const QStringList& r : Db(libraryFile()).rows(sql)) out << r.value(0);
+    return out;
+}
+
+QList<qint64> DisplayDesk::seenBooks() const {
+    QList<qint64> out;
+    for (const QString& id : column(QStringLiteral("SELECT s.BOOK_ID FROM TenkenSeen s JOIN Tenken t ON t.tenken_ID=s.tenken_ID "
+                                                   "WHERE t.openF=1 ORDER BY s.BOOK_ID")))
+        out << id.toLongLong();
+    return out;
+}
+
+QList<qint64> DisplayDesk::unknownNumbers() const {
+    QList<qint64> out;
+    for (const QString& code : column(QStringLiteral("SELECT u.code FROM TenkenUnknown u JOIN Tenken t ON t.tenken_ID=u.tenken_ID "
+                                                     "WHERE t.openF=1")))
+        out << code.toLongLong();
+    std::sort(out.begin(), out.end());
+    return out;
 }

@@ -6,7 +6,7 @@
 // desktop. DisplayDesk makes
 // a fresh demo library in a temporary folder (tools/make_demo), starts the
 // built program there with --probe, answers the access code, opens
-// "貸出・返却" with the pointer, and then types through the server with
+// "貸出・返却" (or "蔵書点検") with the pointer, and then types through the server with
 // XTEST as a keyboard-mode reader does: each character a key press and a
 // key release, Shift pressed around a capital, the Enter in the same burst.
 // Another desk reading or writing the library is another process holding
@@ -52,6 +52,8 @@ public:
     void scan(const QString& text);
     // A person's key, alone: Return, F1, F2.
     void key(unsigned long keysym);
+    // A person types digits or letters, gapMs apart, without Enter.
+    void type(const QString& text, int gapMs);
     void click(int x, int y);
     static void pause(int ms);
 
@@ -67,6 +69,13 @@ public:
         bool confirmReturn = false;
         // 延滞者への貸出: 警告する (a borrower with overdue books is asked about).
         bool warnOverdue = false;
+        // The library's fixed due date, this many days before today (0: none).
+        int fixedDueDaysAgo = 0;
+        // "蔵書点検" is opened from the main window instead of the counter,
+        // with a stocktaking of the whole library started today unless the
+        // librarian is to start it there.
+        bool stocktaking = false;
+        bool stocktakingStarted = true;
     };
     explicit DisplayDesk(const Options& options);
     ~DisplayDesk();
@@ -119,6 +128,15 @@ public:
     void addBook(qint64 id) const;
     // The same, due days ago: the borrower has an overdue book.
     void addOverdueLoan(qint64 id, const QString& nameId, int days) const;
+    // The copy, on no loan, kept on the hold shelf for nameId's reservation.
+    void addHold(qint64 bookId, const QString& nameId) const;
+    QString holderOf(qint64 bookId) const;
+    QString nameOf(const QString& nameId) const;
+    // The first column of what sql selects.
+    QStringList column(const QString& sql) const;
+    // The books and the unknown numbers the open stocktaking has seen.
+    QList<qint64> seenBooks() const;
+    QList<qint64> unknownNumbers() const;
 
     QString log() const;
 
@@ -134,4 +152,6 @@ private:
     Reader reader_;
     QString error_;
     QString deskLog_;
+    bool stocktaking_ = false;
+    bool stocktakingStarted_ = true;
 };

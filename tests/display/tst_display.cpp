@@ -1,8 +1,10 @@
-// Sequences of scans at the counter of the real program, typed through a
-// real display server by a keyboard-mode reader (DisplayDesk.h): each on a
-// fresh demo library, at a reader's speed (2 ms a character) and back to
-// back, with the ledger, the flags, the counts and what is left on screen
-// checked afterwards.
+// Sequences of scans at the counter and in the stocktaking window of the
+// real program, typed through a real display server by a keyboard-mode
+// reader (DisplayDesk.h): each on a fresh demo library, at a reader's speed
+// (2 ms a character) and back to back, with the ledger, the flags, the
+// counts, the stocktaking's records and what is left on screen checked
+// afterwards.
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 #include <cstring>
@@ -100,6 +102,12 @@ private slots:
     void lendingNoticeHoldsTheLabelsBehindIt();
     void questionHoldsTheScansBehindIt_data();
     void questionHoldsTheScansBehindIt();
+    void stocktakingShelves_data();
+    void stocktakingShelves();
+    void heldCopyRefusesWhatFollows_data();
+    void heldCopyRefusesWhatFollows();
+    void pastDueQuestionHoldsTheNextPupil_data();
+    void pastDueQuestionHoldsTheNextPupil();
 
 private:
     static void speeds(const std::function<void(const QByteArray&)>& row) {
@@ -695,6 +703,316 @@ void tst_display::questionHoldsTheScansBehindIt() {
         const QJsonObject boxes = d.state().value(QStringLiteral("boxes")).toObject();
         for (const char* box : {"Edit3", "Edit4"})
             f.same(boxes.value(QLatin1String(box)).toString(), QString(), QStringLiteral("left in ") + QLatin1String(box));
+    }
+    report(f, d);
+}
+
+// ---- shelf after shelf into the stocktaking window -------------------------
+
+namespace {
+
+const QString CheckedText = QStringLiteral("点検しました。");
+const QString AgainText = QStringLiteral("この本は点検済みです。");
+const QString NotRegisteredText = QStringLiteral("この本は登録されていません。");
+const QString DiscardedCopyText = QStringLiteral("この本は「廃棄図書」です。");
+
+int figure(const QJsonObject& stocktaking, const char* name) { return stocktaking.value(QLatin1String(name)).toInt(); }
+
+}  // namespace
+
+void tst_display::stocktakingShelves_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<int>("scanGap");  // -1: 0 to 150 ms, varying
+    QTest::addColumn<int>("lock");     // 0 none, 1 another desk reads, 2 writes
+    QTest::addColumn<bool>("byButton");  // started with 点検開始, the first shelf read while it asks
+    QTest::addRow("b2b-0ms") << 0 << 0 << 0 << false;
+    QTest::addRow("2ms-varying-read") << 2000 << -1 << 1 << false;
+    QTest::addRow("b2b-varying-write") << 0 << -1 << 2 << false;
+    QTest::addRow("2ms-0ms-started-by-button") << 2000 << 0 << 0 << true;
+}
+
+// A pupil scans three shelves of twelve labels: new books, a book on loan
+// (found on the shelf), a label read a second time (at once and a shelf
+// later), a discarded copy and labels the catalogue does not know (one of
+// them twice). Every book is recorded once, each unknown label refused
+// with the refusal sound and nothing else lost; the labels are numbers
+// whose parts are books too ("0000123": "00001" and "23"), so a label
+// split in two would record books nobody scanned. Started with 点検開始,
+// the first shelf is read while the question "…の蔵書点検を始めますか？"
+// is open, waits, and is recorded once the librarian has answered はい.
+void tst_display::stocktakingShelves() {
+    QFETCH(int, charGap);
+    QFETCH(int, scanGap);
+    QFETCH(int, lock);
+    QFETCH(bool, byButton);
+    DisplayDesk::Options o;
+    o.stocktaking = true;
+    o.stocktakingStarted = !byButton;
+    DisplayDesk d(o);
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    QList<qint64> s;
+    for (const QString& id : d.column(QStringLiteral("SELECT BOOK_ID FROM Book WHERE BOOK_ID BETWEEN 100 AND 999 "
+                                                     "AND COALESCE(haikiF,0)=0 AND COALESCE(kashidashiF,0)=0 ORDER BY BOOK_ID LIMIT 29")))
+        s << id.toLongLong();
+    QCOMPARE(s.size(), 29);
+    const qint64 onLoan = d.number(QStringLiteral("SELECT BOOK_ID FROM Book WHERE BOOK_ID >= 100 AND kashidashiF=1 ORDER BY BOOK_ID"));
+    const qint64 discarded = d.number(QStringLiteral("SELECT BOOK_ID FROM Book WHERE haikiF=1 ORDER BY BOOK_ID"));
+    const qint64 unknown1 = 9999991, unknown2 = 500000;
+    QVERIFY(onLoan > 0 && discarded > 0);
+    QCOMPARE(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE BOOK_ID IN (%1, %2)").arg(unknown1).arg(unknown2)), qint64(0));
+    // The pieces a split label would make are books of the catalogue.
+    QCOMPARE(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE BOOK_ID IN (1, 23, 12, 3)")), qint64(4));
+
+    const QList<QList<qint64>> shelves{
+        {s[0], s[1], s[2], s[3], s[4], onLoan, s[5], s[6], s[7], s[8], s[9], unknown1},
+        {s[10], s[11], s[12], s[13], s[14], s[3], s[15], s[16], s[17], s[18], discarded, s[19]},
+        {s[20], s[21], s[22], s[23], unknown2, s[24], s[24], s[25], s[26], s[27], unknown1, s[28]}};
+    // What the list beside the figures says about each scan that was not a
+    // new book, newest first.
+    const QList<QPair<QString, qint64>> aside{{NotRegisteredText, unknown1}, {AgainText, s[24]}, {NotRegisteredText, unknown2},
+                                              {DiscardedCopyText, discarded}, {AgainText, s[3]}, {NotRegisteredText, unknown1}};
+    // The whole library but its discarded copies; those on loan are not
+    // expected on the shelves.
+    const int target = int(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE COALESCE(haikiF,0)=0")));
+    const int lent = int(d.number(QStringLiteral("SELECT COUNT(*) FROM Book WHERE COALESCE(haikiF,0)=0 AND COALESCE(kashidashiF,0)<>0")));
+    if (byButton) {
+        QVERIFY(d.click(QStringLiteral("BtnStart")));
+        QVERIFY2(d.waitFor([](const QJsonObject& st) {
+            return st.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")).toString().contains(
+                QStringLiteral("の蔵書点検を始めますか？"));
+        }, 10000), qPrintable(QStringLiteral("the question did not open: ") + QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    }
+
+    Faults f;
+    int i = 0;
+    for (int shelf = 0; shelf < shelves.size(); ++shelf) {
+        if (lock != 0 && shelf > 0) d.hold(lock == 2, shelf == 1 ? 300 : 500);
+        for (qint64 id : shelves.at(shelf)) {
+            r.scan(label(id));
+            const int gap = scanGap >= 0 ? scanGap : (i * 37) % 151;
+            if (gap > 0) Reader::pause(gap);
+            ++i;
+        }
+        if (byButton && shelf == 0) {
+            // Nothing is recorded behind the question; the librarian answers はい.
+            Reader::pause(300);
+            f.same(d.state().value(QStringLiteral("scansWaiting")).toInt(), int(shelves.at(0).size()),
+                   QStringLiteral("labels waiting behind the question"));
+            f.same(books(d.seenBooks()), QString(), QStringLiteral("books seen before the start"));
+            QVERIFY(d.click(QStringLiteral("Yes")));
+        }
+        // The pupil walks to the next shelf.
+        Reader::pause(150);
+    }
+    QVERIFY(d.settle());
+
+    QList<qint64> seen = s;
+    seen << onLoan << discarded;
+    std::sort(seen.begin(), seen.end());
+    f.same(books(d.seenBooks()), books(seen), QStringLiteral("books the stocktaking saw"));
+    f.same(books(d.unknownNumbers()), books({unknown2, unknown1}), QStringLiteral("unknown labels recorded"));
+    const QJsonObject st = d.state();
+    const QJsonObject now = st.value(QStringLiteral("stocktaking")).toObject();
+    // One sound for every scan: the refusal for the three unknown labels.
+    f.same(st.value(QStringLiteral("refusalSounds")).toInt(), 3, QStringLiteral("refusal sounds"));
+    f.same(st.value(QStringLiteral("doneSounds")).toInt(), i - 3, QStringLiteral("other sounds"));
+    f.same(figure(now, "target"), target, QStringLiteral("対象冊数"));
+    f.same(figure(now, "checked"), 30, QStringLiteral("点検済み"));
+    f.same(figure(now, "onLoan"), lent - 1, QStringLiteral("貸出中"));
+    f.same(figure(now, "missing"), target - 30 - (lent - 1), QStringLiteral("不明"));
+    f.same(figure(now, "outside"), 3, QStringLiteral("点検外の読み取り"));
+    const QJsonArray list = now.value(QStringLiteral("aside")).toArray();
+    f.same(int(list.size()), int(aside.size()), QStringLiteral("scans listed aside"));
+    for (int k = 0; k < qMin(int(list.size()), int(aside.size())); ++k) {
+        const QString line = list.at(k).toString();
+        f.check(line.contains(aside.at(k).first) && line.contains(label(aside.at(k).second)),
+                QStringLiteral("aside line %1: %2, expected %3 %4").arg(k).arg(line, aside.at(k).first, label(aside.at(k).second)));
+    }
+    // The last label is the one shown, whole, and nothing waits.
+    f.same(now.value(QStringLiteral("box")).toString(), label(s[28]), QStringLiteral("the scan box"));
+    f.same(now.value(QStringLiteral("message")).toString(), CheckedText, QStringLiteral("the last scan's message"));
+    f.check(st.value(QStringLiteral("scanIdle")).toBool(), QStringLiteral("the input path is idle"));
+    f.same(st.value(QStringLiteral("modal")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Tenken"),
+           QStringLiteral("the window on top"));
+    report(f, d);
+}
+
+// ---- a copy on the hold shelf for another pupil ---------------------------
+
+void tst_display::heldCopyRefusesWhatFollows_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<int>("scanGap");
+    QTest::addColumn<bool>("holderNext");
+    QTest::addRow("2ms-50ms-books") << 2000 << 50 << false;
+    QTest::addRow("b2b-0ms-books") << 0 << 0 << false;
+    QTest::addRow("2ms-0ms-holder") << 2000 << 0 << true;
+    QTest::addRow("b2b-150ms-holder") << 0 << 150 << true;
+}
+
+// The pupil's second label is a copy kept for another pupil: refused with
+// that pupil's name. What is read behind it (the pupil's next books and
+// ACTION, or the pupil the copy is kept for with her card, the copy and
+// ACTION) is refused whole, aloud, and lent to nobody, until the librarian
+// closes the refusal; then the first pupil lends the books read again and
+// the copy goes to its own pupil.
+void tst_display::heldCopyRefusesWhatFollows() {
+    QFETCH(int, charGap);
+    QFETCH(int, scanGap);
+    QFETCH(bool, holderNext);
+    DisplayDesk d({});
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QStringList u = d.freeUsers(2);
+    const QList<qint64> b = d.lendableBooks(4);
+    const qint64 held = b[3];
+    d.addHold(held, u[1]);
+    QCOMPARE(d.holderOf(held), u[1]);
+    auto read = [&](const QStringList& scans) {
+        for (const QString& text : scans) {
+            r.scan(text);
+            if (scanGap > 0) Reader::pause(scanGap);
+        }
+    };
+    const QStringList behind = holderNext ? QStringList{u[1], label(held), QStringLiteral("ACTION")}
+                                          : QStringList{label(b[1]), label(b[2]), QStringLiteral("ACTION")};
+    read(QStringList{u[0], label(b[0]), label(held)} + behind);
+    QVERIFY(d.settle());
+
+    Faults f;
+    f.same(d.message(), QStringLiteral("この本は%1さんの取り置き本です。").arg(d.nameOf(u[1])), QStringLiteral("message left on screen"));
+    f.check(d.refusalShown(), QStringLiteral("the refusal waits for a person"));
+    f.same(d.refusalSounds(), 1 + int(behind.size()), QStringLiteral("the refusal and each scan read behind it sounded"));
+    lentExactly(f, d, u[0], {});
+    lentExactly(f, d, u[1], {});
+    f.same(d.holderOf(held), u[1], QStringLiteral("the copy is kept for"));
+    const QJsonObject boxes = d.state().value(QStringLiteral("boxes")).toObject();
+    f.same(boxes.value(QStringLiteral("Edit3")).toString(), u[0], QStringLiteral("the pupil shown"));
+    f.same(boxes.value(QStringLiteral("Edit4")).toString(), QString(), QStringLiteral("the book box"));
+
+    d.personEnter();
+    QVERIFY(d.settle());
+    read({label(b[1]), QStringLiteral("ACTION"), u[1], label(held), QStringLiteral("ACTION")});
+    QVERIFY(d.settle());
+    lentExactly(f, d, u[0], {b[0], b[1]});
+    lentExactly(f, d, u[1], {held});
+    f.same(d.holderOf(held), QString(), QStringLiteral("the copy left the hold shelf with its pupil"));
+    f.check(!d.onLoanFlag(b[2]), QStringLiteral("a book refused behind the refusal was lent"));
+    nothingRefused(f, d);
+    report(f, d);
+}
+
+// ---- the question about a due date before today ----------------------------
+
+void tst_display::pastDueQuestionHoldsTheNextPupil_data() {
+    QTest::addColumn<int>("charGap");
+    QTest::addColumn<int>("scanGap");
+    QTest::addColumn<bool>("lend");
+    QTest::addRow("2ms-50ms-yes") << 2000 << 50 << true;
+    QTest::addRow("b2b-0ms-yes") << 0 << 0 << true;
+    QTest::addRow("2ms-0ms-no") << 2000 << 0 << false;
+    QTest::addRow("b2b-150ms-no") << 0 << 150 << false;
+}
+
+// The librarian records lendings of ten days ago with the library's fixed
+// due date, three days ago: the commit asks "返却日が今日より前です。…".
+// The next pupil's card, book and ACTION, read while it opens, wait for the
+// answer. はい (a click): the first pupil's two books are lent with those
+// dates, then the next pupil's book after her own question. いいえ (Enter,
+// the default): nothing is lent, the next pupil's card is refused as the
+// previous lending is not finished, and her book never joins the first
+// pupil's list.
+void tst_display::pastDueQuestionHoldsTheNextPupil() {
+    QFETCH(int, charGap);
+    QFETCH(int, scanGap);
+    QFETCH(bool, lend);
+    DisplayDesk::Options o;
+    o.fixedDueDaysAgo = 3;
+    DisplayDesk d(o);
+    QVERIFY2(d.startError().isEmpty(), qPrintable(d.startError()));
+    Reader& r = d.reader();
+    r.charGapUs = charGap;
+    const QStringList u = d.freeUsers(2);
+    const QList<qint64> b = d.lendableBooks(3);
+    const QDate today = QDate::currentDate();
+    const QString lendingDay = today.addDays(-10).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dueDay = today.addDays(-3).toString(QStringLiteral("yyyy-MM-dd"));
+
+    // The lending date typed by hand into the header.
+    QVERIFY(d.click(QStringLiteral("DateEdit1")));
+    Reader::pause(200);
+    r.type(today.addDays(-10).toString(QStringLiteral("yyyyMMdd")), 90);
+    r.key(XK_Return);
+    QVERIFY(d.settle());
+    const QJsonObject dates = d.state().value(QStringLiteral("dates")).toObject();
+    QCOMPARE(dates.value(QStringLiteral("lending")).toString(), lendingDay);
+    QCOMPARE(dates.value(QStringLiteral("due")).toString(), dueDay);
+
+    auto read = [&](const QStringList& scans) {
+        for (const QString& text : scans) {
+            r.scan(text);
+            if (scanGap > 0) Reader::pause(scanGap);
+        }
+    };
+    auto questionOpen = [&] {
+        return d.waitFor([](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")).toString().startsWith(
+                QStringLiteral("返却日が今日より前です。"));
+        }, 10000);
+    };
+    read({u[0], label(b[0]), label(b[1]), QStringLiteral("ACTION"), u[1], label(b[2]), QStringLiteral("ACTION")});
+    QVERIFY2(questionOpen(), qPrintable(QStringLiteral("the question did not open: ") +
+                                        QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+    Reader::pause(400);
+    Faults f;
+    // Behind the question nothing moves.
+    lentExactly(f, d, u[0], {});
+    lentExactly(f, d, u[1], {});
+    f.same(d.state().value(QStringLiteral("scansWaiting")).toInt(), 3, QStringLiteral("scans waiting behind the question"));
+    f.same(d.state().value(QStringLiteral("boxes")).toObject().value(QStringLiteral("Edit3")).toString(), u[0],
+           QStringLiteral("the pupil under the question"));
+    const auto dueOf = [&](qint64 book) {
+        return d.column(QStringLiteral("SELECT kashidashibi || ' ' || henkyakuyotei FROM kashibo WHERE kashiFlg='1' AND BOOK_ID=%1")
+                            .arg(book))
+            .value(0);
+    };
+    if (lend) {
+        QVERIFY(d.click(QStringLiteral("Yes")));
+        // The next pupil's commit asks in turn.
+        QVERIFY2(questionOpen(), qPrintable(QStringLiteral("the next pupil's question did not open: ") +
+                                            QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
+        Reader::pause(300);
+        lentExactly(f, d, u[0], {b[0], b[1]});
+        lentExactly(f, d, u[1], {});
+        f.same(d.state().value(QStringLiteral("boxes")).toObject().value(QStringLiteral("Edit3")).toString(), u[1],
+               QStringLiteral("the pupil under the second question"));
+        QVERIFY(d.click(QStringLiteral("Yes")));
+        QVERIFY(d.settle());
+        lentExactly(f, d, u[1], {b[2]});
+        for (qint64 id : b) f.same(dueOf(id).left(21), lendingDay + QLatin1Char(' ') + dueDay, QStringLiteral("dates of book %1").arg(id));
+        nothingRefused(f, d);
+    } else {
+        d.personEnter();
+        QVERIFY(d.settle());
+        f.same(d.message(), QStringLiteral("前の利用者の貸出が終わっていません。貸出実行（ACTION）か取消（CANCEL）をしてください。"),
+               QStringLiteral("message left on screen"));
+        f.check(d.refusalShown(), QStringLiteral("the refusal of the next card waits for a person"));
+        lentExactly(f, d, u[0], {});
+        lentExactly(f, d, u[1], {});
+        // The librarian closes it and commits again, answering はい.
+        d.personEnter();
+        QVERIFY(d.settle());
+        read({QStringLiteral("ACTION")});
+        QVERIFY(questionOpen());
+        Reader::pause(300);
+        QVERIFY(d.click(QStringLiteral("Yes")));
+        QVERIFY(d.settle());
+        lentExactly(f, d, u[0], {b[0], b[1]});
+        lentExactly(f, d, u[1], {});
+        f.check(!d.onLoanFlag(b[2]), QStringLiteral("the next pupil's book was lent"));
+        nothingRefused(f, d);
     }
     report(f, d);
 }

@@ -119,7 +119,70 @@ private slots:
     void scanClosesAStripConfirmation();
     void functionKeysOverAStripRefusal();
     void nothingUnderAWaitingWindowActs();
+    void scanAwayFromTheScanBox_data();
+    void scanAwayFromTheScanBox();
 };
+
+namespace {
+
+// A control that takes the keyboard but is no entry box (a date box, a
+// grid): what reaches it.
+struct KeyCatcher : QWidget {
+    QString typed;
+    explicit KeyCatcher(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    void keyPressEvent(QKeyEvent* e) override { typed += e->key() == Qt::Key_Return ? QStringLiteral("⏎") : e->text(); }
+};
+
+}  // namespace
+
+void tst_scanInput::scanAwayFromTheScanBox_data() {
+    QTest::addColumn<bool>("scanBox");
+    QTest::addColumn<int>("charGapMs");
+    QTest::newRow("scan box, 2 ms") << true << 2;
+    QTest::newRow("scan box, back to back") << true << 0;
+    QTest::newRow("no scan box") << false << 2;
+}
+
+// The librarian clicked a control that is no entry box (a date box) and
+// the desk is idle: a scan read now goes to the window's scan box, whole,
+// and the focus with it; a person's typing there stays the control's. A
+// window without a scan box keeps every key where it is typed.
+void tst_scanInput::scanAwayFromTheScanBox() {
+    QFETCH(bool, scanBox);
+    QFETCH(int, charGapMs);
+    Bench b;
+    if (!scanBox) b.input.removeHomeBox(&b.desk);
+    auto* control = new KeyCatcher(&b.desk);
+    control->show();
+    control->setFocus();
+    QVERIFY(b.input.idle());
+    Keys k{control};
+    k.scan(QStringLiteral("0000123"), charGapMs);
+    QTRY_VERIFY(b.input.idle());
+    if (scanBox) {
+        QCOMPARE(b.entered, QStringList{QStringLiteral("0000123")});
+        QCOMPARE(control->typed, QString());
+        QCOMPARE(b.desk.focusWidget(), b.box);
+    } else {
+        QVERIFY(b.entered.isEmpty());
+        QCOMPARE(control->typed, QStringLiteral("0000123⏎"));
+    }
+
+    // A person's keys, 120 ms apart, and Enter.
+    control->setFocus();
+    control->typed.clear();
+    for (const QChar c : QStringLiteral("24")) {
+        k.at += 120;
+        QKeyEvent e(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        e.setTimestamp(k.at);
+        QApplication::sendEvent(control, &e);
+        QTest::qWait(120);
+    }
+    k.key(Qt::Key_Return);
+    QCOMPARE(control->typed, QStringLiteral("24⏎"));
+    QCOMPARE(b.entered.size(), scanBox ? 1 : 0);
+    QVERIFY(b.input.idle());
+}
 
 // A notice or a question does not block the desk window (the window system
 // would lose the reader's keys sent to it meanwhile): a scan sent to the
