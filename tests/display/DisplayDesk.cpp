@@ -83,6 +83,13 @@ XServer::~XServer() {
 
 void Reader::pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void Reader::scanAll(const QStringList& scans, int gapMs) {
+    for (const QString& text : scans) {
+        scan(text);
+        if (gapMs > 0) pause(gapMs);
+    }
+}
+
 void Reader::stroke(unsigned long keysym, bool shift, bool flush) {
     const KeyCode shiftCode = XKeysymToKeycode(dpy_, XK_Shift_L);
     const KeyCode code = XKeysymToKeycode(dpy_, keysym);

@@ -50,6 +50,8 @@ public:
     int charGapUs = 2000;
     // Types a scan: its characters and Enter.
     void scan(const QString& text);
+    // Each scan in turn, gapMs after the previous one's Enter.
+    void scanAll(const QStringList& scans, int gapMs);
     // A person's key, alone: Return, F1, F2.
     void key(unsigned long keysym);
     // A person types digits or letters, gapMs apart, without Enter.

@@ -870,15 +870,9 @@ void tst_display::heldCopyRefusesWhatFollows() {
     const qint64 held = b[3];
     d.addHold(held, u[1]);
     QCOMPARE(d.holderOf(held), u[1]);
-    auto read = [&](const QStringList& scans) {
-        for (const QString& text : scans) {
-            r.scan(text);
-            if (scanGap > 0) Reader::pause(scanGap);
-        }
-    };
     const QStringList behind = holderNext ? QStringList{u[1], label(held), QStringLiteral("ACTION")}
                                           : QStringList{label(b[1]), label(b[2]), QStringLiteral("ACTION")};
-    read(QStringList{u[0], label(b[0]), label(held)} + behind);
+    r.scanAll(QStringList{u[0], label(b[0]), label(held)} + behind, scanGap);
     QVERIFY(d.settle());
 
     Faults f;
@@ -894,7 +888,7 @@ void tst_display::heldCopyRefusesWhatFollows() {
 
     d.personEnter();
     QVERIFY(d.settle());
-    read({label(b[1]), QStringLiteral("ACTION"), u[1], label(held), QStringLiteral("ACTION")});
+    r.scanAll({label(b[1]), QStringLiteral("ACTION"), u[1], label(held), QStringLiteral("ACTION")}, scanGap);
     QVERIFY(d.settle());
     lentExactly(f, d, u[0], {b[0], b[1]});
     lentExactly(f, d, u[1], {held});
@@ -950,19 +944,13 @@ void tst_display::pastDueQuestionHoldsTheNextPupil() {
     QCOMPARE(dates.value(QStringLiteral("lending")).toString(), lendingDay);
     QCOMPARE(dates.value(QStringLiteral("due")).toString(), dueDay);
 
-    auto read = [&](const QStringList& scans) {
-        for (const QString& text : scans) {
-            r.scan(text);
-            if (scanGap > 0) Reader::pause(scanGap);
-        }
-    };
     auto questionOpen = [&] {
         return d.waitFor([](const QJsonObject& s) {
             return s.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")).toString().startsWith(
                 QStringLiteral("返却日が今日より前です。"));
         }, 10000);
     };
-    read({u[0], label(b[0]), label(b[1]), QStringLiteral("ACTION"), u[1], label(b[2]), QStringLiteral("ACTION")});
+    r.scanAll({u[0], label(b[0]), label(b[1]), QStringLiteral("ACTION"), u[1], label(b[2]), QStringLiteral("ACTION")}, scanGap);
     QVERIFY2(questionOpen(), qPrintable(QStringLiteral("the question did not open: ") +
                                         QString::fromUtf8(QJsonDocument(d.state()).toJson(QJsonDocument::Compact))));
     Reader::pause(400);
@@ -1004,7 +992,7 @@ void tst_display::pastDueQuestionHoldsTheNextPupil() {
         // The librarian closes it and commits again, answering はい.
         d.personEnter();
         QVERIFY(d.settle());
-        read({QStringLiteral("ACTION")});
+        r.scanAll({QStringLiteral("ACTION")}, scanGap);
         QVERIFY(questionOpen());
         Reader::pause(300);
         QVERIFY(d.click(QStringLiteral("Yes")));
