@@ -933,7 +933,10 @@ void Connection::keepAnswers(const Columns& sent, int from, const QVector<store:
 void Connection::readAhead(const std::function<void()>& reads) {
     forgetAnswers();
     if (recording_) return;
-    const QVector<Held> ahead = recordReads(reads);
+    sendAhead(recordReads(reads));
+}
+
+void Connection::sendAhead(const QVector<Held>& ahead) {
     if (ahead.size() < 2 && held_.isEmpty()) return;  // one read alone saves nothing
     if (ahead.isEmpty()) return;
     // Inside a transaction the statements held back go first (BEGIN and
@@ -1129,10 +1132,7 @@ void Connection::commit(const std::function<void()>& readsAfter) {
         // Nothing but BEGIN (and the write lock) ever waited: nothing to
         // commit, and no round trip but the reads'.
         txOpen_ = false;
-        if (!after.isEmpty())
-            readAhead([&] {
-                for (const Held& h : after) ahead_.push_back(h);
-            });
+        sendAhead(after);
         return;
     }
     // A transaction that never reached the server may still connect.

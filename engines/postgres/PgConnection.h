@@ -245,6 +245,9 @@ private:
     static Columns columnsOf(const QVector<Held>& statements);
     // The queries `reads` makes, collected and not run.
     QVector<Held> recordReads(const std::function<void()>& reads);
+    // Sends queries collected so, after the statements held back, and keeps
+    // their answers (readAhead's second half).
+    void sendAhead(const QVector<Held>& ahead);
     // Keeps the answers of statements from..end of a pipeline for the
     // callers that read them next.
     void keepAnswers(const Columns& sent, int from, const QVector<store::Rows>& rows, const QVector<bool>& answered);
